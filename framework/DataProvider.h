@@ -1,0 +1,80 @@
+// Sampled values: the provider interfaces, their flag and unit codes, and
+// the archivable bases of the add-on's providers.
+//
+// Archive rule for every provider with a field of its own (CPU index, team,
+// thread or device id): Instantiate refuses an archive that lacks that field
+// or holds it with another type (null, no object made); the constructor from
+// such an archive, called directly, sets the id to -1 (archived_id below).
+#ifndef VANTORA_FRAMEWORK_DATA_PROVIDER_H
+#define VANTORA_FRAMEWORK_DATA_PROVIDER_H
+
+#include <Archivable.h>
+#include <Message.h>
+#include <String.h>
+#include <SupportDefs.h>
+
+enum {
+	DATA_PROVIDER_FLAG_ABSOLUTE = 1,
+	DATA_PROVIDER_FLAG_TIME = 2,
+	DATA_PROVIDER_FLAG_PERCENT = 4
+};
+
+enum {
+	DATA_PROVIDER_UNIT_NONE = 0,
+	DATA_PROVIDER_UNIT_KB = 2,
+	DATA_PROVIDER_UNIT_MB = 3,
+	DATA_PROVIDER_UNIT_PAGES = 4
+};
+
+class _EXPORT IDataProvider {
+public:
+	virtual ~IDataProvider() { }
+	// True with a sample in `value`; false, `value` untouched, when there is
+	// none this time.
+	virtual bool GetNextValue(float& value) = 0;
+	virtual uint32 Flags() = 0;
+	virtual uint32 Unit() = 0;
+	virtual BString DisplayName() = 0;
+	virtual IDataProvider* Clone() = 0;
+	virtual bool Equal(IDataProvider* other) = 0;
+};
+
+class _EXPORT ICPUDataProvider : public IDataProvider {
+public:
+	virtual long CPUNum() const = 0; // -1: the average of all CPUs
+	virtual void SetCPUNum(long cpu) = 0;
+};
+
+extern "C" {
+extern _EXPORT const char* const DATA_PROVIDER_ARCHIVE_CPU_NUM;
+extern _EXPORT const char* const DATA_PROVIDER_ARCHIVE_TEAM_ID;
+extern _EXPORT const char* const DATA_PROVIDER_ARCHIVE_THREAD_ID;
+extern _EXPORT const char* const ADD_ON_SIGNATURE;
+}
+extern const char* const DATA_PROVIDER_ARCHIVE_DEV_ID;
+
+class CArchivableDataProvider : public IDataProvider, public BArchivable {
+public:
+	CArchivableDataProvider();
+	explicit CArchivableDataProvider(BMessage* archive);
+	virtual ~CArchivableDataProvider();
+
+	virtual status_t Archive(BMessage* into, bool deep = true) const;
+};
+
+class CDefaultDataProviderBase : public CArchivableDataProvider {
+public:
+	CDefaultDataProviderBase();
+	explicit CDefaultDataProviderBase(BMessage* archive);
+	virtual ~CDefaultDataProviderBase();
+
+	virtual status_t Archive(BMessage* into, bool deep = true) const;
+};
+
+// The first int32 value of an archive's own id field, or -1 when the
+// archive lacks it or holds it with another type.
+int32 archived_id(BMessage* archive, const char* field);
+// Whether an archive holds that field as int32: what Instantiate requires.
+bool has_archived_id(BMessage* archive, const char* field);
+
+#endif

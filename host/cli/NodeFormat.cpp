@@ -1,0 +1,63 @@
+#include "NodeFormat.h"
+
+namespace vantora::cli {
+
+const char* unit_name(uint32 unit)
+{
+	switch (unit) {
+		case DATA_PROVIDER_UNIT_NONE:
+			return "none";
+		case DATA_PROVIDER_UNIT_KB:
+			return "KiB";
+		case DATA_PROVIDER_UNIT_MB:
+			return "MiB";
+		case DATA_PROVIDER_UNIT_PAGES:
+			return "pages";
+		default:
+			return "unknown";
+	}
+}
+
+std::string flag_names(uint32 flags)
+{
+	std::string names;
+	auto add = [&](uint32 bit, const char* name) {
+		if ((flags & bit) != 0)
+			names += (names.empty() ? "" : "|") + std::string(name);
+	};
+	add(DATA_PROVIDER_FLAG_ABSOLUTE, "absolute");
+	add(DATA_PROVIDER_FLAG_TIME, "time");
+	add(DATA_PROVIDER_FLAG_PERCENT, "percent");
+	return names.empty() ? "none" : names;
+}
+
+nlohmann::ordered_json node_json(IPerformanceCounter* node)
+{
+	nlohmann::ordered_json json;
+	json["path"] = node->Path();
+	json["name"] = node->InternalName();
+	json["display_name"] = node->Name();
+	if (IDataProvider* provider = node->DataProvider()) {
+		json["provider"] = {
+			{"display_name", provider->DisplayName().String()},
+			{"flags", provider->Flags()},
+			{"unit", provider->Unit()},
+		};
+	}
+	return json;
+}
+
+std::string node_line(IPerformanceCounter* node)
+{
+	std::string line = node->Path();
+	line += "  [" + std::string(node->InternalName()) + "]";
+	if (std::string(node->Name()) != node->InternalName())
+		line += "  \"" + std::string(node->Name()) + "\"";
+	if (IDataProvider* provider = node->DataProvider()) {
+		line += "  = " + std::string(provider->DisplayName().String()) + " ("
+			+ flag_names(provider->Flags()) + ", " + unit_name(provider->Unit()) + ")";
+	}
+	return line;
+}
+
+} // namespace vantora::cli

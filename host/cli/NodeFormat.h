@@ -1,0 +1,23 @@
+// How the commands show a counter node, to people and as JSON.
+#ifndef VANTORA_HOST_CLI_NODE_FORMAT_H
+#define VANTORA_HOST_CLI_NODE_FORMAT_H
+
+#include "../../framework/Plugin.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace vantora::cli {
+
+const char* unit_name(uint32 unit);
+std::string flag_names(uint32 flags);
+
+// path, name, display_name and, for a leaf, provider.
+nlohmann::ordered_json node_json(IPerformanceCounter* node);
+// One line: path, internal and display name, the provider of a leaf.
+std::string node_line(IPerformanceCounter* node);
+
+} // namespace vantora::cli
+
+#endif

@@ -1,0 +1,111 @@
+#include "Commands.h"
+#include "NodeFormat.h"
+
+#include "../CounterTree.h"
+
+#include <iostream>
+#include <memory>
+
+namespace vantora::cli {
+
+namespace {
+
+struct TreeOptions {
+	std::string path = "/";
+	int depth = -1;
+	bool json = false;
+};
+
+void print_text(IPerformanceCounter* node, int level, int depth)
+{
+	std::cout << std::string(static_cast<size_t>(level) * 2, ' ') << node_line(node) << '\n';
+	if (depth >= 0 && level + 1 >= depth)
+		return;
+	for (long i = 0; i < node->CountChildren(); i++) {
+		if (IPerformanceCounter* child = node->ChildAt(i))
+			print_text(child, level + 1, depth);
+	}
+}
+
+nlohmann::ordered_json tree_json(IPerformanceCounter* node, int level, int depth)
+{
+	nlohmann::ordered_json json = node_json(node);
+	nlohmann::ordered_json children = nlohmann::ordered_json::array();
+	if (depth < 0 || level + 1 < depth) {
+		for (long i = 0; i < node->CountChildren(); i++) {
+			if (IPerformanceCounter* child = node->ChildAt(i))
+				children.push_back(tree_json(child, level + 1, depth));
+		}
+	}
+	json["children"] = children;
+	return json;
+}
+
+int run_tree(const TreeOptions& options)
+{
+	host::CCounterTree tree;
+	std::vector<std::string> problems;
+	bool loaded = tree.Load(problems);
+	for (const std::string& problem : problems)
+		std::cerr << "vantora: " << problem << '\n';
+	if (!loaded)
+		return kExitFailure;
+
+	bool isRoot = false;
+	IPerformanceCounter* node = tree.Find(options.path, &isRoot);
+	if (node == nullptr && !isRoot) {
+		std::cerr << "vantora: no counter at path \"" << options.path << "\"\n";
+		return kExitFailure;
+	}
+	std::vector<IPerformanceCounter*> tops;
+	if (isRoot) {
+		for (long i = 0; i < tree.CountRoots(); i++)
+			tops.push_back(tree.RootAt(i));
+	} else {
+		tops.push_back(node);
+	}
+
+	if (options.json) {
+		nlohmann::ordered_json json;
+		if (isRoot) {
+			json = {{"path", "/"}, {"name", ""}, {"display_name", "/"}};
+			nlohmann::ordered_json children = nlohmann::ordered_json::array();
+			if (options.depth != 0) {
+				for (IPerformanceCounter* top : tops)
+					children.push_back(tree_json(top, 0, options.depth));
+			}
+			json["children"] = children;
+		} else {
+			json = tree_json(node, -1, options.depth);
+		}
+		std::cout << json.dump(2) << '\n';
+		return kExitDone;
+	}
+	if (isRoot) {
+		std::cout << "/\n";
+		if (options.depth != 0) {
+			for (IPerformanceCounter* top : tops)
+				print_text(top, 1, options.depth < 0 ? -1 : options.depth + 1);
+		}
+	} else {
+		print_text(node, 0, options.depth < 0 ? -1 : options.depth + 1);
+	}
+	return kExitDone;
+}
+
+} // namespace
+
+void add_tree_command(CLI::App& app, CommandBody& run)
+{
+	auto options = std::make_shared<TreeOptions>();
+	CLI::App* command = app.add_subcommand("tree", "Show the counter tree below a path");
+	command->add_option("path", options->path, "Where to start (default \"/\")");
+	command
+		->add_option("--depth", options->depth, "How many levels below PATH to show (default: all)")
+		->check(CLI::NonNegativeNumber);
+	command->add_flag("--json", options->json,
+		"Print JSON: each node has path, name, display_name, children and, for a leaf, provider");
+	command->callback([options, &run] { run = [options] { return run_tree(*options); }; });
+}
+
+} // namespace vantora::cli

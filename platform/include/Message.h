@@ -1,0 +1,88 @@
+// A what code and named, typed fields, each holding one or more values in
+// the order they were added.
+//
+// Flattened form (all integers little-endian):
+//   uint32 magic 'VMSG', uint32 format version (1), uint32 what,
+//   uint32 field count, then per field:
+//     uint32 type, uint32 name length, name bytes (no NUL),
+//     uint32 value count, then per value: uint32 size, the value's bytes.
+//   Strings are stored with their terminating NUL; a message value is
+//   itself a flattened message.
+#ifndef VANTORA_MESSAGE_H
+#define VANTORA_MESSAGE_H
+
+#include <String.h>
+#include <SupportDefs.h>
+#include <TypeConstants.h>
+
+#include <memory>
+
+class BMessage {
+public:
+	static const uint32 kFlattenedMagic = 'VMSG';
+	static const uint32 kFormatVersion = 1;
+
+	BMessage();
+	explicit BMessage(uint32 what);
+	BMessage(const BMessage& other);
+	virtual ~BMessage();
+
+	BMessage& operator=(const BMessage& other);
+
+	uint32 what;
+
+	status_t AddData(const char* name, type_code type, const void* data, ssize_t numBytes);
+	status_t AddString(const char* name, const char* text);
+	status_t AddString(const char* name, const BString& text);
+	status_t AddInt32(const char* name, int32 value);
+	status_t AddInt64(const char* name, int64 value);
+	status_t AddBool(const char* name, bool value);
+	status_t AddFloat(const char* name, float value);
+	status_t AddDouble(const char* name, double value);
+	status_t AddMessage(const char* name, const BMessage* message);
+
+	status_t FindData(
+		const char* name, type_code type, int32 index, const void** data, ssize_t* numBytes) const;
+	status_t FindString(const char* name, const char** text) const;
+	status_t FindString(const char* name, int32 index, const char** text) const;
+	status_t FindString(const char* name, BString* text) const;
+	status_t FindString(const char* name, int32 index, BString* text) const;
+	status_t FindInt32(const char* name, int32* value) const;
+	status_t FindInt32(const char* name, int32 index, int32* value) const;
+	status_t FindInt64(const char* name, int64* value) const;
+	status_t FindInt64(const char* name, int32 index, int64* value) const;
+	status_t FindBool(const char* name, bool* value) const;
+	status_t FindBool(const char* name, int32 index, bool* value) const;
+	status_t FindFloat(const char* name, float* value) const;
+	status_t FindFloat(const char* name, int32 index, float* value) const;
+	status_t FindDouble(const char* name, double* value) const;
+	status_t FindDouble(const char* name, int32 index, double* value) const;
+	status_t FindMessage(const char* name, BMessage* message) const;
+	status_t FindMessage(const char* name, int32 index, BMessage* message) const;
+
+	// Type and number of values of one field.
+	status_t GetInfo(const char* name, type_code* type, int32* count) const;
+	// Name, type and count of the index-th field of the given type
+	// (B_ANY_TYPE matches every field), in insertion order.
+	status_t GetInfo(
+		type_code type, int32 index, const char** name, type_code* foundType, int32* count) const;
+	int32 CountNames(type_code type) const;
+	bool HasField(const char* name) const;
+	bool IsEmpty() const;
+	status_t RemoveName(const char* name);
+	status_t MakeEmpty();
+
+	ssize_t FlattenedSize() const;
+	status_t Flatten(char* buffer, ssize_t size) const;
+	status_t Flatten(BString* out) const;
+	// Rebuilds the message from a flattened form of exactly `size` bytes;
+	// checks every length and count against the buffer. On failure the
+	// message is left empty.
+	status_t Unflatten(const char* buffer, ssize_t size);
+
+private:
+	struct Data;
+	std::unique_ptr<Data> fData;
+};
+
+#endif

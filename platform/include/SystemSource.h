@@ -1,0 +1,70 @@
+// The one door through which every kernel and volume query of the kits
+// passes. The Linux source reads the running system under a root directory;
+// tests install a scripted one to replay cases a live machine will not show
+// on demand. The kits turn the facts given here into their records; the
+// walks' cookies live in the kits, not here.
+#ifndef VANTORA_SYSTEM_SOURCE_H
+#define VANTORA_SYSTEM_SOURCE_H
+
+#include <OS.h>
+#include <StorageDefs.h>
+#include <SupportDefs.h>
+
+#include <memory>
+#include <vector>
+
+namespace vantora {
+
+struct VolumeEntry {
+	device_id device = -1;
+	char name[B_FILE_NAME_LENGTH] = {};
+	char mountPoint[B_PATH_NAME_LENGTH] = {};
+	bool persistent = false;
+	bool readOnly = false;
+};
+
+struct VolumeSpace {
+	off_t capacity = 0; // bytes
+	off_t freeBytes = 0; // bytes
+};
+
+class ISystemSource {
+public:
+	virtual ~ISystemSource() = default;
+
+	virtual status_t GetSystemInfo(system_info& info) = 0;
+
+	// Every team id, ascending.
+	virtual status_t ListTeams(std::vector<team_id>& teams) = 0;
+	// B_BAD_TEAM_ID when the team does not (or no longer) exist.
+	virtual status_t GetTeamInfo(team_id team, team_info& info) = 0;
+	virtual status_t GetTeamUsage(team_id team, team_usage_info& info) = 0;
+
+	// The team's thread ids, ascending; B_BAD_TEAM_ID for an unknown team.
+	virtual status_t ListThreads(team_id team, std::vector<thread_id>& threads) = 0;
+	// `team` is the thread's team when the caller knows it, else -1.
+	// B_BAD_THREAD_ID when the thread does not (or no longer) exist.
+	virtual status_t GetThreadInfo(team_id team, thread_id thread, thread_info& info) = 0;
+
+	// A team's areas and images in the kernel's order. B_BAD_TEAM_ID for an
+	// unknown team, B_PERMISSION_DENIED when they may not be read.
+	virtual status_t ListAreas(team_id team, std::vector<area_info>& areas) = 0;
+	virtual status_t ListImages(team_id team, std::vector<image_info>& images) = 0;
+
+	// Mounted volumes in mount order; one entry per device.
+	virtual status_t ListVolumes(std::vector<VolumeEntry>& volumes) = 0;
+	// B_DEV_BAD_DRIVE_NUM when no mounted volume has that device id.
+	virtual status_t GetVolume(device_id device, VolumeEntry& volume) = 0;
+	virtual status_t GetVolumeSpace(device_id device, VolumeSpace& space) = 0;
+};
+
+// The source every kit query uses. Until one is installed, the Linux source
+// under VANTORA_SYSROOT (default "/") is made on first use.
+ISystemSource& system_source();
+// Installs a source (null: back to the default) and returns the previous
+// one, so that a test can restore it.
+std::shared_ptr<ISystemSource> set_system_source(std::shared_ptr<ISystemSource> source);
+
+} // namespace vantora
+
+#endif

@@ -1,0 +1,18 @@
+#ifndef VANTORA_TYPE_CONSTANTS_H
+#define VANTORA_TYPE_CONSTANTS_H
+
+#include <SupportDefs.h>
+
+enum : type_code {
+	B_ANY_TYPE = 'ANYT',
+	B_BOOL_TYPE = 'BOOL',
+	B_DOUBLE_TYPE = 'DBLE',
+	B_FLOAT_TYPE = 'FLOT',
+	B_INT32_TYPE = 'LONG',
+	B_INT64_TYPE = 'LLNG',
+	B_MESSAGE_TYPE = 'MSGG',
+	B_RAW_TYPE = 'RAWT',
+	B_STRING_TYPE = 'CSTR'
+};
+
+#endif

@@ -1,0 +1,48 @@
+// The listing behind an id-cookie walk (teams, a team's threads): read when
+// a walk starts (cookie 0) or resumes without one, dropped when it ends, so
+// a whole walk costs one listing and no handle stays open between calls.
+// The cookie is the last id handed out plus one, so it survives a listing
+// read afresh.
+#ifndef VANTORA_KERNEL_ID_WALK_H
+#define VANTORA_KERNEL_ID_WALK_H
+
+#include <SupportDefs.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace vantora {
+
+struct IdWalk {
+	int32 owner = -1; // the team whose listing this is; -1 for none
+	std::vector<int32> ids;
+
+	bool Holds(int32 walkOwner) const { return owner == walkOwner; }
+
+	void Reset()
+	{
+		owner = -1;
+		ids.clear();
+	}
+
+	// Hands each id >= *cookie, in ascending order, to `query` until it
+	// returns B_OK; ids whose query fails (the thing ended, or may not be
+	// read) are skipped. Returns B_BAD_VALUE at the end of the listing.
+	template <typename Query>
+	status_t Next(int32* cookie, Query query)
+	{
+		auto it = std::lower_bound(ids.begin(), ids.end(), *cookie);
+		for (; it != ids.end(); ++it) {
+			if (query(*it) == B_OK) {
+				*cookie = *it == INT32_MAX ? INT32_MAX : *it + 1;
+				return B_OK;
+			}
+		}
+		Reset();
+		return B_BAD_VALUE;
+	}
+};
+
+} // namespace vantora
+
+#endif

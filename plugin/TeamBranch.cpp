@@ -1,0 +1,6 @@
+#include "Branches.h"
+
+// Filled in with the team providers.
+void enum_teams(IPerformanceCounterNamespace*, const char*, BList*)
+{
+}

@@ -1,0 +1,272 @@
+#include "ScriptedSystemSource.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vantora::test {
+
+namespace {
+
+template <size_t N>
+void copy_text(char (&target)[N], const char* text)
+{
+	strncpy(target, text != nullptr ? text : "", N - 1);
+	target[N - 1] = '\0';
+}
+
+} // namespace
+
+CScriptedSystemSource::CScriptedSystemSource()
+{
+	fSystem.cpu_count = 1;
+	fSystem.page_size = 4096;
+	fSystem.max_pages = 1 << 20;
+}
+
+void CScriptedSystemSource::SetCPUs(const std::vector<bigtime_t>& activeTimes)
+{
+	fSystem.cpu_count = static_cast<int32>(activeTimes.size());
+	for (size_t i = 0; i < activeTimes.size() && i < B_MAX_CPU_COUNT; i++)
+		fSystem.cpu_infos[i].active_time = activeTimes[i];
+}
+
+ScriptedTeam& CScriptedSystemSource::AddTeam(team_id team, const char* args)
+{
+	ScriptedTeam& scripted = fTeams[team];
+	scripted.info.team = team;
+	copy_text(scripted.info.args, args);
+	return scripted;
+}
+
+thread_info& CScriptedSystemSource::AddThread(
+	team_id team, thread_id thread, const char* name, bigtime_t userTime, bigtime_t kernelTime)
+{
+	ScriptedTeam& scripted = fTeams.count(team) ? fTeams[team] : AddTeam(team);
+	thread_info info{};
+	info.thread = thread;
+	info.team = team;
+	copy_text(info.name, name);
+	info.state = B_THREAD_RUNNING;
+	info.user_time = userTime;
+	info.kernel_time = kernelTime;
+	scripted.threads.push_back(info);
+	std::sort(scripted.threads.begin(), scripted.threads.end(),
+		[](const thread_info& a, const thread_info& b) { return a.thread < b.thread; });
+	scripted.info.thread_count = static_cast<int32>(scripted.threads.size());
+	return *std::find_if(scripted.threads.begin(), scripted.threads.end(),
+		[thread](const thread_info& t) { return t.thread == thread; });
+}
+
+area_info& CScriptedSystemSource::AddArea(team_id team, uint64 ramSize, const char* name)
+{
+	ScriptedTeam& scripted = fTeams.count(team) ? fTeams[team] : AddTeam(team);
+	area_info info{};
+	info.area = static_cast<area_id>(scripted.areas.size() + 1);
+	copy_text(info.name, name);
+	info.size = ramSize;
+	info.ram_size = ramSize;
+	info.team = team;
+	scripted.areas.push_back(info);
+	scripted.info.area_count = static_cast<int32>(scripted.areas.size());
+	return scripted.areas.back();
+}
+
+image_info& CScriptedSystemSource::AddImage(team_id team, image_type type, const char* path)
+{
+	ScriptedTeam& scripted = fTeams.count(team) ? fTeams[team] : AddTeam(team);
+	image_info info{};
+	info.id = static_cast<image_id>(scripted.images.size() + 1);
+	info.type = type;
+	copy_text(info.name, path);
+	scripted.images.push_back(info);
+	scripted.info.image_count = static_cast<int32>(scripted.images.size());
+	return scripted.images.back();
+}
+
+ScriptedVolume& CScriptedSystemSource::AddVolume(device_id device, const char* name, off_t capacity,
+	off_t freeBytes, bool persistent, const char* mountPoint)
+{
+	ScriptedVolume volume;
+	volume.entry.device = device;
+	copy_text(volume.entry.name, name);
+	copy_text(volume.entry.mountPoint, mountPoint);
+	volume.entry.persistent = persistent;
+	volume.space.capacity = capacity;
+	volume.space.freeBytes = freeBytes;
+	fVolumes.push_back(volume);
+	return fVolumes.back();
+}
+
+void CScriptedSystemSource::RemoveTeam(team_id team)
+{
+	fTeams.erase(team);
+}
+
+void CScriptedSystemSource::RemoveThread(thread_id thread)
+{
+	for (auto& [id, team] : fTeams) {
+		auto& threads = team.threads;
+		threads.erase(std::remove_if(threads.begin(), threads.end(),
+						  [thread](const thread_info& t) { return t.thread == thread; }),
+			threads.end());
+		team.info.thread_count = static_cast<int32>(threads.size());
+	}
+}
+
+void CScriptedSystemSource::RemoveVolume(device_id device)
+{
+	fVolumes.erase(std::remove_if(fVolumes.begin(), fVolumes.end(),
+					   [device](const ScriptedVolume& v) { return v.entry.device == device; }),
+		fVolumes.end());
+}
+
+ScriptedTeam* CScriptedSystemSource::Team(team_id team)
+{
+	auto it = fTeams.find(team);
+	return it != fTeams.end() ? &it->second : nullptr;
+}
+
+status_t CScriptedSystemSource::GetSystemInfo(system_info& info)
+{
+	calls["GetSystemInfo"]++;
+	if (systemStatus != B_OK)
+		return systemStatus;
+	info = fSystem;
+	info.used_teams = static_cast<int32>(fTeams.size());
+	return B_OK;
+}
+
+status_t CScriptedSystemSource::ListTeams(std::vector<team_id>& teams)
+{
+	calls["ListTeams"]++;
+	if (listTeamsStatus != B_OK)
+		return listTeamsStatus;
+	teams.clear();
+	for (const auto& [id, team] : fTeams)
+		teams.push_back(id);
+	return B_OK;
+}
+
+status_t CScriptedSystemSource::GetTeamInfo(team_id team, team_info& info)
+{
+	calls["GetTeamInfo"]++;
+	if (beforeTeamQuery)
+		beforeTeamQuery(team);
+	ScriptedTeam* scripted = Team(team);
+	if (scripted == nullptr)
+		return B_BAD_TEAM_ID;
+	info = scripted->info;
+	return B_OK;
+}
+
+status_t CScriptedSystemSource::GetTeamUsage(team_id team, team_usage_info& info)
+{
+	calls["GetTeamUsage"]++;
+	if (beforeTeamQuery)
+		beforeTeamQuery(team);
+	ScriptedTeam* scripted = Team(team);
+	if (scripted == nullptr)
+		return B_BAD_TEAM_ID;
+	info = scripted->usage;
+	return B_OK;
+}
+
+status_t CScriptedSystemSource::ListThreads(team_id team, std::vector<thread_id>& threads)
+{
+	calls["ListThreads"]++;
+	ScriptedTeam* scripted = Team(team);
+	if (scripted == nullptr)
+		return B_BAD_TEAM_ID;
+	threads.clear();
+	for (const thread_info& thread : scripted->threads)
+		threads.push_back(thread.thread);
+	return B_OK;
+}
+
+status_t CScriptedSystemSource::GetThreadInfo(team_id team, thread_id thread, thread_info& info)
+{
+	calls["GetThreadInfo"]++;
+	if (beforeThreadQuery)
+		beforeThreadQuery(thread);
+	for (const auto& [id, scripted] : fTeams) {
+		if (team >= 0 && id != team)
+			continue;
+		for (const thread_info& candidate : scripted.threads) {
+			if (candidate.thread == thread) {
+				info = candidate;
+				return B_OK;
+			}
+		}
+	}
+	return B_BAD_THREAD_ID;
+}
+
+status_t CScriptedSystemSource::ListAreas(team_id team, std::vector<area_info>& areas)
+{
+	calls["ListAreas"]++;
+	ScriptedTeam* scripted = Team(team);
+	if (scripted == nullptr)
+		return B_BAD_TEAM_ID;
+	if (scripted->areasStatus != B_OK)
+		return scripted->areasStatus;
+	areas = scripted->areas;
+	return B_OK;
+}
+
+status_t CScriptedSystemSource::ListImages(team_id team, std::vector<image_info>& images)
+{
+	calls["ListImages"]++;
+	ScriptedTeam* scripted = Team(team);
+	if (scripted == nullptr)
+		return B_BAD_TEAM_ID;
+	if (scripted->imagesStatus != B_OK)
+		return scripted->imagesStatus;
+	images = scripted->images;
+	return B_OK;
+}
+
+status_t CScriptedSystemSource::ListVolumes(std::vector<VolumeEntry>& volumes)
+{
+	calls["ListVolumes"]++;
+	volumes.clear();
+	for (const ScriptedVolume& volume : fVolumes)
+		volumes.push_back(volume.entry);
+	return B_OK;
+}
+
+status_t CScriptedSystemSource::GetVolume(device_id device, VolumeEntry& volume)
+{
+	calls["GetVolume"]++;
+	for (const ScriptedVolume& candidate : fVolumes) {
+		if (candidate.entry.device == device) {
+			volume = candidate.entry;
+			return B_OK;
+		}
+	}
+	return B_DEV_BAD_DRIVE_NUM;
+}
+
+status_t CScriptedSystemSource::GetVolumeSpace(device_id device, VolumeSpace& space)
+{
+	calls["GetVolumeSpace"]++;
+	for (const ScriptedVolume& candidate : fVolumes) {
+		if (candidate.entry.device == device) {
+			space = candidate.space;
+			return B_OK;
+		}
+	}
+	return B_DEV_BAD_DRIVE_NUM;
+}
+
+CScopedScriptedSource::CScopedScriptedSource() :
+	fSource(std::make_shared<CScriptedSystemSource>()),
+	fPrevious(set_system_source(fSource))
+{
+}
+
+CScopedScriptedSource::~CScopedScriptedSource()
+{
+	set_system_source(fPrevious);
+}
+
+} // namespace vantora::test

@@ -1,0 +1,95 @@
+// A system filled in memory, for the cases no live machine shows on demand:
+// teams that end between two queries, areas past 4 GiB, failing queries.
+#ifndef VANTORA_TESTS_SCRIPTED_SYSTEM_SOURCE_H
+#define VANTORA_TESTS_SCRIPTED_SYSTEM_SOURCE_H
+
+#include <SystemSource.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vantora::test {
+
+struct ScriptedTeam {
+	team_info info{};
+	team_usage_info usage{};
+	std::vector<thread_info> threads;
+	std::vector<area_info> areas;
+	std::vector<image_info> images;
+	status_t areasStatus = B_OK; // what ListAreas answers instead, if not B_OK
+	status_t imagesStatus = B_OK; // likewise for ListImages
+};
+
+struct ScriptedVolume {
+	VolumeEntry entry;
+	VolumeSpace space;
+};
+
+class CScriptedSystemSource : public ISystemSource {
+public:
+	CScriptedSystemSource();
+
+	// Building the scripted system.
+	system_info& System() { return fSystem; }
+	void SetCPUs(const std::vector<bigtime_t>& activeTimes);
+	ScriptedTeam& AddTeam(team_id team, const char* args = "");
+	thread_info& AddThread(team_id team, thread_id thread, const char* name, bigtime_t userTime = 0,
+		bigtime_t kernelTime = 0);
+	area_info& AddArea(team_id team, uint64 ramSize, const char* name = "area");
+	image_info& AddImage(team_id team, image_type type, const char* path);
+	ScriptedVolume& AddVolume(device_id device, const char* name, off_t capacity, off_t freeBytes,
+		bool persistent = true, const char* mountPoint = "");
+	void RemoveTeam(team_id team);
+	void RemoveThread(thread_id thread);
+	void RemoveVolume(device_id device);
+	ScriptedTeam* Team(team_id team);
+
+	// Failing on demand: a non-B_OK status makes that query answer it.
+	status_t systemStatus = B_OK;
+	status_t listTeamsStatus = B_OK;
+	// Called before each team or thread query; a test may remove the team
+	// or thread here to play one that ends mid-walk.
+	std::function<void(team_id)> beforeTeamQuery;
+	std::function<void(thread_id)> beforeThreadQuery;
+
+	// How often each query ran, for tests of what a walk costs.
+	std::map<std::string, int> calls;
+
+	status_t GetSystemInfo(system_info& info) override;
+	status_t ListTeams(std::vector<team_id>& teams) override;
+	status_t GetTeamInfo(team_id team, team_info& info) override;
+	status_t GetTeamUsage(team_id team, team_usage_info& info) override;
+	status_t ListThreads(team_id team, std::vector<thread_id>& threads) override;
+	status_t GetThreadInfo(team_id team, thread_id thread, thread_info& info) override;
+	status_t ListAreas(team_id team, std::vector<area_info>& areas) override;
+	status_t ListImages(team_id team, std::vector<image_info>& images) override;
+	status_t ListVolumes(std::vector<VolumeEntry>& volumes) override;
+	status_t GetVolume(device_id device, VolumeEntry& volume) override;
+	status_t GetVolumeSpace(device_id device, VolumeSpace& space) override;
+
+private:
+	system_info fSystem{};
+	std::map<team_id, ScriptedTeam> fTeams;
+	std::vector<ScriptedVolume> fVolumes;
+};
+
+// Installs a scripted source for the life of the object (a test's scope)
+// and puts the previous one back afterwards.
+class CScopedScriptedSource {
+public:
+	CScopedScriptedSource();
+	~CScopedScriptedSource();
+	CScriptedSystemSource& operator*() { return *fSource; }
+	CScriptedSystemSource* operator->() { return fSource.get(); }
+
+private:
+	std::shared_ptr<CScriptedSystemSource> fSource;
+	std::shared_ptr<ISystemSource> fPrevious;
+};
+
+} // namespace vantora::test
+
+#endif
