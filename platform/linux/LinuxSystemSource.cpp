@@ -1,14 +1,19 @@
 #include "LinuxSystemSource.h"
 
+#include "LinuxVolumes.h"
+
 #include <utility>
 
 namespace vantora {
 
 // Placeholder until the /proc readers land: every query fails cleanly.
 CLinuxSystemSource::CLinuxSystemSource(std::string root) :
-	fRoot(std::move(root))
+	fRoot(std::move(root)),
+	fVolumes(std::make_unique<CLinuxVolumes>(fRoot))
 {
 }
+
+CLinuxSystemSource::~CLinuxSystemSource() = default;
 
 status_t CLinuxSystemSource::GetSystemInfo(system_info&)
 {
@@ -42,17 +47,20 @@ status_t CLinuxSystemSource::ListImages(team_id, std::vector<image_info>&)
 {
 	return B_NOT_SUPPORTED;
 }
-status_t CLinuxSystemSource::ListVolumes(std::vector<VolumeEntry>&)
+
+status_t CLinuxSystemSource::ListVolumes(std::vector<VolumeEntry>& volumes)
 {
-	return B_NOT_SUPPORTED;
+	return fVolumes->List(volumes);
 }
-status_t CLinuxSystemSource::GetVolume(device_id, VolumeEntry&)
+
+status_t CLinuxSystemSource::GetVolume(device_id device, VolumeEntry& volume)
 {
-	return B_NOT_SUPPORTED;
+	return fVolumes->Get(device, volume);
 }
-status_t CLinuxSystemSource::GetVolumeSpace(device_id, VolumeSpace&)
+
+status_t CLinuxSystemSource::GetVolumeSpace(device_id device, VolumeSpace& space)
 {
-	return B_NOT_SUPPORTED;
+	return fVolumes->Space(device, space);
 }
 
 } // namespace vantora

@@ -5,13 +5,17 @@
 
 #include <SystemSource.h>
 
+#include <memory>
 #include <string>
 
 namespace vantora {
 
+class CLinuxVolumes;
+
 class CLinuxSystemSource : public ISystemSource {
 public:
 	explicit CLinuxSystemSource(std::string root);
+	~CLinuxSystemSource() override;
 
 	status_t GetSystemInfo(system_info& info) override;
 	status_t ListTeams(std::vector<team_id>& teams) override;
@@ -27,6 +31,7 @@ public:
 
 private:
 	std::string fRoot;
+	std::unique_ptr<CLinuxVolumes> fVolumes;
 };
 
 } // namespace vantora
