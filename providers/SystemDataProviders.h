@@ -15,10 +15,10 @@ bool take_system_snapshot(system_info& info);
 // CPU time used since the previous sample, in microseconds per CPU covered.
 class CCPUDataProvider : public ICPUDataProvider, public BArchivable {
 public:
-	static const int32 kAverage = -1;
+	static constexpr int32 kAverage = -1;
 	// Names no CPU, so the provider never yields. An archive without a
 	// usable index gets it rather than passing for the average.
-	static const int32 kNoCPU = -2;
+	static constexpr int32 kNoCPU = -2;
 
 	explicit CCPUDataProvider(int32 cpu);
 	explicit CCPUDataProvider(BMessage* archive);
