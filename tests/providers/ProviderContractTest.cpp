@@ -1,6 +1,7 @@
 // What every provider class promises the host: its codes, clones, equality,
 // and an archive that restores an equal provider. One row per class.
 #include <providers/SystemDataProviders.h>
+#include <providers/VolumeDataProviders.h>
 
 #include <support/ScriptedSystemSource.h>
 #include <support/TestSystemInfo.h>
@@ -17,6 +18,10 @@
 namespace {
 
 using vantora::test::CScopedScriptedSource;
+
+// Mounted in every test's scripted system, for the volume rows.
+const device_id kVolume = 3;
+const device_id kOtherVolume = 4;
 
 struct ProviderContract {
 	const char* className;
@@ -43,6 +48,18 @@ const std::vector<ProviderContract>& contracts()
 		{"CTeamCountDataProvider", 1, DATA_PROVIDER_UNIT_NONE,
 			[] { return new CTeamCountDataProvider; }, nullptr, nullptr,
 			CTeamCountDataProvider::Instantiate},
+		{"CVolumeUsageDataProvider", 5, DATA_PROVIDER_UNIT_NONE,
+			[] { return new CVolumeUsageDataProvider(BVolume(kVolume)); },
+			[] { return new CVolumeUsageDataProvider(BVolume(kOtherVolume)); },
+			DATA_PROVIDER_ARCHIVE_DEV_ID, CVolumeUsageDataProvider::Instantiate},
+		{"CVolumeCapacityDataProvider", 1, DATA_PROVIDER_UNIT_MB,
+			[] { return new CVolumeCapacityDataProvider(BVolume(kVolume)); },
+			[] { return new CVolumeCapacityDataProvider(BVolume(kOtherVolume)); },
+			DATA_PROVIDER_ARCHIVE_DEV_ID, CVolumeCapacityDataProvider::Instantiate},
+		{"CVolumeUsageAbsoluteDataProvider", 1, DATA_PROVIDER_UNIT_MB,
+			[] { return new CVolumeUsageAbsoluteDataProvider(BVolume(kVolume)); },
+			[] { return new CVolumeUsageAbsoluteDataProvider(BVolume(kOtherVolume)); },
+			DATA_PROVIDER_ARCHIVE_DEV_ID, CVolumeUsageAbsoluteDataProvider::Instantiate},
 	};
 	return sContracts;
 }
@@ -72,6 +89,8 @@ protected:
 	{
 		vantora::test::system_info_script() = {};
 		fSource->SetCPUs({100, 200});
+		fSource->AddVolume(kVolume, "System", off_t(1) << 30, 0);
+		fSource->AddVolume(kOtherVolume, "Data", off_t(1) << 30, 0);
 	}
 
 	std::unique_ptr<IDataProvider> Make() const
