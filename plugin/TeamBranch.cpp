@@ -1,6 +1,21 @@
 #include "Branches.h"
 
-// Filled in with the team providers.
-void enum_teams(IPerformanceCounterNamespace*, const char*, BList*)
+#include "TeamCounters.h"
+
+#include <OS.h>
+
+#include <new>
+
+// One node per team, in the kernel's order, named by its id.
+void enum_teams(IPerformanceCounterNamespace* ns, const char* path, BList* list)
 {
+	int32 cookie = 0;
+	team_info info;
+	while (get_next_team_info(&cookie, &info) == B_OK) {
+		BString name;
+		name << static_cast<int32>(info.team);
+		append_counter(list,
+			new (std::nothrow)
+				CTeamPerformanceCounter(info.team, ns, path, name.String(), nullptr));
+	}
 }

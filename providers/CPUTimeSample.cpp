@@ -1,0 +1,28 @@
+#include "CPUTimeSample.h"
+
+#include <framework/SystemInfo.h>
+
+bool snapshot_cpu_count(int32& cpuCount)
+{
+	system_info info;
+	if (CSystemInfo::CreateInstance()->GetSystemInfo(&info, nullptr) != B_OK)
+		return false;
+	if (info.cpu_count <= 0)
+		return false;
+	cpuCount = info.cpu_count;
+	return true;
+}
+
+bool cpu_time_total(bigtime_t user, bigtime_t kernel, bigtime_t& total)
+{
+	if (user < 0 || kernel < 0)
+		return false;
+	return !__builtin_add_overflow(user, kernel, &total);
+}
+
+float cpu_time_per_cpu(bigtime_t total, bigtime_t previous, int32 cpuCount)
+{
+	if (total <= previous)
+		return 0;
+	return static_cast<float>((total - previous) / static_cast<int64>(cpuCount));
+}
