@@ -1,6 +1,7 @@
 #include "MessageData.h"
 
 #include <cstring>
+#include <string>
 
 BMessage::Data::Field* BMessage::Data::Find(const char* name)
 {
@@ -49,6 +50,11 @@ status_t BMessage::AddData(const char* name, type_code type, const void* data, s
 	if (name == nullptr || name[0] == '\0' || type == B_ANY_TYPE || numBytes < 0
 		|| (data == nullptr && numBytes > 0))
 		return B_BAD_VALUE;
+	// Copied before the fields grow: `data` may point at one of our own
+	// values, which a reallocation would move.
+	std::string bytes;
+	if (numBytes > 0)
+		bytes.assign(static_cast<const char*>(data), static_cast<size_t>(numBytes));
 	Data::Field* field = fData->Find(name);
 	if (field == nullptr) {
 		fData->fields.push_back(Data::Field{name, type, {}});
@@ -56,7 +62,7 @@ status_t BMessage::AddData(const char* name, type_code type, const void* data, s
 	} else if (field->type != type) {
 		return B_BAD_TYPE;
 	}
-	field->values.emplace_back(static_cast<const char*>(data), static_cast<size_t>(numBytes));
+	field->values.push_back(std::move(bytes));
 	return B_OK;
 }
 
@@ -102,11 +108,14 @@ status_t BMessage::AddMessage(const char* name, const BMessage* message)
 {
 	if (message == nullptr)
 		return B_BAD_VALUE;
-	BString flat;
-	status_t status = message->Flatten(&flat);
+	ssize_t size = message->FlattenedSize();
+	if (size < 0)
+		return static_cast<status_t>(size);
+	std::string flat(static_cast<size_t>(size), '\0');
+	status_t status = message->Flatten(flat.data(), size);
 	if (status != B_OK)
 		return status;
-	return AddData(name, B_MESSAGE_TYPE, flat.String(), flat.Length());
+	return AddData(name, B_MESSAGE_TYPE, flat.data(), size);
 }
 
 status_t BMessage::FindData(
@@ -294,7 +303,7 @@ status_t BMessage::GetInfo(
 			*count = static_cast<int32>(field.values.size());
 		return B_OK;
 	}
-	return seen == 0 ? B_BAD_TYPE : B_BAD_INDEX;
+	return seen == 0 && type != B_ANY_TYPE ? B_BAD_TYPE : B_BAD_INDEX;
 }
 
 int32 BMessage::CountNames(type_code type) const

@@ -1,13 +1,18 @@
 // A what code and named, typed fields, each holding one or more values in
 // the order they were added.
 //
-// Flattened form (all integers little-endian):
-//   uint32 magic 'VMSG', uint32 format version (1), uint32 what,
-//   uint32 field count, then per field:
-//     uint32 type, uint32 name length, name bytes (no NUL),
-//     uint32 value count, then per value: uint32 size, the value's bytes.
-//   Strings are stored with their terminating NUL; a message value is
-//   itself a flattened message.
+// Flattened form, version 1 (every integer a little-endian uint32):
+//   header: magic 'VMSG' (the bytes "GSMV"), format version, what,
+//           field count;
+//   per field, in insertion order: type code, name length, the name's bytes
+//           (no NUL), value count, then per value its size and its bytes.
+// Strings are stored with their terminating NUL; a message value is itself
+// a flattened message, checked when it is looked up.
+// Unflatten accepts exactly what Flatten can write: a buffer of exactly the
+// size the header and fields account for, field names non-empty, without
+// NUL and distinct, no field of B_ANY_TYPE, every field with at least one
+// value, every length and count inside the buffer. A wrong magic or a
+// damaged buffer gives B_BAD_DATA, another version B_NOT_SUPPORTED.
 #ifndef VANTORA_MESSAGE_H
 #define VANTORA_MESSAGE_H
 
@@ -72,16 +77,20 @@ public:
 	status_t RemoveName(const char* name);
 	status_t MakeEmpty();
 
+	// Bytes Flatten needs; B_BAD_VALUE when a name, a value or a count is
+	// beyond what the format's 32-bit sizes can hold.
 	ssize_t FlattenedSize() const;
+	// B_BUFFER_OVERFLOW when `size` is below FlattenedSize().
 	status_t Flatten(char* buffer, ssize_t size) const;
-	status_t Flatten(BString* out) const;
-	// Rebuilds the message from a flattened form of exactly `size` bytes;
-	// checks every length and count against the buffer. On failure the
-	// message is left empty.
+	// Rebuilds the message from a flattened form of exactly `size` bytes.
+	// On failure the message is left empty, with a what of 0. The buffer
+	// may lie inside this very message.
 	status_t Unflatten(const char* buffer, ssize_t size);
 
-private:
+	// The fields; opaque outside the kit.
 	struct Data;
+
+private:
 	std::unique_ptr<Data> fData;
 };
 
