@@ -1,13 +1,11 @@
 #include "CPUTimeSample.h"
 
-#include <framework/SystemInfo.h>
+#include "SystemDataProviders.h"
 
 bool snapshot_cpu_count(int32& cpuCount)
 {
 	system_info info;
-	if (CSystemInfo::CreateInstance()->GetSystemInfo(&info, nullptr) != B_OK)
-		return false;
-	if (info.cpu_count <= 0)
+	if (!take_system_snapshot(info) || info.cpu_count <= 0)
 		return false;
 	cpuCount = info.cpu_count;
 	return true;

@@ -1,6 +1,8 @@
 // What every provider class promises the host: its codes, clones, equality,
 // and an archive that restores an equal provider. One row per class.
 #include <providers/SystemDataProviders.h>
+#include <providers/TeamDataProviders.h>
+#include <providers/ThreadCPUDataProvider.h>
 #include <providers/VolumeDataProviders.h>
 
 #include <support/ScriptedSystemSource.h>
@@ -60,6 +62,29 @@ const std::vector<ProviderContract>& contracts()
 			[] { return new CVolumeUsageAbsoluteDataProvider(BVolume(kVolume)); },
 			[] { return new CVolumeUsageAbsoluteDataProvider(BVolume(kOtherVolume)); },
 			DATA_PROVIDER_ARCHIVE_DEV_ID, CVolumeUsageAbsoluteDataProvider::Instantiate},
+		{"CTeamCPUDataProvider", 6, DATA_PROVIDER_UNIT_NONE,
+			[] { return new CTeamCPUDataProvider(7); }, [] { return new CTeamCPUDataProvider(8); },
+			DATA_PROVIDER_ARCHIVE_TEAM_ID, CTeamCPUDataProvider::Instantiate},
+		{"CTeamMemoryDataProvider", 1, DATA_PROVIDER_UNIT_KB,
+			[] { return new CTeamMemoryDataProvider(7); },
+			[] { return new CTeamMemoryDataProvider(8); }, DATA_PROVIDER_ARCHIVE_TEAM_ID,
+			CTeamMemoryDataProvider::Instantiate},
+		{"CTeamThreadCountDataProvider", 1, DATA_PROVIDER_UNIT_NONE,
+			[] { return new CTeamThreadCountDataProvider(7); },
+			[] { return new CTeamThreadCountDataProvider(8); }, DATA_PROVIDER_ARCHIVE_TEAM_ID,
+			CTeamThreadCountDataProvider::Instantiate},
+		{"CTeamAreaCountDataProvider", 1, DATA_PROVIDER_UNIT_NONE,
+			[] { return new CTeamAreaCountDataProvider(7); },
+			[] { return new CTeamAreaCountDataProvider(8); }, DATA_PROVIDER_ARCHIVE_TEAM_ID,
+			CTeamAreaCountDataProvider::Instantiate},
+		{"CTeamImageCountDataProvider", 1, DATA_PROVIDER_UNIT_NONE,
+			[] { return new CTeamImageCountDataProvider(7); },
+			[] { return new CTeamImageCountDataProvider(8); }, DATA_PROVIDER_ARCHIVE_TEAM_ID,
+			CTeamImageCountDataProvider::Instantiate},
+		{"CThreadCPUDataProvider", 6, DATA_PROVIDER_UNIT_NONE,
+			[] { return new CThreadCPUDataProvider(7); },
+			[] { return new CThreadCPUDataProvider(8); }, DATA_PROVIDER_ARCHIVE_THREAD_ID,
+			CThreadCPUDataProvider::Instantiate},
 	};
 	return sContracts;
 }
