@@ -16,6 +16,7 @@ public:
 	bool operator==(const BVolume& other) const;
 	bool operator!=(const BVolume& other) const;
 
+	// Fails, too, once the device is no longer mounted.
 	status_t InitCheck() const;
 	status_t SetTo(device_id device);
 	void Unset();

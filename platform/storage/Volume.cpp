@@ -32,9 +32,14 @@ bool BVolume::operator!=(const BVolume& other) const
 	return !(*this == other);
 }
 
+// A volume unmounted since SetTo fails here too, so that a caller checking
+// InitCheck before Capacity does not take an error code for a size.
 status_t BVolume::InitCheck() const
 {
-	return fStatus;
+	if (fStatus != B_OK)
+		return fStatus;
+	vantora::VolumeEntry entry;
+	return vantora::system_source().GetVolume(fDevice, entry);
 }
 
 status_t BVolume::SetTo(device_id device)

@@ -1,0 +1,34 @@
+#include "MountFilesystemTypes.h"
+
+namespace vantora {
+
+status_t CFilesystemTypes::Parse(std::string_view text)
+{
+	fDeviceTypes.clear();
+	while (!text.empty()) {
+		size_t newline = text.find('\n');
+		std::string_view line = text.substr(0, newline);
+		text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
+		if (line.empty())
+			continue;
+		size_t tab = line.find('\t');
+		std::string_view flag = line.substr(0, tab);
+		std::string_view type = tab == std::string_view::npos ? "" : line.substr(tab + 1);
+		if ((flag != "" && flag != "nodev") || type.empty()
+			|| type.find_first_of(" \t") != std::string_view::npos) {
+			fDeviceTypes.clear();
+			return B_BAD_DATA;
+		}
+		if (flag.empty())
+			fDeviceTypes.emplace(type);
+	}
+	return B_OK;
+}
+
+bool CFilesystemTypes::NeedsDevice(std::string_view fsType) const
+{
+	std::string_view base = fsType.substr(0, fsType.find('.'));
+	return fDeviceTypes.find(base) != fDeviceTypes.end();
+}
+
+} // namespace vantora
