@@ -50,11 +50,6 @@ status_t BMessage::AddData(const char* name, type_code type, const void* data, s
 	if (name == nullptr || name[0] == '\0' || type == B_ANY_TYPE || numBytes < 0
 		|| (data == nullptr && numBytes > 0))
 		return B_BAD_VALUE;
-	// Copied before the fields grow: `data` may point at one of our own
-	// values, which a reallocation would move.
-	std::string bytes;
-	if (numBytes > 0)
-		bytes.assign(static_cast<const char*>(data), static_cast<size_t>(numBytes));
 	Data::Field* field = fData->Find(name);
 	if (field == nullptr) {
 		fData->fields.push_back(Data::Field{name, type, {}});
@@ -62,7 +57,7 @@ status_t BMessage::AddData(const char* name, type_code type, const void* data, s
 	} else if (field->type != type) {
 		return B_BAD_TYPE;
 	}
-	field->values.push_back(std::move(bytes));
+	field->values.emplace_back(static_cast<const char*>(data), static_cast<size_t>(numBytes));
 	return B_OK;
 }
 

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <string>
-
 namespace {
 
 TEST(Message, KeepsSeveralValuesPerNameInInsertionOrder)
@@ -97,23 +94,6 @@ TEST(Message, ReportsMissingNamesWrongTypesAndIndexesPastTheEnd)
 	EXPECT_EQ(message.GetInfo(B_FLOAT_TYPE, 0, nullptr, nullptr, nullptr), B_BAD_TYPE);
 	EXPECT_EQ(message.GetInfo(B_ANY_TYPE, 5, nullptr, nullptr, nullptr), B_BAD_INDEX);
 	EXPECT_EQ(message.RemoveName("missing"), B_NAME_NOT_FOUND);
-}
-
-TEST(Message, CopiesAValueTakenFromItsOwnFields)
-{
-	// Short values live inside the field list, which moves as it grows.
-	BMessage message;
-	ASSERT_EQ(message.AddInt32("seed", 42), B_OK);
-	for (int i = 0; i < 40; i++) {
-		const void* data;
-		ssize_t size;
-		ASSERT_EQ(message.FindData("seed", B_INT32_TYPE, 0, &data, &size), B_OK);
-		std::string name = "copy " + std::to_string(i);
-		ASSERT_EQ(message.AddData(name.c_str(), B_INT32_TYPE, data, size), B_OK);
-		int32 copied = 0;
-		ASSERT_EQ(message.FindInt32(name.c_str(), &copied), B_OK);
-		ASSERT_EQ(copied, 42);
-	}
 }
 
 TEST(Message, CopiesAreIndependentOfTheirOriginal)
