@@ -68,10 +68,7 @@ TEST(VolumeLive, EveryPersistentVolumeAgreesWithStatvfs)
 {
 	BVolumeRoster roster;
 	BVolume boot;
-	status_t status = roster.GetBootVolume(&boot);
-	if (status == B_NOT_SUPPORTED)
-		GTEST_SKIP() << "this platform does not list its volumes yet";
-	ASSERT_EQ(status, B_OK);
+	ASSERT_EQ(roster.GetBootVolume(&boot), B_OK);
 
 	int persistent = 0;
 	BVolume volume;
