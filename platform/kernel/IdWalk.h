@@ -17,24 +17,37 @@ struct IdWalk {
 	int32 owner = -1; // the team whose listing this is; -1 for none
 	std::vector<int32> ids;
 
-	bool Holds(int32 walkOwner) const { return owner == walkOwner; }
-
 	void Reset()
 	{
 		owner = -1;
 		ids.clear();
 	}
 
-	// Hands each id >= *cookie, in ascending order, to `query` until it
-	// returns B_OK; ids whose query fails (the thing ended, or may not be
-	// read) are skipped. Returns B_BAD_VALUE at the end of the listing.
-	template <typename Query>
-	status_t Next(int32* cookie, Query query)
+	// Hands each id >= *cookie of `walkOwner`'s listing, in ascending
+	// order, to `query` until it returns B_OK; ids whose query fails (the
+	// thing ended, or may not be read) are skipped. Returns B_BAD_VALUE at
+	// the end of the listing, and for a negative cookie, which is how a
+	// walk that handed out the largest id ends: no cookie lies past it.
+	template <typename List, typename Query>
+	status_t Next(int32 walkOwner, int32* cookie, List list, Query query)
 	{
+		if (*cookie < 0) {
+			Reset();
+			return B_BAD_VALUE;
+		}
+		if (*cookie == 0 || owner != walkOwner) {
+			Reset();
+			status_t status = list(ids);
+			if (status != B_OK) {
+				Reset();
+				return status;
+			}
+			owner = walkOwner;
+		}
 		auto it = std::lower_bound(ids.begin(), ids.end(), *cookie);
 		for (; it != ids.end(); ++it) {
 			if (query(*it) == B_OK) {
-				*cookie = *it == INT32_MAX ? INT32_MAX : *it + 1;
+				*cookie = *it == INT32_MAX ? -1 : *it + 1;
 				return B_OK;
 			}
 		}

@@ -24,8 +24,10 @@ struct IndexWalk {
 			owner = -1;
 			records.clear();
 			status_t status = list(records);
-			if (status != B_OK)
+			if (status != B_OK) {
+				records.clear();
 				return status;
+			}
 			owner = team;
 		}
 		if (static_cast<size_t>(*cookie) >= records.size()) {

@@ -19,14 +19,9 @@ status_t get_next_team_info(int32* cookie, team_info* info)
 		return B_BAD_VALUE;
 	thread_local vantora::IdWalk walk;
 	vantora::ISystemSource& source = vantora::system_source();
-	if (*cookie == 0 || !walk.Holds(0)) {
-		walk.Reset();
-		status_t status = source.ListTeams(walk.ids);
-		if (status != B_OK)
-			return status;
-		walk.owner = 0;
-	}
-	return walk.Next(cookie, [&](int32 id) { return source.GetTeamInfo(id, *info); });
+	return walk.Next(
+		0, cookie, [&](std::vector<int32>& ids) { return source.ListTeams(ids); },
+		[&](int32 id) { return source.GetTeamInfo(id, *info); });
 }
 
 status_t get_team_usage_info(team_id team, int32 who, team_usage_info* info)
@@ -50,12 +45,7 @@ status_t get_next_thread_info(team_id team, int32* cookie, thread_info* info)
 	team = resolve_team(team);
 	thread_local vantora::IdWalk walk;
 	vantora::ISystemSource& source = vantora::system_source();
-	if (*cookie == 0 || !walk.Holds(team)) {
-		walk.Reset();
-		status_t status = source.ListThreads(team, walk.ids);
-		if (status != B_OK)
-			return status;
-		walk.owner = team;
-	}
-	return walk.Next(cookie, [&](int32 id) { return source.GetThreadInfo(team, id, *info); });
+	return walk.Next(
+		team, cookie, [&](std::vector<int32>& ids) { return source.ListThreads(team, ids); },
+		[&](int32 id) { return source.GetThreadInfo(team, id, *info); });
 }

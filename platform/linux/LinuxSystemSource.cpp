@@ -1,51 +1,75 @@
 #include "LinuxSystemSource.h"
 
+#include "KernelUnits.h"
 #include "LinuxVolumes.h"
+#include "LoadAvg.h"
+#include "MemInfo.h"
+#include "ProcFiles.h"
+#include "ProcStat.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace vantora {
 
-// Placeholder until the /proc readers land: every query fails cleanly.
 CLinuxSystemSource::CLinuxSystemSource(std::string root) :
 	fRoot(std::move(root)),
 	fVolumes(std::make_unique<CLinuxVolumes>(fRoot))
 {
+	fProc = fRoot;
+	while (!fProc.empty() && fProc.back() == '/')
+		fProc.pop_back();
+	fProc += "/proc";
 }
 
 CLinuxSystemSource::~CLinuxSystemSource() = default;
 
-status_t CLinuxSystemSource::GetSystemInfo(system_info&)
+// CPUs are packed in the order of their numbers: cpu_infos[i] is the i-th
+// online CPU, so offline ones leave no hole that would read as an idle CPU
+// and lower the average. More than the table holds are left out.
+status_t CLinuxSystemSource::GetSystemInfo(system_info& info)
 {
-	return B_NOT_SUPPORTED;
-}
-status_t CLinuxSystemSource::ListTeams(std::vector<team_id>&)
-{
-	return B_NOT_SUPPORTED;
-}
-status_t CLinuxSystemSource::GetTeamInfo(team_id, team_info&)
-{
-	return B_NOT_SUPPORTED;
-}
-status_t CLinuxSystemSource::GetTeamUsage(team_id, team_usage_info&)
-{
-	return B_NOT_SUPPORTED;
-}
-status_t CLinuxSystemSource::ListThreads(team_id, std::vector<thread_id>&)
-{
-	return B_NOT_SUPPORTED;
-}
-status_t CLinuxSystemSource::GetThreadInfo(team_id, thread_id, thread_info&)
-{
-	return B_NOT_SUPPORTED;
-}
-status_t CLinuxSystemSource::ListAreas(team_id, std::vector<area_info>&)
-{
-	return B_NOT_SUPPORTED;
-}
-status_t CLinuxSystemSource::ListImages(team_id, std::vector<image_info>&)
-{
-	return B_NOT_SUPPORTED;
+	std::string text;
+	ProcStat stat;
+	status_t status = read_file(AT_FDCWD, (fProc + "/stat").c_str(), text, ReadMode::kOneShot);
+	if (status == B_OK)
+		status = parse_proc_stat(text, stat);
+	if (status != B_OK)
+		return status;
+
+	MemInfo memory;
+	status = read_file(AT_FDCWD, (fProc + "/meminfo").c_str(), text, ReadMode::kOneShot);
+	if (status == B_OK)
+		status = parse_meminfo(text, memory);
+	if (status != B_OK)
+		return status;
+
+	uint64 tasks;
+	status = read_file(AT_FDCWD, (fProc + "/loadavg").c_str(), text, ReadMode::kOneShot);
+	if (status == B_OK)
+		status = parse_loadavg_tasks(text, tasks);
+	if (status != B_OK)
+		return status;
+
+	std::vector<int32> teams;
+	status = list_numeric_entries(AT_FDCWD, fProc.c_str(), teams);
+	if (status != B_OK)
+		return status;
+
+	memset(&info, 0, sizeof(info));
+	info.boot_time
+		= static_cast<bigtime_t>(std::min<uint64>(stat.bootTime, INT64_MAX / 1000000)) * 1000000;
+	size_t cpus = std::min<size_t>(stat.cpus.size(), B_MAX_CPU_COUNT);
+	info.cpu_count = static_cast<int32>(cpus);
+	for (size_t i = 0; i < cpus; i++)
+		info.cpu_infos[i].active_time = ticks_to_microseconds(stat.cpus[i].active);
+	info.page_size = page_size();
+	info.max_pages = kib_to_pages(memory.totalKiB);
+	info.used_pages = kib_to_pages(memory.totalKiB - memory.availableKiB);
+	info.used_threads = static_cast<int32>(std::min<uint64>(tasks, INT32_MAX));
+	info.used_teams = static_cast<int32>(teams.size());
+	return B_OK;
 }
 
 status_t CLinuxSystemSource::ListVolumes(std::vector<VolumeEntry>& volumes)

@@ -1,5 +1,6 @@
 // The running Linux system, read from /proc, /sys, the mount table and
-// statvfs under a root directory.
+// statvfs under a root directory. Every query reads afresh and keeps no
+// handle open once it returns.
 #ifndef VANTORA_LINUX_SYSTEM_SOURCE_H
 #define VANTORA_LINUX_SYSTEM_SOURCE_H
 
@@ -10,7 +11,9 @@
 
 namespace vantora {
 
+class CDirectoryHandle;
 class CLinuxVolumes;
+struct TaskStat;
 
 class CLinuxSystemSource : public ISystemSource {
 public:
@@ -30,7 +33,15 @@ public:
 	status_t GetVolumeSpace(device_id device, VolumeSpace& space) override;
 
 private:
+	// Opens the team's /proc directory and reads its stat through it, so
+	// that whatever else is read through `directory` is the same process.
+	// B_BAD_TEAM_ID for an id that is no process (gone, never was, or a
+	// thread that is not its group's leader).
+	status_t OpenTeam(
+		team_id team, CDirectoryHandle& directory, std::string& statText, TaskStat& stat) const;
+
 	std::string fRoot;
+	std::string fProc; // fRoot's /proc
 	std::unique_ptr<CLinuxVolumes> fVolumes;
 };
 

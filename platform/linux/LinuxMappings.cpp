@@ -1,0 +1,107 @@
+// Areas are a team's mappings, images the executable files among them.
+// Both need the right to trace the process: another user's gives EACCES.
+#include "LinuxSystemSource.h"
+
+#include "MappedImages.h"
+#include "ProcFiles.h"
+#include "ProcMaps.h"
+#include "TaskStat.h"
+#include "TextFields.h"
+
+#include <cstring>
+
+namespace vantora {
+
+namespace {
+
+// "[heap]", "[stack]", "[anon:name]" as the kernel names them, a file's
+// last component, or "[anon]".
+std::string_view area_name(std::string_view path)
+{
+	if (path.empty())
+		return "[anon]";
+	if (path[0] != '/')
+		return path;
+	return path.substr(path.rfind('/') + 1);
+}
+
+status_t read_mappings(int directory, const char* file, std::string& text,
+	std::vector<MapEntry>& entries, status_t (*parse)(std::string_view, std::vector<MapEntry>&))
+{
+	status_t status = read_file(directory, file, text, ReadMode::kToEnd);
+	if (status == B_OK)
+		status = parse(text, entries);
+	return status == B_ENTRY_NOT_FOUND ? B_BAD_TEAM_ID : status;
+}
+
+} // namespace
+
+// smaps is the one source of each mapping's resident size, and by far the
+// dearest file of a process: it is read once per walk, never per area.
+status_t CLinuxSystemSource::ListAreas(team_id team, std::vector<area_info>& areas)
+{
+	CDirectoryHandle directory;
+	std::string text;
+	TaskStat stat;
+	status_t status = OpenTeam(team, directory, text, stat);
+	std::vector<MapEntry> entries;
+	if (status == B_OK)
+		status = read_mappings(directory.Fd(), "smaps", text, entries, parse_smaps);
+	if (status != B_OK)
+		return status;
+	areas.clear();
+	areas.reserve(entries.size());
+	for (const MapEntry& entry : entries) {
+		area_info area;
+		memset(&area, 0, sizeof(area));
+		area.area = static_cast<area_id>(areas.size() + 1);
+		copy_utf8(area.name, area_name(entry.path));
+		area.address = entry.start;
+		area.size = entry.end - entry.start;
+		area.protection = entry.protection;
+		area.team = team;
+		area.ram_size = entry.residentBytes;
+		areas.push_back(area);
+	}
+	return B_OK;
+}
+
+// The application image is the mapping of the file /proc/PID/exe names (for
+// a script, its interpreter); both paths are printed by the same kernel
+// routine, " (deleted)" included.
+status_t CLinuxSystemSource::ListImages(team_id team, std::vector<image_info>& images)
+{
+	CDirectoryHandle directory;
+	std::string text;
+	TaskStat stat;
+	status_t status = OpenTeam(team, directory, text, stat);
+	std::vector<MapEntry> entries;
+	if (status == B_OK)
+		status = read_mappings(directory.Fd(), "maps", text, entries, parse_maps);
+	if (status != B_OK)
+		return status;
+	// A kernel thread or a zombie has no executable.
+	std::string executable;
+	if (read_link(directory.Fd(), "exe", executable) != B_OK)
+		executable.clear();
+
+	images.clear();
+	for (const MapEntry* entry : mapped_images(entries)) {
+		image_info image;
+		memset(&image, 0, sizeof(image));
+		image.id = static_cast<image_id>(images.size() + 1);
+		if (is_vdso(*entry))
+			image.type = B_SYSTEM_IMAGE;
+		else if (!executable.empty() && entry->path == executable)
+			image.type = B_APP_IMAGE;
+		else
+			image.type = B_LIBRARY_IMAGE;
+		image.device = -1;
+		image.node = static_cast<int64>(entry->inode);
+		copy_utf8(image.name, entry->path);
+		images.push_back(image);
+	}
+	return B_OK;
+}
+
+} // namespace vantora

@@ -1,0 +1,123 @@
+// Threads are tasks: /proc/PID/task lists a group's, the leader included.
+#include "LinuxSystemSource.h"
+
+#include "KernelUnits.h"
+#include "ProcFiles.h"
+#include "SchedStat.h"
+#include "TaskStat.h"
+#include "TaskStatus.h"
+#include "TextFields.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace vantora {
+
+namespace {
+
+thread_state thread_state_of(char state)
+{
+	switch (state) {
+		case 'R':
+			return B_THREAD_RUNNING;
+		case 'S':
+		case 'I':
+			return B_THREAD_ASLEEP;
+		case 'T':
+		case 't':
+			return B_THREAD_SUSPENDED;
+		default: // D (uninterruptible), Z, X and the rest
+			return B_THREAD_WAITING;
+	}
+}
+
+// The scheduler's runtime is exact to the nanosecond where stat's ticks
+// count whole 10 ms; the ticks only tell how it splits into user and
+// kernel time.
+void split_times(const TaskStat& stat, uint64 runtimeNanoseconds, thread_info& info)
+{
+	bigtime_t total = nanoseconds_to_microseconds(runtimeNanoseconds);
+	uint64 ticks = stat.userTicks + stat.systemTicks;
+	if (ticks == 0) {
+		bool kernel = (stat.flags & kKernelThreadFlag) != 0;
+		info.user_time = kernel ? 0 : total;
+		info.kernel_time = kernel ? total : 0;
+		return;
+	}
+	info.user_time
+		= static_cast<bigtime_t>(static_cast<unsigned __int128>(total) * stat.userTicks / ticks);
+	info.kernel_time = total - info.user_time;
+}
+
+} // namespace
+
+status_t CLinuxSystemSource::ListThreads(team_id team, std::vector<thread_id>& threads)
+{
+	CDirectoryHandle directory;
+	std::string text;
+	TaskStat stat;
+	status_t status = OpenTeam(team, directory, text, stat);
+	if (status == B_OK)
+		status = list_numeric_entries(directory.Fd(), "task", threads);
+	return status == B_ENTRY_NOT_FOUND ? B_BAD_TEAM_ID : status;
+}
+
+status_t CLinuxSystemSource::GetThreadInfo(team_id team, thread_id thread, thread_info& info)
+{
+	if (thread <= 0)
+		return B_BAD_THREAD_ID;
+	// Any task's directory holds task/TID of its own, so a thread is found
+	// by its id alone when its team is not known.
+	char path[PATH_MAX];
+	if (snprintf(
+			path, sizeof(path), "%s/%d/task/%d", fProc.c_str(), team > 0 ? team : thread, thread)
+		>= int(sizeof(path)))
+		return B_BAD_VALUE;
+	CDirectoryHandle directory;
+	std::string text;
+	TaskStat stat;
+	status_t status = directory.Open(path);
+	if (status == B_OK)
+		status = read_file(directory.Fd(), "stat", text, ReadMode::kOneShot);
+	if (status == B_OK)
+		status = parse_task_stat(text, stat);
+	if (status == B_OK && stat.id != thread)
+		status = B_BAD_DATA;
+	if (status != B_OK)
+		return status == B_ENTRY_NOT_FOUND ? B_BAD_THREAD_ID : status;
+
+	memset(&info, 0, sizeof(info));
+	info.thread = thread;
+	if (team > 0) {
+		info.team = team;
+	} else if (stat.exitSignal != -1) {
+		info.team = thread; // a group's leader
+	} else {
+		std::string statusText;
+		status = read_file(directory.Fd(), "status", statusText, ReadMode::kOneShot);
+		if (status == B_OK)
+			status = parse_status_group(statusText, info.team);
+		if (status != B_OK)
+			return status == B_ENTRY_NOT_FOUND ? B_BAD_THREAD_ID : status;
+	}
+	copy_utf8(info.name, stat.name);
+	info.state = thread_state_of(stat.state);
+	info.priority
+		= static_cast<int32>(std::max<int64>(1, 10 - std::clamp<int64>(stat.nice, -20, 19)));
+
+	// Without schedstat (no CONFIG_SCHED_INFO) the ticks are all there is.
+	std::string schedstat;
+	uint64 runtime;
+	if (read_file(directory.Fd(), "schedstat", schedstat, ReadMode::kOneShot) == B_OK
+		&& parse_schedstat_runtime(schedstat, runtime) == B_OK) {
+		split_times(stat, runtime, info);
+	} else {
+		info.user_time = ticks_to_microseconds(stat.userTicks);
+		info.kernel_time = ticks_to_microseconds(stat.systemTicks);
+	}
+	return B_OK;
+}
+
+} // namespace vantora

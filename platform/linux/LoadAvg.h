@@ -1,0 +1,20 @@
+// /proc/loadavg (proc_loadavg(5)): three load averages, runnable/all tasks,
+// the last pid:
+//   0.20 0.18 0.12 1/80 11206
+#ifndef VANTORA_LINUX_LOAD_AVG_H
+#define VANTORA_LINUX_LOAD_AVG_H
+
+#include <SupportDefs.h>
+
+#include <string_view>
+
+namespace vantora {
+
+// `tasks` is the kernel's nr_threads: every task, kernel threads included.
+// Unlike sysinfo(2)'s 16-bit procs it does not wrap. B_BAD_DATA when
+// malformed.
+status_t parse_loadavg_tasks(std::string_view text, uint64& tasks);
+
+} // namespace vantora
+
+#endif

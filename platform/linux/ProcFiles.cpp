@@ -1,0 +1,153 @@
+#include "ProcFiles.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace vantora {
+
+namespace {
+
+// Room for a whole small file in one read; bigger ones grow the buffer.
+constexpr size_t kFirstReadSize = 4096;
+
+class CFileDescriptor {
+public:
+	explicit CFileDescriptor(int fd) :
+		fFd(fd)
+	{
+	}
+	~CFileDescriptor()
+	{
+		if (fFd >= 0)
+			close(fFd);
+	}
+	CFileDescriptor(const CFileDescriptor&) = delete;
+	CFileDescriptor& operator=(const CFileDescriptor&) = delete;
+	int Fd() const { return fFd; }
+
+private:
+	int fFd;
+};
+
+bool parse_id(const char* name, int32& id)
+{
+	const char* end = name + strlen(name);
+	auto [rest, error] = std::from_chars(name, end, id);
+	return error == std::errc() && rest == end && name[0] != '+' && name[0] != '-' && id > 0;
+}
+
+} // namespace
+
+status_t status_from_errno(int error)
+{
+	switch (error) {
+		case ENOENT:
+		case ESRCH:
+			return B_ENTRY_NOT_FOUND;
+		case EACCES:
+		case EPERM:
+			return B_PERMISSION_DENIED;
+		case ENOMEM:
+			return B_NO_MEMORY;
+		default:
+			return B_IO_ERROR;
+	}
+}
+
+status_t read_file(int directory, const char* path, std::string& text, ReadMode mode, size_t limit)
+{
+	text.clear();
+	CFileDescriptor file(openat(directory, path, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+	if (file.Fd() < 0)
+		return status_from_errno(errno);
+	size_t size = 0;
+	text.resize(std::min(kFirstReadSize, limit));
+	while (size < limit) {
+		if (size == text.size())
+			text.resize(std::min(text.size() * 2, limit));
+		size_t wanted = text.size() - size;
+		ssize_t got = read(file.Fd(), text.data() + size, wanted);
+		if (got < 0) {
+			if (errno == EINTR)
+				continue;
+			int error = errno;
+			text.clear();
+			return status_from_errno(error);
+		}
+		if (got == 0)
+			break;
+		size += static_cast<size_t>(got);
+		if (mode == ReadMode::kOneShot && static_cast<size_t>(got) < wanted)
+			break;
+	}
+	text.resize(size);
+	return B_OK;
+}
+
+status_t read_link(int directory, const char* path, std::string& target)
+{
+	target.resize(256);
+	for (;;) {
+		ssize_t length = readlinkat(directory, path, target.data(), target.size());
+		if (length < 0) {
+			target.clear();
+			return status_from_errno(errno);
+		}
+		if (static_cast<size_t>(length) < target.size()) {
+			target.resize(static_cast<size_t>(length));
+			return B_OK;
+		}
+		if (target.size() >= 65536)
+			return B_BUFFER_OVERFLOW;
+		target.resize(target.size() * 2);
+	}
+}
+
+status_t list_numeric_entries(int directory, const char* path, std::vector<int32>& ids)
+{
+	ids.clear();
+	int fd = openat(directory, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (fd < 0)
+		return status_from_errno(errno);
+	DIR* listing = fdopendir(fd);
+	if (listing == nullptr) {
+		int error = errno;
+		close(fd);
+		return status_from_errno(error);
+	}
+	errno = 0;
+	while (dirent* entry = readdir(listing)) {
+		int32 id;
+		if (parse_id(entry->d_name, id))
+			ids.push_back(id);
+	}
+	int error = errno;
+	closedir(listing);
+	if (error != 0) {
+		ids.clear();
+		return status_from_errno(error);
+	}
+	// /proc lists in ascending order already; a recorded tree may not.
+	if (!std::is_sorted(ids.begin(), ids.end()))
+		std::sort(ids.begin(), ids.end());
+	return B_OK;
+}
+
+CDirectoryHandle::~CDirectoryHandle()
+{
+	if (fFd >= 0)
+		close(fFd);
+}
+
+status_t CDirectoryHandle::Open(const char* path)
+{
+	fFd = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+	return fFd >= 0 ? B_OK : status_from_errno(errno);
+}
+
+} // namespace vantora
