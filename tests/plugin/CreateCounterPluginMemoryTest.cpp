@@ -1,10 +1,9 @@
-// Out of memory in the entry point: the only allocation the add-on makes
-// without throwing.
+// Out of memory in the entry point, played by a no-throw allocation that
+// fails on demand.
 #include <framework/Plugin.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <new>
 
 namespace {
@@ -17,12 +16,18 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
 	if (sFailNothrowNew)
 		return nullptr;
-	return malloc(size != 0 ? size : 1);
+	// What it gives is released with the ordinary delete, so it comes from
+	// the ordinary new.
+	try {
+		return ::operator new(size);
+	} catch (const std::bad_alloc&) {
+		return nullptr;
+	}
 }
 
 void operator delete(void* pointer, const std::nothrow_t&) noexcept
 {
-	free(pointer);
+	::operator delete(pointer);
 }
 
 namespace {
