@@ -4,8 +4,6 @@
 
 #include <OS.h>
 
-#include <new>
-
 // One node per team, in the kernel's order, named by its id.
 void enum_teams(IPerformanceCounterNamespace* ns, const char* path, BList* list)
 {
@@ -14,8 +12,7 @@ void enum_teams(IPerformanceCounterNamespace* ns, const char* path, BList* list)
 	while (get_next_team_info(&cookie, &info) == B_OK) {
 		BString name;
 		name << static_cast<int32>(info.team);
-		append_counter(list,
-			new (std::nothrow)
-				CTeamPerformanceCounter(info.team, ns, path, name.String(), nullptr));
+		append_counter(
+			list, new CTeamPerformanceCounter(info.team, ns, path, name.String(), nullptr));
 	}
 }

@@ -4,22 +4,18 @@
 #include "../providers/TeamNames.h"
 #include "../providers/ThreadCPUDataProvider.h"
 
-#include <new>
+#include <memory>
 
 namespace {
 
-// A leaf whose provider could not be made is left out rather than shown as
-// a folder; a provider whose node could not be made is not left behind.
+// The node owns the provider only once it is built: an allocation that
+// fails on the way must not leave the provider owned by nobody.
 void append_leaf(BList* list, IPerformanceCounterNamespace* ns, const char* parentPath,
 	const char* name, IDataProvider* provider)
 {
-	if (provider == nullptr)
-		return;
-	auto* leaf = new (std::nothrow) CPerformanceCounter(ns, parentPath, name, provider);
-	if (leaf == nullptr) {
-		delete provider;
-		return;
-	}
+	std::unique_ptr<IDataProvider> owned(provider);
+	auto* leaf = new CPerformanceCounter(ns, parentPath, name, owned.get());
+	owned.release();
 	append_counter(list, leaf);
 }
 
@@ -44,19 +40,17 @@ void CTeamPerformanceCounter::InitChildren()
 {
 	if (fChildrenPending) {
 		const char* path = Path();
-		append_leaf(&fChildren, fNamespace, path, "CPU Usage",
-			new (std::nothrow) CTeamCPUDataProvider(fTeamId));
-		append_leaf(&fChildren, fNamespace, path, "Memory Usage",
-			new (std::nothrow) CTeamMemoryDataProvider(fTeamId));
+		append_leaf(&fChildren, fNamespace, path, "CPU Usage", new CTeamCPUDataProvider(fTeamId));
+		append_leaf(
+			&fChildren, fNamespace, path, "Memory Usage", new CTeamMemoryDataProvider(fTeamId));
 		append_leaf(&fChildren, fNamespace, path, "Thread Count",
-			new (std::nothrow) CTeamThreadCountDataProvider(fTeamId));
-		append_leaf(&fChildren, fNamespace, path, "Area Count",
-			new (std::nothrow) CTeamAreaCountDataProvider(fTeamId));
-		append_leaf(&fChildren, fNamespace, path, "Image Count",
-			new (std::nothrow) CTeamImageCountDataProvider(fTeamId));
+			new CTeamThreadCountDataProvider(fTeamId));
+		append_leaf(
+			&fChildren, fNamespace, path, "Area Count", new CTeamAreaCountDataProvider(fTeamId));
+		append_leaf(
+			&fChildren, fNamespace, path, "Image Count", new CTeamImageCountDataProvider(fTeamId));
 		append_counter(&fChildren,
-			new (std::nothrow)
-				CThreadRootPerformanceCounter(fTeamId, fNamespace, path, "Threads", nullptr));
+			new CThreadRootPerformanceCounter(fTeamId, fNamespace, path, "Threads", nullptr));
 	}
 	CPerformanceCounter::InitChildren();
 }
@@ -80,7 +74,7 @@ void CThreadRootPerformanceCounter::InitChildren()
 			BString name;
 			name << static_cast<int32>(info.thread);
 			append_counter(&fChildren,
-				new (std::nothrow) CThreadPerformanceCounter(
+				new CThreadPerformanceCounter(
 					info.thread, fNamespace, Path(), name.String(), nullptr));
 		}
 	}
@@ -106,8 +100,8 @@ const char* CThreadPerformanceCounter::Name() const
 void CThreadPerformanceCounter::InitChildren()
 {
 	if (fChildrenPending) {
-		append_leaf(&fChildren, fNamespace, Path(), "CPU Usage",
-			new (std::nothrow) CThreadCPUDataProvider(fThreadId));
+		append_leaf(
+			&fChildren, fNamespace, Path(), "CPU Usage", new CThreadCPUDataProvider(fThreadId));
 	}
 	CPerformanceCounter::InitChildren();
 }

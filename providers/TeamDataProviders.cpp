@@ -123,7 +123,7 @@ BString CTeamCPUDataProvider::DisplayName()
 
 IDataProvider* CTeamCPUDataProvider::Clone()
 {
-	return new (std::nothrow) CTeamCPUDataProvider(fTeamId);
+	return new CTeamCPUDataProvider(fTeamId);
 }
 
 bool CTeamCPUDataProvider::Equal(IDataProvider* other)
@@ -184,7 +184,7 @@ BString CTeamMemoryDataProvider::DisplayName()
 
 IDataProvider* CTeamMemoryDataProvider::Clone()
 {
-	return new (std::nothrow) CTeamMemoryDataProvider(fTeamId);
+	return new CTeamMemoryDataProvider(fTeamId);
 }
 
 bool CTeamMemoryDataProvider::Equal(IDataProvider* other)
@@ -234,7 +234,7 @@ BString CTeamThreadCountDataProvider::DisplayName()
 
 IDataProvider* CTeamThreadCountDataProvider::Clone()
 {
-	return new (std::nothrow) CTeamThreadCountDataProvider(fTeamId);
+	return new CTeamThreadCountDataProvider(fTeamId);
 }
 
 bool CTeamThreadCountDataProvider::Equal(IDataProvider* other)
@@ -285,7 +285,7 @@ BString CTeamAreaCountDataProvider::DisplayName()
 
 IDataProvider* CTeamAreaCountDataProvider::Clone()
 {
-	return new (std::nothrow) CTeamAreaCountDataProvider(fTeamId);
+	return new CTeamAreaCountDataProvider(fTeamId);
 }
 
 bool CTeamAreaCountDataProvider::Equal(IDataProvider* other)
@@ -336,7 +336,7 @@ BString CTeamImageCountDataProvider::DisplayName()
 
 IDataProvider* CTeamImageCountDataProvider::Clone()
 {
-	return new (std::nothrow) CTeamImageCountDataProvider(fTeamId);
+	return new CTeamImageCountDataProvider(fTeamId);
 }
 
 bool CTeamImageCountDataProvider::Equal(IDataProvider* other)

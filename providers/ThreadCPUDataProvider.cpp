@@ -63,7 +63,7 @@ BString CThreadCPUDataProvider::DisplayName()
 
 IDataProvider* CThreadCPUDataProvider::Clone()
 {
-	return new (std::nothrow) CThreadCPUDataProvider(fThreadId);
+	return new CThreadCPUDataProvider(fThreadId);
 }
 
 bool CThreadCPUDataProvider::Equal(IDataProvider* other)
