@@ -1,7 +1,7 @@
 #include "VolumeDeviceIds.h"
 
 #include <cstdint>
-#include <set>
+#include <unordered_set>
 
 namespace vantora {
 
@@ -15,16 +15,19 @@ uint64 encode_device_number(DeviceNumber device)
 
 std::vector<device_id> CVolumeDeviceIds::Assign(const std::vector<DeviceNumber>& mounted)
 {
-	std::set<DeviceNumber> current(mounted.begin(), mounted.end());
-	std::erase_if(fTable, [&](const auto& entry) { return current.count(entry.first) == 0; });
+	std::unordered_set<uint64> current;
+	for (DeviceNumber device : mounted)
+		current.insert(encode_device_number(device));
+	std::erase_if(fTable,
+		[&](const auto& entry) { return current.count(encode_device_number(entry.first)) == 0; });
 
-	std::set<device_id> taken;
+	std::unordered_set<device_id> taken;
 	for (const auto& [device, id] : fTable)
 		taken.insert(id);
 	// The direct ids of the devices mounted now are off limits for the
 	// table, and a direct id the table already gave away is too.
-	std::set<uint64> direct;
-	for (DeviceNumber device : current) {
+	std::unordered_set<uint64> direct;
+	for (DeviceNumber device : mounted) {
 		if (fTable.count(device) == 0)
 			direct.insert(encode_device_number(device));
 	}

@@ -2,24 +2,33 @@
 
 #include "VolumeName.h"
 
-#include <map>
 #include <string_view>
+#include <unordered_map>
 
 namespace vantora {
 
 namespace {
 
-// The directories a mount point lies in, its own parent first, "/" last.
-std::vector<std::string> enclosing_directories(std::string path)
+// The directory a path lies in: "/a" for "/a/b", "/" for "/a".
+std::string_view enclosing_directory(std::string_view path)
 {
-	std::vector<std::string> directories;
-	while (path != "/") {
-		size_t slash = path.rfind('/');
-		path.resize(slash == 0 || slash == std::string::npos ? 1 : slash);
-		directories.push_back(path);
-	}
-	return directories;
+	size_t slash = path.rfind('/');
+	return path.substr(0, slash == 0 || slash == std::string_view::npos ? 1 : slash);
 }
+
+struct MountSpot {
+	uint32 parent;
+	std::string_view point;
+
+	bool operator==(const MountSpot&) const = default;
+};
+
+struct MountSpotHash {
+	size_t operator()(const MountSpot& spot) const
+	{
+		return std::hash<std::string_view>()(spot.point) * 31 + spot.parent;
+	}
+};
 
 // Whether path resolution can reach each mount. A mount is found at its
 // mount point unless a sibling on the same parent covers that: one on a
@@ -31,16 +40,16 @@ std::vector<std::string> enclosing_directories(std::string path)
 // these relations count.
 std::vector<bool> hidden_mounts(const std::vector<MountEntry>& mounts)
 {
-	std::map<uint32, size_t> byId;
-	std::map<std::pair<uint32, std::string>, std::vector<size_t>> byParentAndPoint;
+	std::unordered_map<uint32, size_t> byId;
+	std::unordered_map<MountSpot, std::vector<size_t>, MountSpotHash> bySpot;
 	for (size_t i = 0; i < mounts.size(); i++) {
 		byId.emplace(mounts[i].mountId, i);
-		byParentAndPoint[{mounts[i].parentId, mounts[i].mountPoint}].push_back(i);
+		bySpot[{mounts[i].parentId, mounts[i].mountPoint}].push_back(i);
 	}
-	auto mounted_on = [&](uint32 parent, const std::string& point) -> const std::vector<size_t>& {
+	auto mounted_on = [&](uint32 parent, std::string_view point) -> const std::vector<size_t>& {
 		static const std::vector<size_t> kNone;
-		auto found = byParentAndPoint.find({parent, point});
-		return found != byParentAndPoint.end() ? found->second : kNone;
+		auto found = bySpot.find({parent, point});
+		return found != bySpot.end() ? found->second : kNone;
 	};
 	auto covered = [&](size_t i) {
 		const MountEntry& mount = mounts[i];
@@ -48,7 +57,9 @@ std::vector<bool> hidden_mounts(const std::vector<MountEntry>& mounts)
 			if (sibling > i)
 				return true;
 		}
-		for (const std::string& directory : enclosing_directories(mount.mountPoint)) {
+		std::string_view directory = mount.mountPoint;
+		while (directory != "/") {
+			directory = enclosing_directory(directory);
 			if (!mounted_on(mount.parentId, directory).empty())
 				return true;
 		}
@@ -142,9 +153,10 @@ std::vector<VolumeRecord> build_volume_table(const std::vector<MountEntry>& moun
 {
 	std::vector<bool> hidden = hidden_mounts(mounts);
 	std::vector<DeviceNumber> devices;
-	std::map<DeviceNumber, size_t> chosen; // device -> index of its best mount
+	// Encoded device -> index of its best mount.
+	std::unordered_map<uint64, size_t> chosen;
 	for (size_t i = 0; i < mounts.size(); i++) {
-		auto [it, added] = chosen.emplace(mounts[i].device, i);
+		auto [it, added] = chosen.emplace(encode_device_number(mounts[i].device), i);
 		if (added)
 			devices.push_back(mounts[i].device);
 		else if (better_view(mounts[i], hidden[i], mounts[it->second], hidden[it->second]))
@@ -155,7 +167,7 @@ std::vector<VolumeRecord> build_volume_table(const std::vector<MountEntry>& moun
 	std::vector<VolumeRecord> volumes;
 	volumes.reserve(devices.size());
 	for (size_t d = 0; d < devices.size(); d++) {
-		size_t index = chosen[devices[d]];
+		size_t index = chosen[encode_device_number(devices[d])];
 		const MountEntry& mount = mounts[index];
 		VolumeRecord volume;
 		volume.device = deviceIds[d];
