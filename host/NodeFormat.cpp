@@ -1,6 +1,6 @@
 #include "NodeFormat.h"
 
-namespace vantora::cli {
+namespace vantora::host {
 
 const char* unit_name(uint32 unit)
 {
@@ -60,4 +60,4 @@ std::string node_line(IPerformanceCounter* node)
 	return line;
 }
 
-} // namespace vantora::cli
+} // namespace vantora::host

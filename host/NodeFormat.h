@@ -1,14 +1,14 @@
 // How the commands show a counter node, to people and as JSON.
-#ifndef VANTORA_HOST_CLI_NODE_FORMAT_H
-#define VANTORA_HOST_CLI_NODE_FORMAT_H
+#ifndef VANTORA_HOST_NODE_FORMAT_H
+#define VANTORA_HOST_NODE_FORMAT_H
 
-#include "../../framework/Plugin.h"
+#include "../framework/Plugin.h"
 
 #include <nlohmann/json.hpp>
 
 #include <string>
 
-namespace vantora::cli {
+namespace vantora::host {
 
 const char* unit_name(uint32 unit);
 std::string flag_names(uint32 flags);
@@ -18,6 +18,6 @@ nlohmann::ordered_json node_json(IPerformanceCounter* node);
 // One line: path, internal and display name, the provider of a leaf.
 std::string node_line(IPerformanceCounter* node);
 
-} // namespace vantora::cli
+} // namespace vantora::host
 
 #endif

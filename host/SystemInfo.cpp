@@ -1,5 +1,9 @@
 // The host's CSystemInfo, which the add-ons it loads resolve from the
-// executable.
+// executable. A call with a non-null `second` (only the host's sampler
+// makes one, at the start of a tick) takes the tick's snapshot; the
+// add-ons' calls, always with a null `second`, share it.
+#include "SharedSnapshot.h"
+
 #include "../framework/SystemInfo.h"
 
 CSystemInfo* CSystemInfo::CreateInstance()
@@ -10,7 +14,8 @@ CSystemInfo* CSystemInfo::CreateInstance()
 
 CSystemInfo::~CSystemInfo() = default;
 
-status_t CSystemInfo::GetSystemInfo(system_info* info, long long*)
+status_t CSystemInfo::GetSystemInfo(system_info* info, long long* second)
 {
-	return get_system_info(info);
+	static vantora::host::CSharedSnapshot sSnapshot;
+	return sSnapshot.Get(info, second != nullptr);
 }

@@ -15,6 +15,15 @@ enum ExitCode { kExitDone = 0, kExitFailure = 1, kExitUsage = 2 };
 typedef std::function<int()> CommandBody;
 
 void add_tree_command(CLI::App& app, CommandBody& run);
+void add_get_command(CLI::App& app, CommandBody& run);
+void add_watch_command(CLI::App& app, CommandBody& run);
+void add_save_command(CLI::App& app, CommandBody& run);
+
+// The main job, the live overview, takes its options on the command itself
+// and runs when no subcommand is given.
+CommandBody add_overview_options(CLI::App& app);
+// Whether any of them was given: no subcommand takes them.
+bool overview_options_given(const CLI::App& app);
 
 } // namespace vantora::cli
 

@@ -1,12 +1,15 @@
-#include "Commands.h"
-#include "NodeFormat.h"
+#include "CommandSupport.h"
 
 #include "../CounterTree.h"
+#include "../NodeFormat.h"
 
 #include <iostream>
 #include <memory>
 
 namespace vantora::cli {
+
+using host::node_json;
+using host::node_line;
 
 namespace {
 
@@ -44,19 +47,13 @@ nlohmann::ordered_json tree_json(IPerformanceCounter* node, int level, int depth
 int run_tree(const TreeOptions& options)
 {
 	host::CCounterTree tree;
-	std::vector<std::string> problems;
-	bool loaded = tree.Load(problems);
-	for (const std::string& problem : problems)
-		std::cerr << "vantora: " << problem << '\n';
-	if (!loaded)
+	if (!load_counter_tree(tree))
 		return kExitFailure;
 
 	bool isRoot = false;
 	IPerformanceCounter* node = tree.Find(options.path, &isRoot);
-	if (node == nullptr && !isRoot) {
-		std::cerr << "vantora: no counter at path \"" << options.path << "\"\n";
-		return kExitFailure;
-	}
+	if (node == nullptr && !isRoot)
+		return fail("no counter at path \"" + options.path + "\"");
 	std::vector<IPerformanceCounter*> tops;
 	if (isRoot) {
 		for (long i = 0; i < tree.CountRoots(); i++)

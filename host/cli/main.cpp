@@ -1,14 +1,21 @@
 // vantora: a system monitor host for counter add-ons.
 #include "Commands.h"
 
+#include <exception>
 #include <iostream>
 
 int main(int argc, char** argv)
 {
-	CLI::App app{"vantora - browse and sample the counters of the loaded add-ons"};
+	using namespace vantora::cli;
+	CLI::App app{"vantora - a live overview of the system, and commands to browse and sample the "
+				 "counters of the loaded add-ons. Without a command it shows the live overview."};
 	app.require_subcommand(0, 1);
-	vantora::cli::CommandBody run;
-	vantora::cli::add_tree_command(app, run);
+	CommandBody run;
+	CommandBody overview = add_overview_options(app);
+	add_tree_command(app, run);
+	add_get_command(app, run);
+	add_watch_command(app, run);
+	add_save_command(app, run);
 
 	try {
 		app.parse(argc, argv);
@@ -18,16 +25,19 @@ int main(int argc, char** argv)
 		return app.exit(help);
 	} catch (const CLI::ParseError& error) {
 		app.exit(error);
-		return vantora::cli::kExitUsage;
+		return kExitUsage;
 	}
-	if (!run) {
-		// Until the live overview exists, the main job shows the top of the tree.
-		char program[] = "vantora";
-		char tree[] = "tree";
-		char depth[] = "--depth";
-		char two[] = "2";
-		char* defaults[] = {program, tree, depth, two};
-		app.parse(4, defaults);
+	if (run && overview_options_given(app)) {
+		std::cerr << "vantora: --interval, --count and --teams before a command belong to the "
+					 "live overview; give them after the command\n";
+		return kExitUsage;
 	}
-	return run();
+	if (!run)
+		run = overview;
+	try {
+		return run();
+	} catch (const std::exception& error) {
+		std::cerr << "vantora: " << error.what() << '\n';
+		return kExitFailure;
+	}
 }

@@ -1,0 +1,23 @@
+// The live overview's screen as lines of text, fitted to a width.
+#ifndef VANTORA_HOST_OVERVIEW_FORMAT_H
+#define VANTORA_HOST_OVERVIEW_FORMAT_H
+
+#include "Overview.h"
+
+#include <string>
+#include <vector>
+
+namespace vantora::host {
+
+// Every line fits in `width` columns (at least 40 are used). Names from the
+// system are shown without control characters, so no process can write to
+// the terminal through its name.
+std::vector<std::string> render_overview(const OverviewFrame& frame, size_t width);
+
+// `text` cut to at most `columns` characters of UTF-8, control characters
+// replaced by "?".
+std::string printable(const std::string& text, size_t columns);
+
+} // namespace vantora::host
+
+#endif

@@ -1,0 +1,27 @@
+// One sampled value as the host shows it: the provider's raw figure, and
+// what its flags and unit make of it (a percentage, a byte count).
+#ifndef VANTORA_HOST_READING_H
+#define VANTORA_HOST_READING_H
+
+#include <SupportDefs.h>
+
+#include <optional>
+
+namespace vantora::host {
+
+struct Reading {
+	std::optional<double> value; // none: the provider gave nothing this time
+	std::optional<double> percent;
+	std::optional<double> bytes;
+	double intervalSeconds = 0; // what a CPU-time value covers
+};
+
+// A CPU-time value (microseconds per CPU since the previous sample) becomes
+// a percentage of `intervalMicroseconds` (0 to 100), when that is known; a
+// fraction (absolute and percent) a percentage; pages, KB and MB bytes.
+Reading make_reading(std::optional<float> raw, uint32 flags, uint32 unit,
+	bigtime_t intervalMicroseconds, int32 pageSize);
+
+} // namespace vantora::host
+
+#endif

@@ -1,0 +1,82 @@
+#include "TerminalScreen.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace vantora::host {
+
+namespace {
+
+// xterm's alternate screen, cursor visibility, home, and clearing.
+const char* const kEnter = "\033[?1049h\033[?25l";
+const char* const kLeave = "\033[?25h\033[?1049l";
+const char* const kHome = "\033[H";
+const char* const kClearLine = "\033[K";
+const char* const kClearBelow = "\033[J";
+
+bool window_size(FILE* out, struct winsize& size)
+{
+	return ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
+}
+
+} // namespace
+
+CTerminalScreen::CTerminalScreen(FILE* out) :
+	fOut(out),
+	fInPlace(isatty(fileno(out)) == 1)
+{
+	if (fInPlace) {
+		fputs(kEnter, fOut);
+		fflush(fOut);
+	}
+}
+
+CTerminalScreen::~CTerminalScreen()
+{
+	if (fInPlace) {
+		fputs(kLeave, fOut);
+		fflush(fOut);
+	}
+}
+
+size_t CTerminalScreen::Columns() const
+{
+	struct winsize size;
+	return fInPlace && window_size(fOut, size) ? size.ws_col : 80;
+}
+
+size_t CTerminalScreen::Rows() const
+{
+	struct winsize size;
+	return fInPlace && window_size(fOut, size) ? size.ws_row : 24;
+}
+
+void CTerminalScreen::Draw(const std::vector<std::string>& lines)
+{
+	if (!fInPlace) {
+		if (fDrawn)
+			fputc('\n', fOut);
+		for (const std::string& line : lines) {
+			fputs(line.c_str(), fOut);
+			fputc('\n', fOut);
+		}
+		fDrawn = true;
+		fflush(fOut);
+		return;
+	}
+	// Never past the last row: the terminal would scroll the frame away.
+	size_t rows = Rows();
+	std::string frame = kHome;
+	for (size_t i = 0; i < lines.size() && i < rows; i++) {
+		if (i > 0)
+			frame += "\r\n";
+		frame += lines[i];
+		frame += kClearLine;
+	}
+	frame += kClearBelow;
+	fputs(frame.c_str(), fOut);
+	fflush(fOut);
+	fDrawn = true;
+}
+
+} // namespace vantora::host

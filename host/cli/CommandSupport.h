@@ -1,0 +1,33 @@
+// What the commands share: loading the add-ons, reporting on stderr, and
+// options they all read the same way.
+#ifndef VANTORA_HOST_CLI_COMMAND_SUPPORT_H
+#define VANTORA_HOST_CLI_COMMAND_SUPPORT_H
+
+#include "Commands.h"
+
+#include "../CounterTree.h"
+#include "../Sampler.h"
+
+#include <string>
+#include <vector>
+
+namespace vantora::cli {
+
+// Loads the add-ons into `tree`; what went wrong goes to stderr.
+bool load_counter_tree(host::CCounterTree& tree);
+
+// "vantora: <message>" on stderr; returns kExitFailure.
+int fail(const std::string& message);
+
+// The leaves of `paths` (see select_leaves), ready to be sampled and shown.
+bool select_watched_leaves(host::CCounterTree& tree, const std::vector<std::string>& paths,
+	std::vector<host::WatchedLeaf>& leaves);
+
+// Adds `--interval S` (seconds, more than 0) to a command.
+CLI::Option* add_interval_option(CLI::App& command, double& seconds);
+
+bigtime_t interval_microseconds(double seconds);
+
+} // namespace vantora::cli
+
+#endif

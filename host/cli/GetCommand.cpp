@@ -1,0 +1,85 @@
+#include "CommandSupport.h"
+
+#include "../ReadingFormat.h"
+#include "../TickWait.h"
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+namespace vantora::cli {
+
+namespace {
+
+struct GetOptions {
+	std::vector<std::string> paths;
+	double interval = 1;
+	bool json = false;
+};
+
+bool reports_time(const host::WatchedLeaf& leaf)
+{
+	return (leaf.flags & DATA_PROVIDER_FLAG_TIME) != 0;
+}
+
+int run_get(const GetOptions& options)
+{
+	host::CCounterTree tree;
+	if (!load_counter_tree(tree))
+		return kExitFailure;
+	std::vector<host::WatchedLeaf> leaves;
+	if (!select_watched_leaves(tree, options.paths, leaves))
+		return kExitFailure;
+
+	// CPU time is a difference: take the starting points, then wait.
+	host::CSampler sampler;
+	if (std::any_of(leaves.begin(), leaves.end(), reports_time)) {
+		sampler.BeginTick();
+		for (host::WatchedLeaf& leaf : leaves) {
+			if (reports_time(leaf))
+				sampler.Sample(leaf);
+		}
+		host::CTickWait wait;
+		if (wait.Until(sampler.TickTime() + interval_microseconds(options.interval))
+			== host::CTickWait::kInterrupted)
+			return fail("interrupted");
+	}
+	sampler.BeginTick();
+	std::vector<host::Reading> readings;
+	for (host::WatchedLeaf& leaf : leaves)
+		readings.push_back(sampler.Sample(leaf));
+
+	if (options.json) {
+		for (size_t i = 0; i < leaves.size(); i++)
+			std::cout << host::reading_json(leaves[i], readings[i]).dump() << '\n';
+		return kExitDone;
+	}
+	size_t width = 0;
+	for (const host::WatchedLeaf& leaf : leaves)
+		width = std::max(width, leaf.path.size());
+	for (size_t i = 0; i < leaves.size(); i++) {
+		std::cout << leaves[i].path << std::string(width - leaves[i].path.size() + 2, ' ')
+				  << host::reading_text(leaves[i], readings[i]) << '\n';
+	}
+	return kExitDone;
+}
+
+} // namespace
+
+void add_get_command(CLI::App& app, CommandBody& run)
+{
+	auto options = std::make_shared<GetOptions>();
+	CLI::App* command = app.add_subcommand("get", "Sample values once and print them");
+	command
+		->add_option("path", options->paths,
+			"Paths of the values; a component \"*\" matches every child there")
+		->required();
+	add_interval_option(*command, options->interval)
+		->description("Seconds over which CPU time is measured (default 1)");
+	command->add_flag("--json", options->json,
+		"Print one JSON object per value: path, name, display_name, flags, unit, value "
+		"(null when there is none) and, where they apply, percent, bytes, interval");
+	command->callback([options, &run] { run = [options] { return run_get(*options); }; });
+}
+
+} // namespace vantora::cli

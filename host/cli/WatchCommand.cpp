@@ -1,0 +1,163 @@
+#include "CommandSupport.h"
+
+#include "../ArchiveFile.h"
+#include "../ReadingFormat.h"
+#include "../TickWait.h"
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+namespace vantora::cli {
+
+namespace {
+
+struct WatchOptions {
+	std::vector<std::string> paths;
+	std::string load; // an archive file instead of paths
+	double interval = 1;
+	int count = 0; // 0: until interrupted
+	bool json = false;
+	bool csv = false;
+};
+
+bool reports_time(const host::WatchedLeaf& leaf)
+{
+	return (leaf.flags & DATA_PROVIDER_FLAG_TIME) != 0;
+}
+
+// One line per leaf of one tick, in the chosen format.
+void print_tick(const WatchOptions& options, host::CSampler& sampler,
+	std::vector<host::WatchedLeaf>& leaves, size_t pathWidth)
+{
+	host::WallTime now = std::chrono::system_clock::now();
+	std::string stamp = host::iso_time(now);
+	for (host::WatchedLeaf& leaf : leaves) {
+		host::Reading reading = sampler.Sample(leaf);
+		if (options.json) {
+			nlohmann::ordered_json line;
+			line["time"] = stamp;
+			line.update(host::reading_json(leaf, reading));
+			std::cout << line.dump() << '\n';
+		} else if (options.csv) {
+			std::cout << host::csv_row(now, leaf, reading) << '\n';
+		} else {
+			std::cout << stamp << "  " << leaf.path
+					  << std::string(pathWidth - leaf.path.size() + 2, ' ')
+					  << host::reading_text(leaf, reading) << '\n';
+		}
+	}
+	std::cout.flush();
+}
+
+int watch_leaves(const WatchOptions& options, std::vector<host::WatchedLeaf>& leaves)
+{
+	size_t pathWidth = 0;
+	for (const host::WatchedLeaf& leaf : leaves)
+		pathWidth = std::max(pathWidth, leaf.path.size());
+	if (options.csv)
+		std::cout << host::csv_header() << '\n';
+
+	host::CSampler sampler;
+	host::CTickWait wait;
+	const bigtime_t interval = interval_microseconds(options.interval);
+	// CPU time is a difference: its starting points come one interval
+	// before the first line. Without such a value the first line is now.
+	bigtime_t next = host::steady_microseconds();
+	if (std::any_of(leaves.begin(), leaves.end(), reports_time)) {
+		sampler.BeginTick();
+		for (host::WatchedLeaf& leaf : leaves) {
+			if (reports_time(leaf))
+				sampler.Sample(leaf);
+		}
+		next = sampler.TickTime() + interval;
+	}
+	for (int tick = 0; options.count == 0 || tick < options.count; tick++) {
+		if (wait.Until(next) == host::CTickWait::kInterrupted)
+			break;
+		sampler.BeginTick();
+		print_tick(options, sampler, leaves, pathWidth);
+		// A slow tick is not made up for with a burst of quick ones.
+		next = std::max(next + interval, sampler.TickTime());
+	}
+	return kExitDone;
+}
+
+// Re-creates the providers stored in an archive file; they need the
+// add-ons loaded, and are deleted before those are unloaded.
+bool restore_leaves(const std::string& file, std::vector<std::unique_ptr<IDataProvider>>& restored,
+	std::vector<host::WatchedLeaf>& leaves)
+{
+	std::vector<host::ArchivedCounter> counters;
+	std::string error;
+	if (host::read_archive_file(file, counters, error) != B_OK) {
+		fail(error);
+		return false;
+	}
+	for (host::ArchivedCounter& counter : counters) {
+		status_t status = B_OK;
+		std::unique_ptr<BArchivable> object(instantiate_object(&counter.archive, &status));
+		auto* provider = dynamic_cast<IDataProvider*>(object.get());
+		if (provider == nullptr) {
+			fail(file + ": \"" + counter.path + "\" cannot be restored: "
+				+ (object ? "the archive holds no data provider" : status_text(status)));
+			return false;
+		}
+		object.release();
+		restored.emplace_back(provider);
+		host::WatchedLeaf leaf = host::watched_leaf(counter.path, provider);
+		leaf.displayName = provider->DisplayName().String();
+		leaves.push_back(leaf);
+	}
+	if (leaves.empty()) {
+		fail(file + ": holds no values");
+		return false;
+	}
+	return true;
+}
+
+int run_watch(const WatchOptions& options)
+{
+	if (options.paths.empty() == options.load.empty()) {
+		std::cerr << "vantora watch: give either paths or --load FILE\n";
+		return kExitUsage;
+	}
+	host::CCounterTree tree;
+	if (!load_counter_tree(tree))
+		return kExitFailure;
+	std::vector<std::unique_ptr<IDataProvider>> restored;
+	std::vector<host::WatchedLeaf> leaves;
+	bool selected = options.load.empty() ? select_watched_leaves(tree, options.paths, leaves)
+										 : restore_leaves(options.load, restored, leaves);
+	if (!selected)
+		return kExitFailure;
+	return watch_leaves(options, leaves);
+}
+
+} // namespace
+
+void add_watch_command(CLI::App& app, CommandBody& run)
+{
+	auto options = std::make_shared<WatchOptions>();
+	CLI::App* command
+		= app.add_subcommand("watch", "Sample values at every tick, a line per value and tick");
+	CLI::Option* paths = command->add_option("path", options->paths,
+		"Paths of the values, resolved once at the start; a component \"*\" matches every "
+		"child there (\"/Teams/*/CPU Usage\")");
+	command
+		->add_option("--load", options->load,
+			"Watch the values stored by `vantora save` in this file instead")
+		->excludes(paths);
+	add_interval_option(*command, options->interval);
+	command->add_option("--count", options->count, "Stop after N ticks (default: until Ctrl-C)")
+		->check(CLI::PositiveNumber);
+	CLI::Option* json = command->add_flag("--json", options->json,
+		"A JSON object per value and tick: time and the fields of `get --json`");
+	CLI::Option* csv = command->add_flag("--csv", options->csv,
+		"CSV with a header: time, path, name, display_name, flags, unit, "
+		"value, percent, bytes");
+	json->excludes(csv);
+	command->callback([options, &run] { run = [options] { return run_watch(*options); }; });
+}
+
+} // namespace vantora::cli

@@ -1,0 +1,133 @@
+// How readings and the overview look: units in text, JSON fields, CSV
+// quoting, and lines that fit and cannot steer the terminal.
+#include <host/OverviewFormat.h>
+#include <host/ReadingFormat.h>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using vantora::host::make_reading;
+using vantora::host::Reading;
+using vantora::host::WatchedLeaf;
+
+WatchedLeaf leaf_of(const char* path, uint32 flags, uint32 unit)
+{
+	WatchedLeaf leaf;
+	leaf.path = path;
+	leaf.name = "name";
+	leaf.displayName = "Display";
+	leaf.flags = flags;
+	leaf.unit = unit;
+	return leaf;
+}
+
+const uint32 kTime = DATA_PROVIDER_FLAG_TIME | DATA_PROVIDER_FLAG_PERCENT;
+const uint32 kLevel = DATA_PROVIDER_FLAG_ABSOLUTE;
+
+TEST(ReadingText, ShowsEachValueWithItsUnit)
+{
+	struct Case {
+		uint32 flags;
+		uint32 unit;
+		std::optional<float> raw;
+		bigtime_t interval;
+		const char* text;
+	};
+	const Case cases[] = {
+		{kTime, DATA_PROVIDER_UNIT_NONE, 125000.f, 1000000, "12.5%"},
+		{kTime, DATA_PROVIDER_UNIT_NONE, 125000.f, 0, "125000 us of CPU time"},
+		{kLevel | DATA_PROVIDER_FLAG_PERCENT, DATA_PROVIDER_UNIT_NONE, 0.25f, 0, "25.0%"},
+		{kLevel, DATA_PROVIDER_UNIT_NONE, 42.f, 0, "42"},
+		{kLevel, DATA_PROVIDER_UNIT_PAGES, 1024.f, 0, "1024 pages (4.0 MiB)"},
+		{kLevel, DATA_PROVIDER_UNIT_KB, 1536.f, 0, "1536 KiB (1.5 MiB)"},
+		{kLevel, DATA_PROVIDER_UNIT_MB, 1.5f, 0, "1.50 MiB"},
+		{kLevel, DATA_PROVIDER_UNIT_KB, std::nullopt, 0, "no value"},
+	};
+	for (const Case& c : cases) {
+		WatchedLeaf leaf = leaf_of("/x", c.flags, c.unit);
+		Reading reading = make_reading(c.raw, c.flags, c.unit, c.interval, 4096);
+		EXPECT_EQ(vantora::host::reading_text(leaf, reading), c.text);
+	}
+}
+
+TEST(ReadingJson, GivesNullForNoValueAndOnlyTheFieldsThatApply)
+{
+	WatchedLeaf cpu = leaf_of("/Total/CPU Usage/Average", kTime, DATA_PROVIDER_UNIT_NONE);
+	auto json = vantora::host::reading_json(
+		cpu, make_reading(500000.f, kTime, DATA_PROVIDER_UNIT_NONE, 2000000, 4096));
+	EXPECT_EQ(json["path"], "/Total/CPU Usage/Average");
+	EXPECT_EQ(json["name"], "name");
+	EXPECT_EQ(json["display_name"], "Display");
+	EXPECT_EQ(json["flags"], 6);
+	EXPECT_EQ(json["unit"], 0);
+	EXPECT_DOUBLE_EQ(json["value"].get<double>(), 500000.0);
+	EXPECT_DOUBLE_EQ(json["percent"].get<double>(), 25.0);
+	EXPECT_DOUBLE_EQ(json["interval"].get<double>(), 2.0);
+	EXPECT_FALSE(json.contains("bytes"));
+
+	WatchedLeaf memory = leaf_of("/Teams/1/Memory Usage", kLevel, DATA_PROVIDER_UNIT_KB);
+	auto none = vantora::host::reading_json(
+		memory, make_reading(std::nullopt, kLevel, DATA_PROVIDER_UNIT_KB, 0, 4096));
+	EXPECT_TRUE(none["value"].is_null());
+	EXPECT_TRUE(none["bytes"].is_null());
+	EXPECT_FALSE(none.contains("percent"));
+}
+
+TEST(CsvRow, QuotesWhatHoldsSeparatorsAndLeavesNoValueEmpty)
+{
+	WatchedLeaf leaf = leaf_of("/Volumes/a, \"b\"/Capacity", kLevel, DATA_PROVIDER_UNIT_MB);
+	auto time = std::chrono::system_clock::time_point(std::chrono::milliseconds(1500));
+	EXPECT_EQ(vantora::host::csv_row(
+				  time, leaf, make_reading(2.f, kLevel, DATA_PROVIDER_UNIT_MB, 0, 4096)),
+		"1970-01-01T00:00:01.500Z,\"/Volumes/a, \"\"b\"\"/Capacity\",name,Display,1,3,2.0,,"
+		"2097152.0");
+	EXPECT_EQ(vantora::host::csv_row(
+				  time, leaf, make_reading(std::nullopt, kLevel, DATA_PROVIDER_UNIT_MB, 0, 4096)),
+		"1970-01-01T00:00:01.500Z,\"/Volumes/a, \"\"b\"\"/Capacity\",name,Display,1,3,,,");
+}
+
+TEST(Printable, CutsAtCharactersAndReplacesControls)
+{
+	EXPECT_EQ(vantora::host::printable("plain", 10), "plain");
+	EXPECT_EQ(vantora::host::printable("truncated", 5), "trunc");
+	EXPECT_EQ(vantora::host::printable("a\033[2Jb\n", 10), "a?[2Jb?");
+	// "é" is two bytes but one column, and is never cut in half.
+	EXPECT_EQ(vantora::host::printable("\xc3\xa9t\xc3\xa9", 2), "\xc3\xa9t");
+	EXPECT_EQ(vantora::host::printable("x\xc3", 5), "x?");
+	EXPECT_EQ(vantora::host::printable("\xc2\x9b"
+									   "1m",
+				  5),
+		"?1m");
+}
+
+TEST(RenderOverview, EveryLineFitsAndNoNameReachesTheTerminalRaw)
+{
+	vantora::host::OverviewFrame frame;
+	frame.intervalSeconds = 1;
+	for (int i = 1; i <= 16; i++)
+		frame.cpus.push_back({"CPU " + std::to_string(i), i * 6.0});
+	frame.averagePercent = 50;
+	frame.memoryUsedBytes = 3.0 * (1 << 30);
+	frame.memoryTotalBytes = 16.0 * (1 << 30);
+	frame.volumes.push_back(
+		{"a volume with a very long name indeed, longer than any column", 1e9, 2e9, 50});
+	frame.busiest.push_back({42, "evil\033]0;title\007name", 99.5, 1e6, 3});
+	for (size_t width : {40u, 80u, 132u}) {
+		std::vector<std::string> lines = vantora::host::render_overview(frame, width);
+		for (const std::string& line : lines) {
+			EXPECT_LE(line.size(), width) << line;
+			EXPECT_EQ(line.find('\033'), std::string::npos) << line;
+		}
+		std::string all;
+		for (const std::string& line : lines)
+			all += line + "\n";
+		EXPECT_NE(all.find("CPU 16"), std::string::npos) << all;
+		EXPECT_NE(all.find("3.0 GiB of 16.0 GiB"), std::string::npos) << all;
+		EXPECT_NE(all.find("99.5%"), std::string::npos) << all;
+	}
+}
+
+} // namespace
