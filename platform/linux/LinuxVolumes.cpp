@@ -2,29 +2,22 @@
 
 #include "MountFilesystemTypes.h"
 #include "MountInfo.h"
+#include "TextFields.h"
 
 #include <Errors.h>
 
-#include <cstring>
+#include <algorithm>
 #include <utility>
 
 namespace vantora {
 
 namespace {
 
-template <size_t N>
-void copy_text(char (&target)[N], const std::string& text)
-{
-	size_t length = std::min(text.size(), N - 1);
-	memcpy(target, text.data(), length);
-	target[length] = '\0';
-}
-
 void fill_entry(const VolumeRecord& record, VolumeEntry& entry)
 {
 	entry.device = record.device;
-	copy_text(entry.name, record.name);
-	copy_text(entry.mountPoint, record.mountPoint);
+	copy_utf8(entry.name, record.name);
+	copy_utf8(entry.mountPoint, record.mountPoint);
 	entry.persistent = record.persistent;
 	entry.readOnly = record.readOnly;
 }

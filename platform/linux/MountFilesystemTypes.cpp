@@ -1,14 +1,14 @@
 #include "MountFilesystemTypes.h"
 
+#include "TextFields.h"
+
 namespace vantora {
 
 status_t CFilesystemTypes::Parse(std::string_view text)
 {
 	fDeviceTypes.clear();
 	while (!text.empty()) {
-		size_t newline = text.find('\n');
-		std::string_view line = text.substr(0, newline);
-		text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
+		std::string_view line = next_line(text);
 		if (line.empty())
 			continue;
 		size_t tab = line.find('\t');

@@ -1,6 +1,8 @@
 #include "MountInfo.h"
 
-#include <charconv>
+#include "TextFields.h"
+
+#include <cstdint>
 
 namespace vantora {
 
@@ -13,9 +15,11 @@ bool is_octal(char c)
 
 bool parse_number(std::string_view text, uint32& value)
 {
-	const char* end = text.data() + text.size();
-	auto [stop, error] = std::from_chars(text.data(), end, value);
-	return !text.empty() && error == std::errc() && stop == end;
+	uint64 wide;
+	if (!parse_uint64(text, wide) || wide > UINT32_MAX)
+		return false;
+	value = static_cast<uint32>(wide);
+	return true;
 }
 
 bool parse_device(std::string_view text, DeviceNumber& device)
@@ -93,9 +97,7 @@ status_t parse_mountinfo(std::string_view text, std::vector<MountEntry>& mounts)
 {
 	mounts.clear();
 	while (!text.empty()) {
-		size_t newline = text.find('\n');
-		std::string_view line = text.substr(0, newline);
-		text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
+		std::string_view line = next_line(text);
 		if (line.empty())
 			continue;
 		MountEntry mount;

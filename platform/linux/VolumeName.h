@@ -1,8 +1,7 @@
 // The name a volume shows: its label, else the last component of its mount
 // point, and for the root filesystem without a label its device's name
 // ("vda" for /dev/vda). The name becomes a path component of the counter
-// tree, so a "/" inside a label turns into "-", and it is cut to fit a
-// file name (B_FILE_NAME_LENGTH - 1 bytes) without splitting a character.
+// tree, so a "/" inside a label turns into "-".
 #ifndef VANTORA_LINUX_VOLUME_NAME_H
 #define VANTORA_LINUX_VOLUME_NAME_H
 

@@ -6,8 +6,6 @@
 #include "platform/linux/MountInfo.h"
 #include "platform/linux/VolumeTable.h"
 
-#include <StorageDefs.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -49,8 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		std::set<device_id> seen;
 		for (const vantora::VolumeRecord& volume : volumes) {
 			if (volume.device < 0 || !seen.insert(volume.device).second)
-				abort();
-			if (volume.name.size() >= B_FILE_NAME_LENGTH)
 				abort();
 			if (volume.name.find('/') != std::string::npos)
 				abort();

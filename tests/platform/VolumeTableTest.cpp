@@ -280,6 +280,19 @@ TEST(LinuxVolumes, ReportsSizesThatDoNotAddUpAsErrors)
 	EXPECT_EQ(volumes.Space(0x801, space), B_ENTRY_NOT_FOUND);
 }
 
+TEST(LinuxVolumes, CutsALongLabelToAFileName)
+{
+	CRecordedTree tree;
+	tree.Write("/proc/self/mountinfo", "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n");
+	auto probe = std::make_unique<CScriptedProbe>();
+	// 254 bytes, then an é that the limit of 255 would split.
+	probe->volumes[tree.Root() + "/"] = {{100, 10, 1024}, std::string(254, 'a') + "\xc3\xa9"};
+	CLinuxVolumes volumes(tree.Root(), std::move(probe));
+	VolumeEntry entry;
+	ASSERT_EQ(volumes.Get(0x801, entry), B_OK);
+	EXPECT_EQ(std::string(entry.name), std::string(254, 'a'));
+}
+
 MountEntry mount(uint32 id, uint32 parent, DeviceNumber device, const char* root, const char* point,
 	const char* type = "ext4", const char* source = "/dev/sda1")
 {
@@ -420,12 +433,6 @@ TEST(VolumeName, FollowsLabelThenMountPointThenDevice)
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(volume_name(c.label, c.mountPoint, c.source), c.name) << c.name;
-
-	// Cut to a file name, never inside a character.
-	std::string label(254, 'a');
-	label += "\xc3\xa9"; // é across the limit
-	std::string name = volume_name(label, "/mnt", "/dev/sda");
-	EXPECT_EQ(name, std::string(254, 'a'));
 }
 
 } // namespace
