@@ -1,0 +1,13 @@
+// Any /proc/loadavg is refused or read without a read out of bounds.
+#include "platform/linux/LoadAvg.h"
+
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+	uint64 tasks;
+	vantora::parse_loadavg_tasks(
+		std::string_view(reinterpret_cast<const char*>(data), size), tasks);
+	return 0;
+}
