@@ -45,18 +45,15 @@ status_t CLinuxVolumes::Refresh()
 	std::string text;
 	bool changed = false;
 	status_t status = fMountTable.Check(text, changed);
-	if (status != B_OK) {
-		fVolumes.clear();
-		return status;
-	}
-	if (!changed)
+	if (status == B_OK && !changed)
 		return B_OK;
 
 	fVolumes.clear();
 	std::vector<MountEntry> mounts;
 	std::string filesystems;
 	CFilesystemTypes types;
-	status = parse_mountinfo(text, mounts);
+	if (status == B_OK)
+		status = parse_mountinfo(text, mounts);
 	if (status == B_OK)
 		status = read_mount_file(path_under_root(fRoot, "/proc/filesystems"), filesystems);
 	if (status == B_OK)

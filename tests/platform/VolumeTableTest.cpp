@@ -258,6 +258,10 @@ TEST(LinuxVolumes, FollowsTheTableAndKeepsIdsWhileMounted)
 
 	std::filesystem::remove(tree.Root() + "/proc/self/mountinfo");
 	EXPECT_EQ(volumes.List(list), B_ENTRY_NOT_FOUND);
+	// Back as it was before: the volumes are too.
+	tree.Write("/proc/self/mountinfo", root);
+	ASSERT_EQ(volumes.List(list), B_OK);
+	EXPECT_EQ(list.size(), 1u);
 }
 
 TEST(LinuxVolumes, ReportsSizesThatDoNotAddUpAsErrors)
