@@ -8,7 +8,7 @@
 #include <framework/SystemInfo.h>
 #include <providers/TeamDataProviders.h>
 #include <providers/ThreadCPUDataProvider.h>
-#include <support/LoadSpawner.h>
+#include <bench/support/LoadSpawner.h>
 
 #include <benchmark/benchmark.h>
 
