@@ -41,7 +41,8 @@ status_t read_mappings(int directory, const char* file, std::string& text,
 status_t CLinuxSystemSource::ListAreas(team_id team, std::vector<area_info>& areas)
 {
 	CDirectoryHandle directory;
-	std::string text;
+	CScratchText scratch;
+	std::string& text = scratch.Text();
 	TaskStat stat;
 	status_t status = OpenTeam(team, directory, text, stat);
 	std::vector<MapEntry> entries;
@@ -72,7 +73,8 @@ status_t CLinuxSystemSource::ListAreas(team_id team, std::vector<area_info>& are
 status_t CLinuxSystemSource::ListImages(team_id team, std::vector<image_info>& images)
 {
 	CDirectoryHandle directory;
-	std::string text;
+	CScratchText scratch;
+	std::string& text = scratch.Text();
 	TaskStat stat;
 	status_t status = OpenTeam(team, directory, text, stat);
 	std::vector<MapEntry> entries;
@@ -85,8 +87,10 @@ status_t CLinuxSystemSource::ListImages(team_id team, std::vector<image_info>& i
 	if (read_link(directory.Fd(), "exe", executable) != B_OK)
 		executable.clear();
 
+	std::vector<const MapEntry*> mapped = mapped_images(entries);
 	images.clear();
-	for (const MapEntry* entry : mapped_images(entries)) {
+	images.reserve(mapped.size());
+	for (const MapEntry* entry : mapped) {
 		image_info image;
 		memset(&image, 0, sizeof(image));
 		image.id = static_cast<image_id>(images.size() + 1);

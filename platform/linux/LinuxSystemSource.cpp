@@ -30,7 +30,8 @@ CLinuxSystemSource::~CLinuxSystemSource() = default;
 // and lower the average. More than the table holds are left out.
 status_t CLinuxSystemSource::GetSystemInfo(system_info& info)
 {
-	std::string text;
+	CScratchText scratch;
+	std::string& text = scratch.Text();
 	ProcStat stat;
 	status_t status = read_file(AT_FDCWD, (fProc + "/stat").c_str(), text, ReadMode::kOneShot);
 	if (status == B_OK)

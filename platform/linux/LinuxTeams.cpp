@@ -66,7 +66,8 @@ status_t CLinuxSystemSource::ListTeams(std::vector<team_id>& teams)
 status_t CLinuxSystemSource::GetTeamInfo(team_id team, team_info& info)
 {
 	CDirectoryHandle directory;
-	std::string text;
+	CScratchText scratch;
+	std::string& text = scratch.Text();
 	TaskStat stat;
 	status_t status = OpenTeam(team, directory, text, stat);
 	if (status != B_OK)

@@ -89,6 +89,21 @@ status_t read_file(int directory, const char* path, std::string& text, ReadMode 
 	return B_OK;
 }
 
+CScratchText::CScratchText() :
+	fText([]() -> std::string& {
+		thread_local std::string sText;
+		return sText;
+	}())
+{
+}
+
+CScratchText::~CScratchText()
+{
+	constexpr size_t kKept = 1 << 20;
+	if (fText.capacity() > kKept)
+		std::string().swap(fText);
+}
+
 status_t read_link(int directory, const char* path, std::string& target)
 {
 	target.resize(256);

@@ -30,6 +30,22 @@ enum class ReadMode {
 status_t read_file(
 	int directory, const char* path, std::string& text, ReadMode mode, size_t limit = SIZE_MAX);
 
+// A thread's buffer for the big files (maps, smaps), kept from one call to
+// the next so that a walk over many teams does not grow one afresh for
+// each; a huge one is given back. Not for nested use.
+class CScratchText {
+public:
+	CScratchText();
+	~CScratchText();
+	CScratchText(const CScratchText&) = delete;
+	CScratchText& operator=(const CScratchText&) = delete;
+
+	std::string& Text() { return fText; }
+
+private:
+	std::string& fText;
+};
+
 // A symbolic link's target (for /proc/PID/exe).
 status_t read_link(int directory, const char* path, std::string& target);
 

@@ -8,43 +8,98 @@ namespace vantora {
 
 namespace {
 
-bool parse_protection(std::string_view perms, uint32& protection)
-{
-	if (perms.size() != 4 || (perms[0] != 'r' && perms[0] != '-')
-		|| (perms[1] != 'w' && perms[1] != '-') || (perms[2] != 'x' && perms[2] != '-')
-		|| (perms[3] != 'p' && perms[3] != 's'))
-		return false;
-	protection = (perms[0] == 'r' ? B_READ_AREA : 0) | (perms[1] == 'w' ? B_WRITE_AREA : 0)
-		| (perms[2] == 'x' ? B_EXECUTE_AREA : 0);
-	return true;
-}
+// The kernel writes the fields with single spaces between them
+// (show_vma_header_prefix), so one pass reads each number up to the
+// character that must follow it.
+class CLineCursor {
+public:
+	explicit CLineCursor(std::string_view line) :
+		fLine(line)
+	{
+	}
 
-bool parse_device(std::string_view device, uint32& major, uint32& minor)
-{
-	size_t colon = device.find(':');
-	uint64 high, low;
-	if (colon == std::string_view::npos || !parse_hex64(device.substr(0, colon), high)
-		|| !parse_hex64(device.substr(colon + 1), low) || high > UINT32_MAX || low > UINT32_MAX)
-		return false;
-	major = static_cast<uint32>(high);
-	minor = static_cast<uint32>(low);
-	return true;
-}
+	bool Hex(char stop, uint64& value)
+	{
+		// Locals, so that the loop is not held up by the chars it reads
+		// possibly aliasing the cursor.
+		const char* at = fLine.data() + fPosition;
+		const char* end = fLine.data() + fLine.size();
+		const char* first = at;
+		uint64 result = 0;
+		for (; at < end && *at != stop; at++) {
+			char c = *at;
+			uint64 digit;
+			if (c >= '0' && c <= '9')
+				digit = static_cast<uint64>(c - '0');
+			else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+				digit = static_cast<uint64>((c | 0x20) - 'a' + 10);
+			else
+				return false;
+			result = (result << 4) | digit;
+		}
+		size_t digits = static_cast<size_t>(at - first);
+		fPosition += digits;
+		value = result;
+		return digits > 0 && digits <= 16 && Skip(stop);
+	}
+
+	bool Decimal(uint64& value)
+	{
+		size_t start = fPosition;
+		size_t end = fLine.find(' ', start);
+		fPosition = end == std::string_view::npos ? fLine.size() : end;
+		return parse_uint64(fLine.substr(start, fPosition - start), value);
+	}
+
+	bool Protection(uint32& protection)
+	{
+		if (fLine.size() - fPosition < 5)
+			return false;
+		const char* perms = fLine.data() + fPosition;
+		if ((perms[0] != 'r' && perms[0] != '-') || (perms[1] != 'w' && perms[1] != '-')
+			|| (perms[2] != 'x' && perms[2] != '-') || (perms[3] != 'p' && perms[3] != 's'))
+			return false;
+		protection = (perms[0] == 'r' ? B_READ_AREA : 0) | (perms[1] == 'w' ? B_WRITE_AREA : 0)
+			| (perms[2] == 'x' ? B_EXECUTE_AREA : 0);
+		fPosition += 4;
+		return Skip(' ');
+	}
+
+	// What is left after the padding: the path, which may hold spaces.
+	std::string_view Rest()
+	{
+		size_t start = fLine.find_first_not_of(' ', fPosition);
+		fPosition = start == std::string_view::npos ? fLine.size() : start;
+		return fLine.substr(fPosition);
+	}
+
+private:
+	bool Skip(char expected)
+	{
+		if (fPosition >= fLine.size() || fLine[fPosition] != expected)
+			return false;
+		fPosition++;
+		return true;
+	}
+
+	std::string_view fLine;
+	size_t fPosition = 0;
+};
 
 bool parse_mapping(std::string_view line, MapEntry& entry)
 {
-	std::string_view range = next_field(line);
-	size_t dash = range.find('-');
-	if (dash == std::string_view::npos || !parse_hex64(range.substr(0, dash), entry.start)
-		|| !parse_hex64(range.substr(dash + 1), entry.end) || entry.end < entry.start)
+	CLineCursor cursor(line);
+	uint64 major, minor;
+	if (!cursor.Hex('-', entry.start) || !cursor.Hex(' ', entry.end) || entry.end < entry.start
+		|| !cursor.Protection(entry.protection) || !cursor.Hex(' ', entry.offset)
+		|| !cursor.Hex(':', major) || !cursor.Hex(' ', minor) || major > UINT32_MAX
+		|| minor > UINT32_MAX)
 		return false;
-	if (!parse_protection(next_field(line), entry.protection)
-		|| !parse_hex64(next_field(line), entry.offset)
-		|| !parse_device(next_field(line), entry.major, entry.minor)
-		|| !parse_uint64(next_field(line), entry.inode))
+	entry.major = static_cast<uint32>(major);
+	entry.minor = static_cast<uint32>(minor);
+	if (!cursor.Decimal(entry.inode))
 		return false;
-	size_t path = line.find_first_not_of(" \t");
-	entry.path = path == std::string_view::npos ? std::string_view() : line.substr(path);
+	entry.path = cursor.Rest();
 	return true;
 }
 
@@ -73,6 +128,9 @@ status_t parse_maps(std::string_view text, std::vector<MapEntry>& entries)
 	return B_OK;
 }
 
+// Most of smaps is "Key: value" lines of no interest here, so a line is
+// told by its first character: mappings start with a hexadecimal digit
+// (the kernel prints lower case), keys with a capital letter.
 status_t parse_smaps(std::string_view text, std::vector<MapEntry>& entries)
 {
 	entries.clear();
@@ -80,16 +138,16 @@ status_t parse_smaps(std::string_view text, std::vector<MapEntry>& entries)
 	bool seenHeader = false;
 	while (!text.empty()) {
 		std::string_view line = next_line(text);
-		std::string_view rest = line;
-		std::string_view key = next_field(rest);
-		if (key.empty())
+		if (line.empty())
 			continue;
-		if (key.back() == ':') {
-			if (!seenHeader) {
+		char first = line[0];
+		if (first >= 'A' && first <= 'Z') {
+			if (!seenHeader || line.find(':') == std::string_view::npos) {
 				entries.clear();
 				return B_BAD_DATA;
 			}
-			if (inEntry && key == "Rss:") {
+			if (inEntry && line.starts_with("Rss:")) {
+				std::string_view rest = line.substr(4);
 				uint64 kib;
 				if (!parse_uint64(next_field(rest), kib) || kib > UINT64_MAX / 1024) {
 					entries.clear();
