@@ -125,25 +125,9 @@ void COverview::_RescanTeams()
 	fTeams = std::move(teams);
 }
 
-std::optional<double> COverview::_Percent(std::optional<WatchedLeaf>& leaf)
+Reading COverview::_Sample(std::optional<WatchedLeaf>& leaf)
 {
-	if (!leaf)
-		return std::nullopt;
-	return fSampler.Sample(*leaf).percent;
-}
-
-std::optional<double> COverview::_Value(std::optional<WatchedLeaf>& leaf)
-{
-	if (!leaf)
-		return std::nullopt;
-	return fSampler.Sample(*leaf).value;
-}
-
-std::optional<double> COverview::_Bytes(std::optional<WatchedLeaf>& leaf)
-{
-	if (!leaf)
-		return std::nullopt;
-	return fSampler.Sample(*leaf).bytes;
+	return leaf ? fSampler.Sample(*leaf) : Reading();
 }
 
 void COverview::Start()
@@ -153,7 +137,7 @@ void COverview::Start()
 		fSampler.Sample(cpu);
 	if (fAverage)
 		fSampler.Sample(*fAverage);
-	fTeamCountAtScan = _Value(fTeamCount);
+	fTeamCountAtScan = _Sample(fTeamCount).value;
 	_RescanTeams();
 	fRescanWanted = false;
 	for (auto& [id, team] : fTeams) {
@@ -172,17 +156,17 @@ OverviewFrame COverview::Tick(size_t shownTeams)
 
 	for (auto& [name, cpu] : fCPUs)
 		frame.cpus.push_back({name, fSampler.Sample(cpu).percent});
-	frame.averagePercent = _Percent(fAverage);
-	frame.memoryUsedBytes = _Bytes(fMemory);
+	frame.averagePercent = _Sample(fAverage).percent;
+	frame.memoryUsedBytes = _Sample(fMemory).bytes;
 	if (fSampler.HasSnapshot()) {
 		const system_info& info = fSampler.Snapshot();
 		frame.memoryTotalBytes = static_cast<double>(info.max_pages) * info.page_size;
 	}
-	frame.threadCount = _Value(fThreadCount);
-	frame.teamCount = _Value(fTeamCount);
+	frame.threadCount = _Sample(fThreadCount).value;
+	frame.teamCount = _Sample(fTeamCount).value;
 	for (Volume& volume : fVolumes) {
-		frame.volumes.push_back(
-			{volume.name, _Bytes(volume.used), _Bytes(volume.capacity), _Percent(volume.usage)});
+		frame.volumes.push_back({volume.name, _Sample(volume.used).bytes,
+			_Sample(volume.capacity).bytes, _Sample(volume.usage).percent});
 	}
 
 	// A changed count, or a team that stopped answering, means teams came
@@ -218,7 +202,7 @@ OverviewFrame COverview::Tick(size_t shownTeams)
 	for (size_t i = 0; i < shown; i++) {
 		Team* team = ranked[i];
 		frame.busiest.push_back({team->id, team->node->Name(), team->cpuPercent,
-			_Bytes(team->memory), _Value(team->threads)});
+			_Sample(team->memory).bytes, _Sample(team->threads).value});
 	}
 	return frame;
 }

@@ -75,9 +75,8 @@ private:
 	// Gathers "/Teams" afresh through the namespace; teams already known
 	// keep their nodes, and with them their CPU starting points.
 	void _RescanTeams();
-	std::optional<double> _Percent(std::optional<WatchedLeaf>& leaf);
-	std::optional<double> _Value(std::optional<WatchedLeaf>& leaf);
-	std::optional<double> _Bytes(std::optional<WatchedLeaf>& leaf);
+	// An empty reading for a value the tree does not have.
+	Reading _Sample(std::optional<WatchedLeaf>& leaf);
 
 	CCounterTree& fTree;
 	CSampler& fSampler;

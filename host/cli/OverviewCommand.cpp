@@ -5,6 +5,8 @@
 #include "../TerminalScreen.h"
 #include "../TickWait.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -27,8 +29,10 @@ int run_overview(const OverviewOptions& options)
 		return kExitFailure;
 	host::CSampler sampler;
 	host::COverview overview(tree, sampler);
+	// Interrupts are held back before the screen changes, so that none
+	// finds it changed and not restored.
+	host::CTickWait wait(isatty(STDOUT_FILENO) == 1);
 	host::CTerminalScreen screen(stdout);
-	host::CTickWait wait(screen.InPlace());
 
 	size_t shown = options.teams > 0 ? static_cast<size_t>(options.teams)
 									 : (screen.InPlace() ? screen.Rows() : 10);
