@@ -7,6 +7,7 @@
 #include "ProcMaps.h"
 #include "TaskStat.h"
 #include "TextFields.h"
+#include "VolumeDeviceIds.h"
 
 #include <cstring>
 
@@ -100,7 +101,10 @@ status_t CLinuxSystemSource::ListImages(team_id team, std::vector<image_info>& i
 			image.type = B_APP_IMAGE;
 		else
 			image.type = B_LIBRARY_IMAGE;
-		image.device = -1;
+		// The volume's id where the device number fits one; -1 for the few
+		// that only the volume table can number.
+		uint64 device = encode_device_number({entry->major, entry->minor});
+		image.device = device <= uint64(INT32_MAX) ? static_cast<device_id>(device) : -1;
 		image.node = static_cast<int64>(entry->inode);
 		copy_utf8(image.name, entry->path);
 		images.push_back(image);

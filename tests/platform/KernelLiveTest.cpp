@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/auxv.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -246,6 +247,10 @@ TEST(LiveKernel, ImagesAreTheLoadedObjectsAndTheProgramIsTheApplication)
 		if (found.type == B_APP_IMAGE) {
 			applications++;
 			EXPECT_EQ(std::filesystem::path(found.name).filename(), program);
+			struct stat file;
+			ASSERT_EQ(stat(reinterpret_cast<const char*>(getauxval(AT_EXECFN)), &file), 0);
+			// Not the device: on btrfs stat(2) gives a subvolume's own.
+			EXPECT_EQ(found.node, int64(file.st_ino));
 		}
 		systems += found.type == B_SYSTEM_IMAGE ? 1 : 0;
 	}

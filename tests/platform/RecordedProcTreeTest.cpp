@@ -231,6 +231,12 @@ TEST(RecordedTree, TheExecutableIsTheApplicationImage)
 			found.emplace_back(image.type, image.name);
 		EXPECT_EQ(found, c.images) << c.team;
 	}
+
+	// The file is known by device (fe:00) and inode, as stat(2) gives them.
+	std::vector<image_info> images;
+	ASSERT_EQ(walk(120, images, get_next_image_info), B_BAD_VALUE);
+	EXPECT_EQ(images[0].device, 0xfe00);
+	EXPECT_EQ(images[0].node, 248056);
 }
 
 TEST(RecordedTree, MalformedFilesFailTheirTeamAndTheWalkGoesOn)
