@@ -57,7 +57,7 @@ typedef struct {
 	team_id team;
 	char name[B_OS_NAME_LENGTH];
 	thread_state state;
-	int32 priority;
+	int32 priority; // 10 is normal; higher is more urgent
 	bigtime_t user_time;
 	bigtime_t kernel_time;
 } thread_info;
@@ -65,7 +65,7 @@ typedef struct {
 enum { B_READ_AREA = 1, B_WRITE_AREA = 2, B_EXECUTE_AREA = 4 };
 
 typedef struct {
-	area_id area;
+	area_id area; // 1 for the team's first area, in address order
 	char name[B_OS_NAME_LENGTH];
 	uint64 address;
 	uint64 size;
@@ -79,8 +79,8 @@ typedef enum { B_APP_IMAGE = 1, B_LIBRARY_IMAGE, B_ADD_ON_IMAGE, B_SYSTEM_IMAGE 
 typedef struct {
 	image_id id;
 	image_type type;
-	device_id device;
-	int64 node;
+	device_id device; // the volume the file lies on, -1 when unknown
+	int64 node; // the file's inode
 	char name[B_PATH_NAME_LENGTH];
 } image_info;
 
