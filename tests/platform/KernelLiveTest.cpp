@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/auxv.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
@@ -153,6 +154,9 @@ TEST(LiveKernel, OwnTeamAndItsThreads)
 		walked.push_back(thread);
 	EXPECT_EQ(int32(walked.size()), team.thread_count);
 	EXPECT_EQ(walked.front().thread, getpid()); // the leader
+	char ownName[16] = {};
+	prctl(PR_GET_NAME, ownName);
+	EXPECT_STREQ(walked.front().name, ownName);
 	for (size_t i = 0; i < threads.fIds.size(); i++) {
 		auto found = std::find_if(walked.begin(), walked.end(),
 			[&](const thread_info& t) { return t.thread == threads.fIds[i]; });
