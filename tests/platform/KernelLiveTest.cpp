@@ -91,6 +91,16 @@ private:
 	std::vector<std::thread> fThreads;
 };
 
+size_t count_processes()
+{
+	size_t processes = 0;
+	for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+		std::string name = entry.path().filename();
+		processes += std::all_of(name.begin(), name.end(), ::isdigit) ? 1 : 0;
+	}
+	return processes;
+}
+
 int count_loaded_objects()
 {
 	int count = 0;
@@ -101,8 +111,10 @@ int count_loaded_objects()
 
 TEST(LiveKernel, SystemInfoAgreesWithTheCLibrary)
 {
+	size_t processesBefore = count_processes();
 	system_info before;
 	ASSERT_EQ(get_system_info(&before), B_OK);
+	size_t processesAfter = count_processes();
 	EXPECT_EQ(before.cpu_count, sysconf(_SC_NPROCESSORS_ONLN));
 	EXPECT_EQ(before.page_size, sysconf(_SC_PAGESIZE));
 
@@ -113,12 +125,9 @@ TEST(LiveKernel, SystemInfoAgreesWithTheCLibrary)
 	EXPECT_GT(before.used_pages, 0);
 	EXPECT_LT(before.used_pages, before.max_pages);
 
-	size_t processes = 0;
-	for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-		std::string name = entry.path().filename();
-		processes += std::all_of(name.begin(), name.end(), ::isdigit) ? 1 : 0;
-	}
-	EXPECT_NEAR(before.used_teams, double(processes), 5 + processes * 0.1);
+	// Processes come and go meanwhile: a count taken on either side bounds it.
+	EXPECT_GE(size_t(before.used_teams) + 5, std::min(processesBefore, processesAfter));
+	EXPECT_LE(size_t(before.used_teams), std::max(processesBefore, processesAfter) + 5);
 	EXPECT_GE(before.used_threads, before.used_teams);
 
 	bigtime_t bootTime = clock_microseconds(CLOCK_REALTIME) - clock_microseconds(CLOCK_BOOTTIME);
