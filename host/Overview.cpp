@@ -32,6 +32,9 @@ team_id team_of(IPerformanceCounter* node)
 	return static_cast<team_id>(id);
 }
 
+// At most one gathering of the teams in this time, in microseconds.
+const bigtime_t kRescanSpacing = 3000000;
+
 } // namespace
 
 struct COverview::Volume {
@@ -98,11 +101,12 @@ void COverview::_FindVolumes()
 	}
 }
 
-void COverview::_RescanTeams()
+void COverview::_RescanTeams(std::optional<double> teamCount)
 {
 	BList found;
 	fTree.Namespace()->EnumChildren("/Teams", &found);
 	std::map<team_id, std::unique_ptr<Team>> teams;
+	std::vector<Team*> added;
 	for (int32 i = 0; i < found.CountItems(); i++) {
 		std::unique_ptr<IPerformanceCounter> node(
 			static_cast<IPerformanceCounter*>(found.ItemAt(i)));
@@ -120,9 +124,18 @@ void COverview::_RescanTeams()
 		team->memory = child_leaf(node.get(), "Memory Usage");
 		team->threads = child_leaf(node.get(), "Thread Count");
 		team->node = std::move(node);
+		added.push_back(team.get());
 		teams[id] = std::move(team);
 	}
 	fTeams = std::move(teams);
+	for (Team* team : added) {
+		if (team->cpu)
+			fSampler.Sample(*team->cpu);
+	}
+	fUnheldTeams.reset();
+	if (teamCount)
+		fUnheldTeams = *teamCount - static_cast<double>(fTeams.size());
+	fLastScan = fSampler.TickTime();
 }
 
 Reading COverview::_Sample(std::optional<WatchedLeaf>& leaf)
@@ -137,13 +150,7 @@ void COverview::Start()
 		fSampler.Sample(cpu);
 	if (fAverage)
 		fSampler.Sample(*fAverage);
-	fTeamCountAtScan = _Sample(fTeamCount).value;
-	_RescanTeams();
-	fRescanWanted = false;
-	for (auto& [id, team] : fTeams) {
-		if (team->cpu)
-			fSampler.Sample(*team->cpu);
-	}
+	_RescanTeams(_Sample(fTeamCount).value);
 }
 
 OverviewFrame COverview::Tick(size_t shownTeams)
@@ -169,27 +176,35 @@ OverviewFrame COverview::Tick(size_t shownTeams)
 			_Sample(volume.capacity).bytes, _Sample(volume.usage).percent});
 	}
 
-	// A changed count, or a team that stopped answering, means teams came
-	// or went: gather them again before sampling.
-	if (frame.teamCount != fTeamCountAtScan || fRescanWanted) {
-		fTeamCountAtScan = frame.teamCount;
-		_RescanTeams();
-		fRescanWanted = false;
+	// A team whose CPU time stops coming while the system can be read has
+	// ended, and goes at once.
+	for (auto it = fTeams.begin(); it != fTeams.end();) {
+		Team& team = *it->second;
+		team.cpuPercent.reset();
+		if (team.cpu) {
+			Reading reading = fSampler.Sample(*team.cpu);
+			// A negative time is a team whose threads ended.
+			if (reading.percent && *reading.value >= 0)
+				team.cpuPercent = reading.percent;
+			else if (team.answered && fSampler.HasSnapshot()) {
+				it = fTeams.erase(it);
+				continue;
+			}
+			team.answered = team.cpuPercent.has_value();
+		}
+		++it;
 	}
+	// More teams on the system than held, beyond those unheld at the last
+	// gathering, means teams came. Gathering builds and names every team's
+	// node, so while processes come and go it waits a while after the last.
+	std::optional<double> unheld;
+	if (frame.teamCount)
+		unheld = *frame.teamCount - static_cast<double>(fTeams.size());
+	if (unheld != fUnheldTeams && fSampler.TickTime() - fLastScan >= kRescanSpacing)
+		_RescanTeams(frame.teamCount);
 	std::vector<Team*> ranked;
-	for (auto& [id, team] : fTeams) {
-		team->cpuPercent.reset();
-		if (!team->cpu)
-			continue;
-		Reading reading = fSampler.Sample(*team->cpu);
-		// A negative time is a team whose threads ended.
-		if (reading.percent && *reading.value >= 0)
-			team->cpuPercent = reading.percent;
-		else if (team->answered)
-			fRescanWanted = true;
-		team->answered = team->cpuPercent.has_value();
+	for (auto& [id, team] : fTeams)
 		ranked.push_back(team.get());
-	}
 	frame.teamsSampled = ranked.size();
 	auto busier = [](const Team* a, const Team* b) {
 		double left = a->cpuPercent.value_or(-1);

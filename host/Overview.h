@@ -1,7 +1,9 @@
 // The live overview's sampling: what the main screen shows, read through the
 // namespace and the providers like any host reads them. Only what is shown
 // is sampled: every team's CPU time (one read each), but memory and thread
-// counts only for the busiest teams.
+// counts only for the busiest teams. A team that ends leaves at once; new
+// teams are gathered when the team count says some came, at most every
+// three seconds.
 #ifndef VANTORA_HOST_OVERVIEW_H
 #define VANTORA_HOST_OVERVIEW_H
 
@@ -73,8 +75,9 @@ private:
 	void _FindTotals();
 	void _FindVolumes();
 	// Gathers "/Teams" afresh through the namespace; teams already known
-	// keep their nodes, and with them their CPU starting points.
-	void _RescanTeams();
+	// keep their nodes, and with them their CPU starting points, and new
+	// ones take theirs.
+	void _RescanTeams(std::optional<double> teamCount);
 	// An empty reading for a value the tree does not have.
 	Reading _Sample(std::optional<WatchedLeaf>& leaf);
 
@@ -87,8 +90,10 @@ private:
 	std::optional<WatchedLeaf> fTeamCount;
 	std::vector<Volume> fVolumes;
 	std::map<team_id, std::unique_ptr<Team>> fTeams;
-	std::optional<double> fTeamCountAtScan;
-	bool fRescanWanted = true;
+	// The system's team count less the teams held, after the last
+	// gathering; none when the count was unknown.
+	std::optional<double> fUnheldTeams;
+	bigtime_t fLastScan = 0;
 };
 
 } // namespace vantora::host

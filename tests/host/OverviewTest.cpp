@@ -116,36 +116,43 @@ TEST_F(OverviewTest, ReadsEveryTeamsCPUOnceButMemoryAndThreadsOnlyOfTheShownTeam
 	EXPECT_EQ(fSource->calls["ListImages"], 0);
 }
 
-TEST_F(OverviewTest, FindsTeamsThatCameAndDropsTeamsThatWent)
+std::vector<team_id> shown_ids(const OverviewFrame& frame)
+{
+	std::vector<team_id> shown;
+	for (const auto& team : frame.busiest)
+		shown.push_back(team.id);
+	std::sort(shown.begin(), shown.end());
+	return shown;
+}
+
+TEST_F(OverviewTest, DropsTeamsThatWentAtOnceAndFindsTeamsThatCameWithinSeconds)
 {
 	fOverview->Start();
 	TickAt(kSecond, 10);
 
 	// One team ends and another starts between two ticks: the count stays,
-	// but the ended team's silence makes the overview look again.
+	// but the ended team's silence tells that one came.
 	fSource->RemoveTeam(10);
 	AddTeam(40, "newcomer", 1, 2048);
-	OverviewFrame gone = TickAt(2 * kSecond, 10);
-	OverviewFrame found = TickAt(3 * kSecond, 10);
+	EXPECT_EQ(shown_ids(TickAt(2 * kSecond, 10)), (std::vector<team_id>{20, 30}));
+	// The teams were gathered at the start; the next gathering waits
+	// three seconds from there.
+	EXPECT_EQ(shown_ids(TickAt(3 * kSecond, 10)), (std::vector<team_id>{20, 30, 40}));
 	Run(40, 400000);
 	OverviewFrame measured = TickAt(4 * kSecond, 10);
-
-	auto ids = [](const OverviewFrame& frame) {
-		std::vector<team_id> shown;
-		for (const auto& team : frame.busiest)
-			shown.push_back(team.id);
-		std::sort(shown.begin(), shown.end());
-		return shown;
-	};
-	EXPECT_EQ(ids(gone), (std::vector<team_id>{10, 20, 30}));
-	EXPECT_EQ(ids(found), (std::vector<team_id>{20, 30, 40}));
 	ASSERT_FALSE(measured.busiest.empty());
 	EXPECT_EQ(measured.busiest[0].id, 40);
 	EXPECT_NEAR(measured.busiest[0].cpuPercent.value_or(-1), 20.0, 1e-6);
 
-	// A new team that changes the count is found in the same tick.
 	AddTeam(50, "another", 1, 1024);
-	EXPECT_EQ(TickAt(5 * kSecond, 10).teamsSampled, 4u);
+	EXPECT_EQ(TickAt(5 * kSecond, 10).teamsSampled, 3u);
+	fSource->calls.clear();
+	EXPECT_EQ(TickAt(6 * kSecond, 10).teamsSampled, 4u);
+	EXPECT_EQ(fSource->calls["ListTeams"], 1);
+	// Nothing new: no gathering, however long it has been.
+	fSource->calls.clear();
+	TickAt(20 * kSecond, 10);
+	EXPECT_EQ(fSource->calls["ListTeams"], 0);
 }
 
 TEST_F(OverviewTest, AnUnreadableSystemLeavesEveryFigureOpen)
@@ -156,6 +163,8 @@ TEST_F(OverviewTest, AnUnreadableSystemLeavesEveryFigureOpen)
 	EXPECT_FALSE(frame.averagePercent);
 	EXPECT_FALSE(frame.memoryUsedBytes);
 	EXPECT_FALSE(frame.memoryTotalBytes);
+	// Silent, but not taken for ended.
+	ASSERT_EQ(frame.busiest.size(), 3u);
 	for (const auto& team : frame.busiest)
 		EXPECT_FALSE(team.cpuPercent);
 	vantora::test::system_info_script() = {};
