@@ -164,9 +164,9 @@ std::string printable(const std::string& text, size_t columns)
 	return shown;
 }
 
-std::vector<std::string> render_overview(const OverviewFrame& frame, size_t width)
+std::vector<std::string> render_overview(const OverviewFrame& frame, size_t columns)
 {
-	width = std::max(width, kMinimumWidth);
+	size_t width = std::max(columns, kMinimumWidth);
 	std::vector<std::string> lines;
 	char interval[32];
 	snprintf(interval, sizeof(interval), "%.1f s", frame.intervalSeconds);
@@ -176,8 +176,9 @@ std::vector<std::string> render_overview(const OverviewFrame& frame, size_t widt
 	add_memory_lines(frame, width, lines);
 	add_volume_lines(frame, width, lines);
 	add_team_lines(frame, width, lines);
+	// A line the terminal wrapped would push the frame off the screen.
 	for (std::string& line : lines)
-		line = printable(line, width);
+		line = printable(line, columns);
 	return lines;
 }
 

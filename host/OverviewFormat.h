@@ -9,10 +9,10 @@
 
 namespace vantora::host {
 
-// Every line fits in `width` columns (at least 40 are used). Names from the
-// system are shown without control characters, so no process can write to
-// the terminal through its name.
-std::vector<std::string> render_overview(const OverviewFrame& frame, size_t width);
+// Laid out for `columns` (at least 40), every line cut to fit them. Names
+// from the system are shown without control characters, so no process can
+// write to the terminal through its name.
+std::vector<std::string> render_overview(const OverviewFrame& frame, size_t columns);
 
 // `text` cut to at most `columns` characters of UTF-8, control characters
 // replaced by "?".

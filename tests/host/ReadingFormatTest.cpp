@@ -115,7 +115,7 @@ TEST(RenderOverview, EveryLineFitsAndNoNameReachesTheTerminalRaw)
 	frame.volumes.push_back(
 		{"a volume with a very long name indeed, longer than any column", 1e9, 2e9, 50});
 	frame.busiest.push_back({42, "evil\033]0;title\007name", 99.5, 1e6, 3});
-	for (size_t width : {40u, 80u, 132u}) {
+	for (size_t width : {20u, 40u, 80u, 132u}) {
 		std::vector<std::string> lines = vantora::host::render_overview(frame, width);
 		for (const std::string& line : lines) {
 			EXPECT_LE(line.size(), width) << line;
@@ -124,6 +124,8 @@ TEST(RenderOverview, EveryLineFitsAndNoNameReachesTheTerminalRaw)
 		std::string all;
 		for (const std::string& line : lines)
 			all += line + "\n";
+		if (width < 40)
+			continue;
 		EXPECT_NE(all.find("CPU 16"), std::string::npos) << all;
 		EXPECT_NE(all.find("3.0 GiB of 16.0 GiB"), std::string::npos) << all;
 		EXPECT_NE(all.find("99.5%"), std::string::npos) << all;
