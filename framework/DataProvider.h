@@ -5,6 +5,8 @@
 // thread or device id): Instantiate refuses an archive that lacks that field
 // or holds it with another type (null, no object made); the constructor from
 // such an archive, called directly, sets the id to -1 (archived_id below).
+// The CPU provider is the exception: -1 is its average, so it takes an index
+// that names no CPU and never yields.
 #ifndef VANTORA_FRAMEWORK_DATA_PROVIDER_H
 #define VANTORA_FRAMEWORK_DATA_PROVIDER_H
 
