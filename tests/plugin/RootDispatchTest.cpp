@@ -1,4 +1,5 @@
 #include <plugin/DefaultPlugin.h>
+#include <support/PluginNamespace.h>
 
 #include <gtest/gtest.h>
 
@@ -8,21 +9,7 @@
 
 namespace {
 
-// Hands requests back to the plug-in, as the host's namespace does.
-class CPluginNamespace : public IPerformanceCounterNamespace {
-public:
-	explicit CPluginNamespace(IPerformanceCounterPlugin* plugin) :
-		fPlugin(plugin)
-	{
-	}
-	status_t EnumChildren(const char* path, BList* list) override
-	{
-		return fPlugin->EnumChildren(this, path, list);
-	}
-
-private:
-	IPerformanceCounterPlugin* fPlugin;
-};
+using vantora::test::CPluginNamespace;
 
 std::vector<std::string> paths_of(BList& list)
 {

@@ -2,6 +2,7 @@
 #include <plugin/DefaultPlugin.h>
 #include <providers/SystemDataProviders.h>
 
+#include <support/PluginNamespace.h>
 #include <support/ScriptedSystemSource.h>
 #include <support/TestSystemInfo.h>
 
@@ -13,21 +14,7 @@
 
 namespace {
 
-// Hands the nodes' requests back to the plug-in, as the host's namespace does.
-class CPluginNamespace : public IPerformanceCounterNamespace {
-public:
-	explicit CPluginNamespace(IPerformanceCounterPlugin* plugin) :
-		fPlugin(plugin)
-	{
-	}
-	status_t EnumChildren(const char* path, BList* list) override
-	{
-		return fPlugin->EnumChildren(this, path, list);
-	}
-
-private:
-	IPerformanceCounterPlugin* fPlugin;
-};
+using vantora::test::CPluginNamespace;
 
 IPerformanceCounter* node_at(BList& list, int32 index)
 {

@@ -1,5 +1,6 @@
 // The volume branch on this machine, against statvfs of each mount point.
 #include <plugin/DefaultPlugin.h>
+#include <support/PluginNamespace.h>
 
 #include <SystemSource.h>
 #include <VolumeRoster.h>
@@ -17,20 +18,7 @@ const double kMiB = 1048576.0;
 // Room for what other processes write between the readings.
 const double kUsedSlack = 64 * kMiB;
 
-class CPluginNamespace : public IPerformanceCounterNamespace {
-public:
-	explicit CPluginNamespace(IPerformanceCounterPlugin* plugin) :
-		fPlugin(plugin)
-	{
-	}
-	status_t EnumChildren(const char* path, BList* list) override
-	{
-		return fPlugin->EnumChildren(this, path, list);
-	}
-
-private:
-	IPerformanceCounterPlugin* fPlugin;
-};
+using vantora::test::CPluginNamespace;
 
 struct Space {
 	double capacity;
