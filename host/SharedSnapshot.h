@@ -7,6 +7,7 @@
 #define VANTORA_HOST_SHARED_SNAPSHOT_H
 
 #include <OS.h>
+#include <SystemSource.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -17,6 +18,16 @@ namespace vantora::host {
 
 class CSharedSnapshot {
 public:
+	CSharedSnapshot() = default;
+	// The ticks it opened end with it: nothing is answered from them later.
+	~CSharedSnapshot()
+	{
+		if (fTicking)
+			vantora::end_sampling_ticks();
+	}
+	CSharedSnapshot(const CSharedSnapshot&) = delete;
+	CSharedSnapshot& operator=(const CSharedSnapshot&) = delete;
+
 	// `refresh` takes a fresh snapshot that later calls without it are
 	// answered from. Until the first refresh every call asks the kernel.
 	status_t Get(system_info* info, bool refresh)
@@ -25,6 +36,7 @@ public:
 			return B_BAD_VALUE;
 		std::lock_guard<std::mutex> hold(fLock);
 		if (refresh) {
+			vantora::begin_sampling_tick();
 			fTicking = true;
 			fStatus = get_system_info(&fInfo);
 		} else if (!fTicking) {

@@ -65,6 +65,15 @@ ISystemSource& system_source();
 // one, so that a test can restore it.
 std::shared_ptr<ISystemSource> set_system_source(std::shared_ptr<ISystemSource> source);
 
+// A host that samples in ticks opens each one here. Within a tick every
+// value is meant to describe the system at that tick, so repeated queries
+// of one team may be answered from what the tick has already read; until
+// the first tick, and after end_sampling_ticks, every query reads afresh.
+void begin_sampling_tick();
+void end_sampling_ticks();
+// The open tick's number, new for each tick; 0 when none is open.
+uint64 sampling_tick();
+
 } // namespace vantora
 
 #endif

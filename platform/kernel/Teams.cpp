@@ -1,16 +1,28 @@
 #include "CurrentTeam.h"
 #include "IdWalk.h"
+#include "TickMemo.h"
 
 #include <OS.h>
 #include <SystemSource.h>
 
 using vantora::resolve_team;
 
+namespace {
+
+// Several providers of one team ask for its record in the same tick.
+vantora::CTickMemo<team_info> sTeamInfoMemo;
+vantora::CTickMemo<team_usage_info> sTeamUsageMemo;
+
+} // namespace
+
 status_t get_team_info(team_id team, team_info* info)
 {
 	if (info == nullptr)
 		return B_BAD_VALUE;
-	return vantora::system_source().GetTeamInfo(resolve_team(team), *info);
+	team = resolve_team(team);
+	vantora::ISystemSource& source = vantora::system_source();
+	return sTeamInfoMemo.Get(
+		&source, team, *info, [&](team_info& record) { return source.GetTeamInfo(team, record); });
 }
 
 status_t get_next_team_info(int32* cookie, team_info* info)
@@ -28,7 +40,10 @@ status_t get_team_usage_info(team_id team, int32 who, team_usage_info* info)
 {
 	if (info == nullptr || who != B_TEAM_USAGE_SELF)
 		return B_BAD_VALUE;
-	return vantora::system_source().GetTeamUsage(resolve_team(team), *info);
+	team = resolve_team(team);
+	vantora::ISystemSource& source = vantora::system_source();
+	return sTeamUsageMemo.Get(&source, team, *info,
+		[&](team_usage_info& record) { return source.GetTeamUsage(team, record); });
 }
 
 status_t get_thread_info(thread_id thread, thread_info* info)

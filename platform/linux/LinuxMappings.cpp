@@ -38,7 +38,8 @@ status_t read_mappings(int directory, const char* file, std::string& text,
 } // namespace
 
 // smaps is the one source of each mapping's resident size, and by far the
-// dearest file of a process: it is read once per walk, never per area.
+// dearest file of a process: it is read once per walk, never per area, and
+// within a tick it also gives the team's record its counts.
 status_t CLinuxSystemSource::ListAreas(team_id team, std::vector<area_info>& areas)
 {
 	CDirectoryHandle directory;
@@ -49,6 +50,8 @@ status_t CLinuxSystemSource::ListAreas(team_id team, std::vector<area_info>& are
 	std::vector<MapEntry> entries;
 	if (status == B_OK)
 		status = read_mappings(directory.Fd(), "smaps", text, entries, parse_smaps);
+	if (sampling_tick() != 0)
+		CountMappings(team, status, entries);
 	if (status != B_OK)
 		return status;
 	areas.clear();
@@ -81,6 +84,8 @@ status_t CLinuxSystemSource::ListImages(team_id team, std::vector<image_info>& i
 	std::vector<MapEntry> entries;
 	if (status == B_OK)
 		status = read_mappings(directory.Fd(), "maps", text, entries, parse_maps);
+	if (sampling_tick() != 0)
+		CountMappings(team, status, entries);
 	if (status != B_OK)
 		return status;
 	// A kernel thread or a zombie has no executable.

@@ -1,8 +1,13 @@
 // The running Linux system, read from /proc, /sys, the mount table and
-// statvfs under a root directory. Every query reads afresh and keeps no
-// handle open once it returns.
+// statvfs under a root directory. No query keeps a handle open once it
+// returns; outside sampling ticks every query reads afresh, and within one
+// a team's stat and mapping counts are read once.
 #ifndef VANTORA_LINUX_SYSTEM_SOURCE_H
 #define VANTORA_LINUX_SYSTEM_SOURCE_H
+
+#include "ThreadTeams.h"
+
+#include "../kernel/TickMemo.h"
 
 #include <SystemSource.h>
 
@@ -13,6 +18,7 @@ namespace vantora {
 
 class CDirectoryHandle;
 class CLinuxVolumes;
+struct MapEntry;
 struct TaskStat;
 
 class CLinuxSystemSource : public ISystemSource {
@@ -38,11 +44,27 @@ private:
 	// B_BAD_TEAM_ID for an id that is no process (gone, never was, or a
 	// thread that is not its group's leader).
 	status_t OpenTeam(
-		team_id team, CDirectoryHandle& directory, std::string& statText, TaskStat& stat) const;
+		team_id team, CDirectoryHandle& directory, std::string& statText, TaskStat& stat);
+	// The team's stat read through `directory` (AT_FDCWD: `path` is whole),
+	// or the one the open tick read.
+	status_t ReadTeamStat(
+		team_id team, int directory, const char* path, std::string& statText, TaskStat& stat);
+	struct MappingCounts {
+		int32 areas = 0;
+		int32 images = 0;
+	};
+	// The counts a read of maps or smaps gave (none when it failed),
+	// remembered for the tick.
+	MappingCounts CountMappings(
+		team_id team, status_t status, const std::vector<MapEntry>& entries);
 
 	std::string fRoot;
 	std::string fProc; // fRoot's /proc
 	std::unique_ptr<CLinuxVolumes> fVolumes;
+
+	CTickMemo<std::string> fTeamStats; // each team's stat text
+	CTickMemo<MappingCounts> fTeamCounts;
+	CThreadTeams fThreadTeams;
 };
 
 } // namespace vantora

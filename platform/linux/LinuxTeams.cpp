@@ -42,8 +42,35 @@ status_t read_team_stat(
 
 } // namespace
 
+status_t CLinuxSystemSource::ReadTeamStat(
+	team_id team, int directory, const char* path, std::string& statText, TaskStat& stat)
+{
+	status_t status;
+	if (fTeamStats.Find(this, team, statText, status))
+		return status == B_OK ? parse_task_stat(statText, stat) : status;
+	status = read_team_stat(team, directory, path, statText, stat);
+	// A failure to read at all may pass; what the file said stands.
+	if (status == B_OK || status == B_BAD_TEAM_ID)
+		fTeamStats.Remember(this, team, statText, status);
+	return status;
+}
+
+CLinuxSystemSource::MappingCounts CLinuxSystemSource::CountMappings(
+	team_id team, status_t status, const std::vector<MapEntry>& entries)
+{
+	MappingCounts counts;
+	if (status == B_OK) {
+		counts.areas = static_cast<int32>(std::min<size_t>(entries.size(), INT32_MAX));
+		counts.images = static_cast<int32>(mapped_images(entries).size());
+	}
+	// Unreadable mappings stay so for the tick; a team gone is asked again.
+	if (status == B_OK || status == B_PERMISSION_DENIED)
+		fTeamCounts.Remember(this, team, counts, status);
+	return counts;
+}
+
 status_t CLinuxSystemSource::OpenTeam(
-	team_id team, CDirectoryHandle& directory, std::string& statText, TaskStat& stat) const
+	team_id team, CDirectoryHandle& directory, std::string& statText, TaskStat& stat)
 {
 	char path[PATH_MAX];
 	if (team <= 0)
@@ -53,7 +80,7 @@ status_t CLinuxSystemSource::OpenTeam(
 	status_t status = directory.Open(path);
 	if (status != B_OK)
 		return team_status(status);
-	return read_team_stat(team, directory.Fd(), "stat", statText, stat);
+	return ReadTeamStat(team, directory.Fd(), "stat", statText, stat);
 }
 
 status_t CLinuxSystemSource::ListTeams(std::vector<team_id>& teams)
@@ -61,8 +88,9 @@ status_t CLinuxSystemSource::ListTeams(std::vector<team_id>& teams)
 	return list_numeric_entries(AT_FDCWD, fProc.c_str(), teams);
 }
 
-// One maps read gives both counts. Where maps may not be read (another
-// user's process) the team is still reported, with no areas and no images.
+// One maps read gives both counts; within a tick, so does the smaps read of
+// an area walk. Where maps may not be read (another user's process) the
+// team is still reported, with no areas and no images.
 status_t CLinuxSystemSource::GetTeamInfo(team_id team, team_info& info)
 {
 	CDirectoryHandle directory;
@@ -92,21 +120,25 @@ status_t CLinuxSystemSource::GetTeamInfo(team_id team, team_info& info)
 	// Unreadable (hidepid) is shown like no arguments at all.
 	copy_utf8(info.args, team_args(status == B_OK ? cmdline : std::string(), name));
 
-	std::vector<MapEntry> maps;
-	status = read_file(directory.Fd(), "maps", text, ReadMode::kToEnd);
-	if (status == B_OK)
-		status = parse_maps(text, maps);
+	MappingCounts counts;
+	if (!fTeamCounts.Find(this, team, counts, status)) {
+		std::vector<MapEntry> maps;
+		status = read_file(directory.Fd(), "maps", text, ReadMode::kToEnd);
+		if (status == B_OK)
+			status = parse_maps(text, maps);
+		counts = CountMappings(team, status, maps);
+	}
 	if (status == B_PERMISSION_DENIED)
 		return B_OK;
 	if (status != B_OK)
 		return team_status(status);
-	info.area_count = static_cast<int32>(std::min<size_t>(maps.size(), INT32_MAX));
-	info.image_count = static_cast<int32>(mapped_images(maps).size());
+	info.area_count = counts.areas;
+	info.image_count = counts.images;
 	return B_OK;
 }
 
 // The group's own utime and stime, which keep the time of threads that
-// have ended; one read.
+// have ended; one read, shared within a tick with the team's record.
 status_t CLinuxSystemSource::GetTeamUsage(team_id team, team_usage_info& info)
 {
 	char path[PATH_MAX];
@@ -116,7 +148,7 @@ status_t CLinuxSystemSource::GetTeamUsage(team_id team, team_usage_info& info)
 		return B_BAD_VALUE;
 	std::string text;
 	TaskStat stat;
-	status_t status = read_team_stat(team, AT_FDCWD, path, text, stat);
+	status_t status = ReadTeamStat(team, AT_FDCWD, path, text, stat);
 	if (status != B_OK)
 		return status;
 	info.user_time = ticks_to_microseconds(stat.userTicks);

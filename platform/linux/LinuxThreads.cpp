@@ -51,6 +51,18 @@ void split_times(const TaskStat& stat, uint64 runtimeNanoseconds, thread_info& i
 	info.kernel_time = total - info.user_time;
 }
 
+// /proc/TEAM/task/THREAD, or /proc/THREAD/task/THREAD for a team not known.
+status_t open_task(
+	const std::string& proc, team_id team, thread_id thread, CDirectoryHandle& directory)
+{
+	char path[PATH_MAX];
+	if (snprintf(
+			path, sizeof(path), "%s/%d/task/%d", proc.c_str(), team > 0 ? team : thread, thread)
+		>= int(sizeof(path)))
+		return B_BAD_VALUE;
+	return directory.Open(path);
+}
+
 } // namespace
 
 status_t CLinuxSystemSource::ListThreads(team_id team, std::vector<thread_id>& threads)
@@ -61,6 +73,8 @@ status_t CLinuxSystemSource::ListThreads(team_id team, std::vector<thread_id>& t
 	status_t status = OpenTeam(team, directory, text, stat);
 	if (status == B_OK)
 		status = list_numeric_entries(directory.Fd(), "task", threads);
+	if (status == B_OK)
+		fThreadTeams.Learn(team, threads);
 	return status == B_ENTRY_NOT_FOUND ? B_BAD_TEAM_ID : status;
 }
 
@@ -68,17 +82,19 @@ status_t CLinuxSystemSource::GetThreadInfo(team_id team, thread_id thread, threa
 {
 	if (thread <= 0)
 		return B_BAD_THREAD_ID;
-	// Any task's directory holds task/TID of its own, so a thread is found
-	// by its id alone when its team is not known.
-	char path[PATH_MAX];
-	if (snprintf(
-			path, sizeof(path), "%s/%d/task/%d", fProc.c_str(), team > 0 ? team : thread, thread)
-		>= int(sizeof(path)))
-		return B_BAD_VALUE;
+	// Where the thread was last seen, if it is still there; else any
+	// task's directory, which holds task/TID of its own, finds it by its id
+	// alone.
+	team_id seenIn = team > 0 ? -1 : fThreadTeams.Find(thread);
 	CDirectoryHandle directory;
+	status_t status = open_task(fProc, team > 0 ? team : seenIn, thread, directory);
+	if (status == B_ENTRY_NOT_FOUND && seenIn > 0) {
+		fThreadTeams.Forget(thread);
+		seenIn = -1;
+		status = open_task(fProc, -1, thread, directory);
+	}
 	std::string text;
 	TaskStat stat;
-	status_t status = directory.Open(path);
 	if (status == B_OK)
 		status = read_file(directory.Fd(), "stat", text, ReadMode::kOneShot);
 	if (status == B_OK)
@@ -92,6 +108,8 @@ status_t CLinuxSystemSource::GetThreadInfo(team_id team, thread_id thread, threa
 	info.thread = thread;
 	if (team > 0) {
 		info.team = team;
+	} else if (seenIn > 0) {
+		info.team = seenIn;
 	} else if (stat.exitSignal != -1) {
 		info.team = thread; // a group's leader
 	} else {
@@ -101,6 +119,7 @@ status_t CLinuxSystemSource::GetThreadInfo(team_id team, thread_id thread, threa
 			status = parse_status_group(statusText, info.team);
 		if (status != B_OK)
 			return status == B_ENTRY_NOT_FOUND ? B_BAD_THREAD_ID : status;
+		fThreadTeams.Learn(info.team, thread);
 	}
 	copy_utf8(info.name, stat.name);
 	info.state = thread_state_of(stat.state);
