@@ -1,7 +1,9 @@
 // One sampling tick of /Teams: the five values of every team and the CPU
 // of every thread, beside bare reads of the kernel files those values come
-// from, with N processes of M threads running. A third benchmark gives the
-// host snapshot that each CPU-time sample takes for the CPU count.
+// from, with N processes of M threads running. Each tick begins as the
+// host's does, with one fresh snapshot of the host's CSystemInfo. A third
+// benchmark gives the shared snapshot that each CPU-time sample takes for
+// the CPU count.
 //
 // Sizes: VANTORA_BENCH_TEAMS (N; default 200 and 1000), VANTORA_BENCH_THREADS
 // (M; default 4); VANTORA_BENCH_SMOKE picks N = 4, M = 2.
@@ -12,11 +14,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -91,6 +96,16 @@ void report(benchmark::State& state, const Targets& targets)
 		benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// As the host's sampler does: a non-null second argument takes the tick's
+// snapshot, which the providers then share.
+void begin_tick()
+{
+	system_info info;
+	long long refresh = 0;
+	status_t status = CSystemInfo::CreateInstance()->GetSystemInfo(&info, &refresh);
+	benchmark::DoNotOptimize(status);
+}
+
 void BM_TeamTick(benchmark::State& state)
 {
 	ensure_load(static_cast<int>(state.range(0)));
@@ -114,10 +129,12 @@ void BM_TeamTick(benchmark::State& state)
 	}
 	// The CPU providers' first sample only finds their starting point.
 	float value;
+	begin_tick();
 	for (auto& provider : providers)
 		provider->GetNextValue(value);
 
 	for (auto _ : state) {
+		begin_tick();
 		for (auto& provider : providers) {
 			bool sampled = provider->GetNextValue(value);
 			benchmark::DoNotOptimize(sampled);
@@ -138,9 +155,22 @@ void read_proc_file(int proc, const char* path)
 	close(fd);
 }
 
-// The files behind the values, one read per value: stat for the CPU and the
+// The snapshot's files and the /proc listing, as a tick's snapshot reads
+// them.
+void read_snapshot_files(int proc)
+{
+	for (const char* file : {"stat", "meminfo", "loadavg"})
+		read_proc_file(proc, file);
+	DIR* listing = opendir("/proc");
+	if (listing == nullptr)
+		return;
+	while (readdir(listing) != nullptr) { }
+	closedir(listing);
+}
+
+// The files behind the values, each read once: stat for the CPU and the
 // thread count, smaps for the memory, maps for the area and image counts,
-// and each thread's stat and schedstat.
+// and each thread's stat and schedstat; and the snapshot's files.
 void BM_BareReads(benchmark::State& state)
 {
 	ensure_load(static_cast<int>(state.range(0)));
@@ -152,7 +182,9 @@ void BM_BareReads(benchmark::State& state)
 	} kTeamFiles[] = {{kCPU, "stat"}, {kMemory, "smaps"}, {kThreadCount, "stat"},
 		{kAreaCount, "maps"}, {kImageCount, "maps"}};
 	for (const auto& entry : kTeamFiles) {
-		if (samples(state, entry.kind))
+		bool listed = std::any_of(teamFiles.begin(), teamFiles.end(),
+			[&](const char* file) { return strcmp(file, entry.file) == 0; });
+		if (samples(state, entry.kind) && !listed)
 			teamFiles.push_back(entry.file);
 	}
 	bool threads = samples(state, kThreadCPU);
@@ -160,6 +192,7 @@ void BM_BareReads(benchmark::State& state)
 	int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	char path[64];
 	for (auto _ : state) {
+		read_snapshot_files(proc);
 		for (team_id team : targets.teams) {
 			for (const char* file : teamFiles) {
 				snprintf(path, sizeof(path), "%d/%s", team, file);

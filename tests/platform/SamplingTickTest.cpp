@@ -1,0 +1,183 @@
+// What a sampling tick lets the kits answer from what it already read, and
+// how a thread asked for by its id alone finds its team.
+#include "ProcTree.h"
+
+#include <support/ScriptedSystemSource.h>
+
+#include <OS.h>
+#include <SystemSource.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vantora {
+namespace {
+
+using test::CInstalledTree;
+using test::CScopedScriptedSource;
+using test::CTemporaryTree;
+
+// Ticks begun in a test end with it, so that no other test is answered
+// from them.
+class SamplingTick : public testing::Test {
+protected:
+	void TearDown() override { end_sampling_ticks(); }
+};
+
+team_info team_record(team_id team)
+{
+	team_info info{};
+	EXPECT_EQ(get_team_info(team, &info), B_OK);
+	return info;
+}
+
+TEST_F(SamplingTick, RepeatedQueriesOfATeamReadOncePerTickAndAlwaysOutsideOne)
+{
+	CScopedScriptedSource source;
+	source->AddTeam(10).info.thread_count = 3;
+	source->AddTeam(11);
+	team_info info;
+	team_usage_info usage;
+
+	// Before any tick, every query reaches the source.
+	for (int i = 0; i < 2; i++) {
+		EXPECT_EQ(get_team_info(10, &info), B_OK);
+		EXPECT_EQ(get_team_usage_info(10, B_TEAM_USAGE_SELF, &usage), B_OK);
+	}
+	EXPECT_EQ(source->calls["GetTeamInfo"], 2);
+	EXPECT_EQ(source->calls["GetTeamUsage"], 2);
+
+	source->calls.clear();
+	begin_sampling_tick();
+	for (int i = 0; i < 3; i++) {
+		EXPECT_EQ(team_record(10).thread_count, 3);
+		team_record(11);
+		EXPECT_EQ(get_team_usage_info(10, B_TEAM_USAGE_SELF, &usage), B_OK);
+		// A team that is not there is not asked for twice either.
+		EXPECT_EQ(get_team_info(12, &info), B_BAD_TEAM_ID);
+	}
+	EXPECT_EQ(source->calls["GetTeamInfo"], 3); // 10, 11 and 12
+	EXPECT_EQ(source->calls["GetTeamUsage"], 1);
+
+	source->calls.clear();
+	end_sampling_ticks();
+	team_record(10);
+	team_record(10);
+	EXPECT_EQ(source->calls["GetTeamInfo"], 2);
+}
+
+TEST_F(SamplingTick, ANewTickReadsAfreshAndATeamThatEndedIsGone)
+{
+	CScopedScriptedSource source;
+	source->AddTeam(10).usage.user_time = 100;
+	source->AddTeam(11);
+	begin_sampling_tick();
+	team_usage_info usage;
+	ASSERT_EQ(get_team_usage_info(10, B_TEAM_USAGE_SELF, &usage), B_OK);
+	team_record(11);
+
+	source->Team(10)->usage.user_time = 250;
+	source->RemoveTeam(11);
+	// The tick's answers describe the system at the tick.
+	ASSERT_EQ(get_team_usage_info(10, B_TEAM_USAGE_SELF, &usage), B_OK);
+	EXPECT_EQ(usage.user_time, 100);
+
+	begin_sampling_tick();
+	ASSERT_EQ(get_team_usage_info(10, B_TEAM_USAGE_SELF, &usage), B_OK);
+	EXPECT_EQ(usage.user_time, 250);
+	team_info info;
+	EXPECT_EQ(get_team_info(11, &info), B_BAD_TEAM_ID);
+}
+
+TEST_F(SamplingTick, ASourceInstalledWithinATickIsAskedItself)
+{
+	CScopedScriptedSource first;
+	first->AddTeam(10).info.thread_count = 1;
+	begin_sampling_tick();
+	team_record(10);
+	CScopedScriptedSource second;
+	second->AddTeam(10).info.thread_count = 2;
+	EXPECT_EQ(team_record(10).thread_count, 2);
+}
+
+// 300 leads a group of two threads (300 and 301) in the recorded tree.
+class TickTree : public SamplingTick {
+protected:
+	TickTree()
+	{
+		fTree.Copy("300");
+		fTree.Copy("301");
+	}
+
+	CTemporaryTree fTree;
+};
+
+TEST_F(TickTree, WithinATickOneStatAndOneSmapsGiveTheTeamsRecord)
+{
+	CInstalledTree installed(fTree.Root());
+	std::string stat = "300 (a) b\n(c) S 1 1 1 0 -1 4194304 0 0 0 0 7 3 0 0 20 0 2 0 170809";
+	std::string later = "300 (x) S 1 1 1 0 -1 4194304 0 0 0 0 9 9 0 0 20 0 5 0 170809";
+	fTree.Write("300/stat", stat);
+	team_info outside = team_record(300);
+
+	begin_sampling_tick();
+	team_usage_info first;
+	ASSERT_EQ(get_team_usage_info(300, B_TEAM_USAGE_SELF, &first), B_OK);
+	ssize_t cookie = 0;
+	area_info area;
+	ASSERT_EQ(get_next_area_info(300, &cookie, &area), B_OK);
+	// Were they read again, the record would show 5 threads and fail on
+	// maps.
+	fTree.Write("300/stat", later);
+	fTree.Write("300/maps", "this is no mapping\n");
+	team_info info = team_record(300);
+	EXPECT_EQ(info.thread_count, 2);
+	EXPECT_EQ(info.area_count, outside.area_count);
+	EXPECT_EQ(info.image_count, outside.image_count);
+	EXPECT_STREQ(info.args, outside.args);
+
+	begin_sampling_tick();
+	EXPECT_EQ(get_team_info(300, &info), B_BAD_DATA);
+	team_usage_info next;
+	ASSERT_EQ(get_team_usage_info(300, B_TEAM_USAGE_SELF, &next), B_OK);
+	EXPECT_GT(next.kernel_time, first.kernel_time);
+}
+
+TEST_F(TickTree, AThreadByItsIdAloneIsLookedForInTheTeamItWasSeenIn)
+{
+	// Without its status, a thread that leads no group has no known team
+	// until a walk of its team has met it.
+	std::filesystem::remove(std::filesystem::path(fTree.Root()) / "proc/301/task/301/status");
+	CInstalledTree installed(fTree.Root());
+	thread_info thread;
+	EXPECT_NE(get_thread_info(301, &thread), B_OK);
+
+	int32 cookie = 0;
+	while (get_next_thread_info(300, &cookie, &thread) == B_OK) { }
+	ASSERT_EQ(get_thread_info(301, &thread), B_OK);
+	EXPECT_EQ(thread.team, 300);
+	EXPECT_STREQ(thread.name, "worker");
+}
+
+TEST_F(TickTree, AThreadNoLongerWhereItWasSeenIsFoundAfresh)
+{
+	CInstalledTree installed(fTree.Root());
+	int32 cookie = 0;
+	thread_info thread;
+	while (get_next_thread_info(300, &cookie, &thread) == B_OK) { }
+
+	// 301 ended, and its id went to a thread of 500.
+	std::filesystem::remove_all(std::filesystem::path(fTree.Root()) / "proc/300/task/301");
+	fTree.Write("301/task/301/status", "Name:\tnew\nTgid:\t500\nPid:\t301\n");
+	ASSERT_EQ(get_thread_info(301, &thread), B_OK);
+	EXPECT_EQ(thread.team, 500);
+
+	std::filesystem::remove_all(std::filesystem::path(fTree.Root()) / "proc/301");
+	EXPECT_EQ(get_thread_info(301, &thread), B_BAD_THREAD_ID);
+}
+
+} // namespace
+} // namespace vantora
