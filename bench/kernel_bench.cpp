@@ -5,6 +5,7 @@
 // the machine's other work weighs on them alike. Time is the kit's;
 // `vs_bare` is the kit's time over the bare reads', `us_per_item` and
 // `bare_us_per_item` the times per team (or thread) read.
+#include <bench/support/BareRead.h>
 #include <bench/support/LoadSpawner.h>
 
 #include <OS.h>
@@ -24,6 +25,7 @@
 
 namespace {
 
+using vantora::bench::bare_read;
 using vantora::bench::CLoadSpawner;
 using vantora::bench::environment_int;
 
@@ -64,20 +66,6 @@ const Load& load()
 		return spawned;
 	}();
 	return sLoad;
-}
-
-size_t bare_read(const char* path)
-{
-	static char sBuffer[65536];
-	int fd = open(path, O_RDONLY | O_CLOEXEC);
-	if (fd < 0)
-		return 0;
-	size_t total = 0;
-	ssize_t got;
-	while ((got = read(fd, sBuffer, sizeof(sBuffer))) > 0)
-		total += static_cast<size_t>(got);
-	close(fd);
-	return total;
 }
 
 size_t bare_read(int team, const char* file)

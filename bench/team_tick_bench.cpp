@@ -7,6 +7,7 @@
 //
 // Sizes: VANTORA_BENCH_TEAMS (N; default 200 and 1000), VANTORA_BENCH_THREADS
 // (M; default 4); VANTORA_BENCH_SMOKE picks N = 4, M = 2.
+#include <bench/support/BareRead.h>
 #include <bench/support/LoadSpawner.h>
 #include <framework/SystemInfo.h>
 #include <providers/TeamDataProviders.h>
@@ -144,23 +145,12 @@ void BM_TeamTick(benchmark::State& state)
 	report(state, targets);
 }
 
-// Reads a whole file below /proc, as a sample must.
-void read_proc_file(int proc, const char* path)
-{
-	static char buffer[64 * 1024];
-	int fd = openat(proc, path, O_RDONLY | O_CLOEXEC);
-	if (fd < 0)
-		return;
-	while (read(fd, buffer, sizeof(buffer)) > 0) { }
-	close(fd);
-}
-
 // The snapshot's files and the /proc listing, as a tick's snapshot reads
 // them.
 void read_snapshot_files(int proc)
 {
 	for (const char* file : {"stat", "meminfo", "loadavg"})
-		read_proc_file(proc, file);
+		vantora::bench::bare_read(file, proc);
 	DIR* listing = opendir("/proc");
 	if (listing == nullptr)
 		return;
@@ -196,14 +186,14 @@ void BM_BareReads(benchmark::State& state)
 		for (team_id team : targets.teams) {
 			for (const char* file : teamFiles) {
 				snprintf(path, sizeof(path), "%d/%s", team, file);
-				read_proc_file(proc, path);
+				vantora::bench::bare_read(path, proc);
 			}
 		}
 		for (size_t i = 0; threads && i < targets.threads.size(); i++) {
 			for (const char* file : {"stat", "schedstat"}) {
 				snprintf(path, sizeof(path), "%d/task/%d/%s", targets.threadTeams[i],
 					targets.threads[i], file);
-				read_proc_file(proc, path);
+				vantora::bench::bare_read(path, proc);
 			}
 		}
 	}

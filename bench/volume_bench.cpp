@@ -8,6 +8,7 @@
 // files, for the cost per mount.
 //
 // Sizes: N = 20, 200 and 2000 mounts; VANTORA_BENCH_SMOKE picks N = 20.
+#include <bench/support/BareRead.h>
 #include <platform/linux/LinuxSystemSource.h>
 #include <platform/linux/LinuxVolumes.h>
 
@@ -66,20 +67,6 @@ const LiveVolumes& live_volumes()
 	return sVolumes;
 }
 
-size_t read_file(const char* path)
-{
-	static char buffer[65536];
-	int fd = open(path, O_RDONLY | O_CLOEXEC);
-	if (fd < 0)
-		return 0;
-	size_t total = 0;
-	ssize_t got;
-	while ((got = read(fd, buffer, sizeof(buffer))) > 0)
-		total += static_cast<size_t>(got);
-	close(fd);
-	return total;
-}
-
 uint64 free_space(const std::string& path)
 {
 	struct statvfs info;
@@ -117,7 +104,7 @@ void BM_RosterWalkBareReads(benchmark::State& state)
 {
 	const LiveVolumes& volumes = live_volumes();
 	for (auto _ : state) {
-		benchmark::DoNotOptimize(read_file("/proc/self/mountinfo"));
+		benchmark::DoNotOptimize(vantora::bench::bare_read("/proc/self/mountinfo"));
 		for (const std::string& point : volumes.persistent)
 			benchmark::DoNotOptimize(free_space(point));
 	}
@@ -140,8 +127,8 @@ void BM_RosterWalkAfterMountChangeBareReads(benchmark::State& state)
 {
 	const LiveVolumes& volumes = live_volumes();
 	for (auto _ : state) {
-		benchmark::DoNotOptimize(read_file("/proc/self/mountinfo"));
-		benchmark::DoNotOptimize(read_file("/proc/filesystems"));
+		benchmark::DoNotOptimize(vantora::bench::bare_read("/proc/self/mountinfo"));
+		benchmark::DoNotOptimize(vantora::bench::bare_read("/proc/filesystems"));
 		for (const std::string& point : volumes.deviceBacked)
 			benchmark::DoNotOptimize(free_space(point));
 		for (const std::string& point : volumes.persistent) {
@@ -218,8 +205,8 @@ void BM_RecordedTableBuildBareReads(benchmark::State& state)
 	std::string mountinfo = table.Root() + "/proc/self/mountinfo";
 	std::string filesystems = table.Root() + "/proc/filesystems";
 	for (auto _ : state) {
-		benchmark::DoNotOptimize(read_file(mountinfo.c_str()));
-		benchmark::DoNotOptimize(read_file(filesystems.c_str()));
+		benchmark::DoNotOptimize(vantora::bench::bare_read(mountinfo.c_str()));
+		benchmark::DoNotOptimize(vantora::bench::bare_read(filesystems.c_str()));
 	}
 	state.SetComplexityN(state.range(0));
 }

@@ -77,8 +77,9 @@ status_t BVolume::GetName(char* name) const
 	status_t status = vantora::system_source().GetVolume(fDevice, entry);
 	if (status != B_OK)
 		return status;
-	strncpy(name, entry.name, B_FILE_NAME_LENGTH - 1);
-	name[B_FILE_NAME_LENGTH - 1] = '\0';
+	size_t length = strnlen(entry.name, B_FILE_NAME_LENGTH - 1);
+	memcpy(name, entry.name, length);
+	name[length] = '\0';
 	return B_OK;
 }
 
