@@ -15,6 +15,8 @@
 #include <String.h>
 #include <SupportDefs.h>
 
+#include <new>
+
 enum {
 	DATA_PROVIDER_FLAG_ABSOLUTE = 1,
 	DATA_PROVIDER_FLAG_TIME = 2,
@@ -78,5 +80,17 @@ public:
 int32 archived_id(BMessage* archive, const char* field);
 // Whether an archive holds that field as int32: what Instantiate requires.
 bool has_archived_id(BMessage* archive, const char* field);
+
+// What every provider's Instantiate does: null unless the archive names the
+// class and, for a class with an id field of its own, holds that field.
+template <class Provider>
+BArchivable* instantiate_provider(
+	BMessage* archive, const char* className, const char* idField = nullptr)
+{
+	if (!validate_instantiation(archive, className)
+		|| (idField != nullptr && !has_archived_id(archive, idField)))
+		return nullptr;
+	return new (std::nothrow) Provider(archive);
+}
 
 #endif

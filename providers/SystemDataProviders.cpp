@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <new>
 
 bool take_system_snapshot(system_info& info)
 {
@@ -141,10 +140,8 @@ status_t CCPUDataProvider::Archive(BMessage* into, bool deep) const
 
 BArchivable* CCPUDataProvider::Instantiate(BMessage* archive)
 {
-	if (!validate_instantiation(archive, "CCPUDataProvider")
-		|| !has_archived_id(archive, DATA_PROVIDER_ARCHIVE_CPU_NUM))
-		return nullptr;
-	return new (std::nothrow) CCPUDataProvider(archive);
+	return instantiate_provider<CCPUDataProvider>(
+		archive, "CCPUDataProvider", DATA_PROVIDER_ARCHIVE_CPU_NUM);
 }
 
 CMemoryDataProvider::CMemoryDataProvider() = default;
@@ -192,9 +189,7 @@ bool CMemoryDataProvider::Equal(IDataProvider* other)
 
 BArchivable* CMemoryDataProvider::Instantiate(BMessage* archive)
 {
-	if (!validate_instantiation(archive, "CMemoryDataProvider"))
-		return nullptr;
-	return new (std::nothrow) CMemoryDataProvider(archive);
+	return instantiate_provider<CMemoryDataProvider>(archive, "CMemoryDataProvider");
 }
 
 CThreadCountDataProvider::CThreadCountDataProvider() = default;
@@ -242,9 +237,7 @@ bool CThreadCountDataProvider::Equal(IDataProvider* other)
 
 BArchivable* CThreadCountDataProvider::Instantiate(BMessage* archive)
 {
-	if (!validate_instantiation(archive, "CThreadCountDataProvider"))
-		return nullptr;
-	return new (std::nothrow) CThreadCountDataProvider(archive);
+	return instantiate_provider<CThreadCountDataProvider>(archive, "CThreadCountDataProvider");
 }
 
 CTeamCountDataProvider::CTeamCountDataProvider() = default;
@@ -292,7 +285,5 @@ bool CTeamCountDataProvider::Equal(IDataProvider* other)
 
 BArchivable* CTeamCountDataProvider::Instantiate(BMessage* archive)
 {
-	if (!validate_instantiation(archive, "CTeamCountDataProvider"))
-		return nullptr;
-	return new (std::nothrow) CTeamCountDataProvider(archive);
+	return instantiate_provider<CTeamCountDataProvider>(archive, "CTeamCountDataProvider");
 }

@@ -3,18 +3,7 @@
 #include "CPUTimeSample.h"
 #include "TeamNames.h"
 
-#include <new>
-
 namespace {
-
-template <class Provider>
-BArchivable* instantiate_team_provider(BMessage* archive, const char* className)
-{
-	if (!validate_instantiation(archive, className)
-		|| !has_archived_id(archive, DATA_PROVIDER_ARCHIVE_TEAM_ID))
-		return nullptr;
-	return new (std::nothrow) Provider(archive);
-}
 
 bool sample_team_count(team_id team, int32 team_info::*count, float& value)
 {
@@ -134,7 +123,8 @@ bool CTeamCPUDataProvider::Equal(IDataProvider* other)
 
 BArchivable* CTeamCPUDataProvider::Instantiate(BMessage* archive)
 {
-	return instantiate_team_provider<CTeamCPUDataProvider>(archive, "CTeamCPUDataProvider");
+	return instantiate_provider<CTeamCPUDataProvider>(
+		archive, "CTeamCPUDataProvider", DATA_PROVIDER_ARCHIVE_TEAM_ID);
 }
 
 // Memory
@@ -195,7 +185,8 @@ bool CTeamMemoryDataProvider::Equal(IDataProvider* other)
 
 BArchivable* CTeamMemoryDataProvider::Instantiate(BMessage* archive)
 {
-	return instantiate_team_provider<CTeamMemoryDataProvider>(archive, "CTeamMemoryDataProvider");
+	return instantiate_provider<CTeamMemoryDataProvider>(
+		archive, "CTeamMemoryDataProvider", DATA_PROVIDER_ARCHIVE_TEAM_ID);
 }
 
 // Thread count
@@ -245,8 +236,8 @@ bool CTeamThreadCountDataProvider::Equal(IDataProvider* other)
 
 BArchivable* CTeamThreadCountDataProvider::Instantiate(BMessage* archive)
 {
-	return instantiate_team_provider<CTeamThreadCountDataProvider>(
-		archive, "CTeamThreadCountDataProvider");
+	return instantiate_provider<CTeamThreadCountDataProvider>(
+		archive, "CTeamThreadCountDataProvider", DATA_PROVIDER_ARCHIVE_TEAM_ID);
 }
 
 // Area count
@@ -296,8 +287,8 @@ bool CTeamAreaCountDataProvider::Equal(IDataProvider* other)
 
 BArchivable* CTeamAreaCountDataProvider::Instantiate(BMessage* archive)
 {
-	return instantiate_team_provider<CTeamAreaCountDataProvider>(
-		archive, "CTeamAreaCountDataProvider");
+	return instantiate_provider<CTeamAreaCountDataProvider>(
+		archive, "CTeamAreaCountDataProvider", DATA_PROVIDER_ARCHIVE_TEAM_ID);
 }
 
 // Image count
@@ -347,6 +338,6 @@ bool CTeamImageCountDataProvider::Equal(IDataProvider* other)
 
 BArchivable* CTeamImageCountDataProvider::Instantiate(BMessage* archive)
 {
-	return instantiate_team_provider<CTeamImageCountDataProvider>(
-		archive, "CTeamImageCountDataProvider");
+	return instantiate_provider<CTeamImageCountDataProvider>(
+		archive, "CTeamImageCountDataProvider", DATA_PROVIDER_ARCHIVE_TEAM_ID);
 }

@@ -3,8 +3,6 @@
 #include "CPUTimeSample.h"
 #include "TeamNames.h"
 
-#include <new>
-
 CThreadCPUDataProvider::CThreadCPUDataProvider(thread_id thread) :
 	fThreadId(thread)
 {
@@ -83,8 +81,6 @@ status_t CThreadCPUDataProvider::Archive(BMessage* into, bool deep) const
 
 BArchivable* CThreadCPUDataProvider::Instantiate(BMessage* archive)
 {
-	if (!validate_instantiation(archive, "CThreadCPUDataProvider")
-		|| !has_archived_id(archive, DATA_PROVIDER_ARCHIVE_THREAD_ID))
-		return nullptr;
-	return new (std::nothrow) CThreadCPUDataProvider(archive);
+	return instantiate_provider<CThreadCPUDataProvider>(
+		archive, "CThreadCPUDataProvider", DATA_PROVIDER_ARCHIVE_THREAD_ID);
 }

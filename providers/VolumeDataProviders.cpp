@@ -2,21 +2,10 @@
 
 #include <StorageDefs.h>
 
-#include <new>
-
 namespace {
 
 // Exact: a power of two.
 const double kBytesToMegabytes = 1.0 / 1048576.0;
-
-template <class Provider>
-BArchivable* instantiate_volume_provider(BMessage* archive, const char* className)
-{
-	if (!validate_instantiation(archive, className)
-		|| !has_archived_id(archive, DATA_PROVIDER_ARCHIVE_DEV_ID))
-		return nullptr;
-	return new (std::nothrow) Provider(archive);
-}
 
 } // namespace
 
@@ -133,8 +122,8 @@ bool CVolumeUsageDataProvider::Equal(IDataProvider* other)
 
 BArchivable* CVolumeUsageDataProvider::Instantiate(BMessage* archive)
 {
-	return instantiate_volume_provider<CVolumeUsageDataProvider>(
-		archive, "CVolumeUsageDataProvider");
+	return instantiate_provider<CVolumeUsageDataProvider>(
+		archive, "CVolumeUsageDataProvider", DATA_PROVIDER_ARCHIVE_DEV_ID);
 }
 
 CVolumeCapacityDataProvider::CVolumeCapacityDataProvider(const BVolume& volume) :
@@ -187,8 +176,8 @@ bool CVolumeCapacityDataProvider::Equal(IDataProvider* other)
 
 BArchivable* CVolumeCapacityDataProvider::Instantiate(BMessage* archive)
 {
-	return instantiate_volume_provider<CVolumeCapacityDataProvider>(
-		archive, "CVolumeCapacityDataProvider");
+	return instantiate_provider<CVolumeCapacityDataProvider>(
+		archive, "CVolumeCapacityDataProvider", DATA_PROVIDER_ARCHIVE_DEV_ID);
 }
 
 CVolumeUsageAbsoluteDataProvider::CVolumeUsageAbsoluteDataProvider(const BVolume& volume) :
@@ -242,6 +231,6 @@ bool CVolumeUsageAbsoluteDataProvider::Equal(IDataProvider* other)
 
 BArchivable* CVolumeUsageAbsoluteDataProvider::Instantiate(BMessage* archive)
 {
-	return instantiate_volume_provider<CVolumeUsageAbsoluteDataProvider>(
-		archive, "CVolumeUsageAbsoluteDataProvider");
+	return instantiate_provider<CVolumeUsageAbsoluteDataProvider>(
+		archive, "CVolumeUsageAbsoluteDataProvider", DATA_PROVIDER_ARCHIVE_DEV_ID);
 }

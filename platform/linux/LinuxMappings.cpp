@@ -26,16 +26,26 @@ std::string_view area_name(std::string_view path)
 	return path.substr(path.rfind('/') + 1);
 }
 
-status_t read_mappings(int directory, const char* file, std::string& text,
-	std::vector<MapEntry>& entries, status_t (*parse)(std::string_view, std::vector<MapEntry>&))
+} // namespace
+
+status_t CLinuxSystemSource::ReadTeamMappings(team_id team, const char* file,
+	status_t (*parse)(std::string_view, std::vector<MapEntry>&), CDirectoryHandle& directory,
+	std::vector<MapEntry>& entries)
 {
-	status_t status = read_file(directory, file, text, ReadMode::kToEnd);
+	CScratchText scratch;
+	std::string& text = scratch.Text();
+	TaskStat stat;
+	status_t status = OpenTeam(team, directory, text, stat);
+	if (status == B_OK)
+		status = read_file(directory.Fd(), file, text, ReadMode::kToEnd);
 	if (status == B_OK)
 		status = parse(text, entries);
-	return status == B_ENTRY_NOT_FOUND ? B_BAD_TEAM_ID : status;
+	if (status == B_ENTRY_NOT_FOUND)
+		status = B_BAD_TEAM_ID;
+	if (sampling_tick() != 0)
+		CountMappings(team, status, entries);
+	return status;
 }
-
-} // namespace
 
 // smaps is the one source of each mapping's resident size, and by far the
 // dearest file of a process: it is read once per walk, never per area, and
@@ -43,15 +53,8 @@ status_t read_mappings(int directory, const char* file, std::string& text,
 status_t CLinuxSystemSource::ListAreas(team_id team, std::vector<area_info>& areas)
 {
 	CDirectoryHandle directory;
-	CScratchText scratch;
-	std::string& text = scratch.Text();
-	TaskStat stat;
-	status_t status = OpenTeam(team, directory, text, stat);
 	std::vector<MapEntry> entries;
-	if (status == B_OK)
-		status = read_mappings(directory.Fd(), "smaps", text, entries, parse_smaps);
-	if (sampling_tick() != 0)
-		CountMappings(team, status, entries);
+	status_t status = ReadTeamMappings(team, "smaps", parse_smaps, directory, entries);
 	if (status != B_OK)
 		return status;
 	areas.clear();
@@ -77,15 +80,8 @@ status_t CLinuxSystemSource::ListAreas(team_id team, std::vector<area_info>& are
 status_t CLinuxSystemSource::ListImages(team_id team, std::vector<image_info>& images)
 {
 	CDirectoryHandle directory;
-	CScratchText scratch;
-	std::string& text = scratch.Text();
-	TaskStat stat;
-	status_t status = OpenTeam(team, directory, text, stat);
 	std::vector<MapEntry> entries;
-	if (status == B_OK)
-		status = read_mappings(directory.Fd(), "maps", text, entries, parse_maps);
-	if (sampling_tick() != 0)
-		CountMappings(team, status, entries);
+	status_t status = ReadTeamMappings(team, "maps", parse_maps, directory, entries);
 	if (status != B_OK)
 		return status;
 	// A kernel thread or a zombie has no executable.

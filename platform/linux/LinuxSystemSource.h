@@ -57,6 +57,12 @@ private:
 	// remembered for the tick.
 	MappingCounts CountMappings(
 		team_id team, status_t status, const std::vector<MapEntry>& entries);
+	// The team's maps or smaps (`file`, parsed by `parse`), read through
+	// `directory`, which stays open for the caller's further reads; inside a
+	// tick its counts are remembered.
+	status_t ReadTeamMappings(team_id team, const char* file,
+		status_t (*parse)(std::string_view, std::vector<MapEntry>&), CDirectoryHandle& directory,
+		std::vector<MapEntry>& entries);
 
 	std::string fRoot;
 	std::string fProc; // fRoot's /proc

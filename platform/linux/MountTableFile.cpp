@@ -1,6 +1,6 @@
 #include "MountTableFile.h"
 
-#include "VolumeErrors.h"
+#include "ProcFiles.h"
 
 #include <Errors.h>
 
@@ -26,7 +26,7 @@ status_t read_rest(int fd, std::string& text)
 		if (got < 0 && errno == EINTR)
 			continue;
 		if (got < 0)
-			return volume_status_from_errno(errno);
+			return status_from_errno(errno);
 		if (got == 0)
 			return B_OK;
 		text.append(buffer, static_cast<size_t>(got));
@@ -45,7 +45,7 @@ status_t read_mount_file(const std::string& path, std::string& text)
 {
 	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
 	if (fd < 0)
-		return volume_status_from_errno(errno);
+		return status_from_errno(errno);
 	status_t status = read_rest(fd, text);
 	close(fd);
 	return status;
@@ -76,7 +76,7 @@ status_t CMountTableFile::Check(std::string& text, bool& changed)
 	if (fFd < 0) {
 		int fd = open(fPath.c_str(), O_RDONLY | O_CLOEXEC);
 		if (fd < 0)
-			return volume_status_from_errno(errno);
+			return status_from_errno(errno);
 		if (!is_proc_file(fd))
 			return CheckRecorded(fd, text, changed);
 		fFd = fd;
@@ -85,12 +85,11 @@ status_t CMountTableFile::Check(std::string& text, bool& changed)
 	if (!fFresh) {
 		struct pollfd watch = {fFd, POLLPRI, 0};
 		if (poll(&watch, 1, 0) < 0)
-			return volume_status_from_errno(errno);
+			return status_from_errno(errno);
 		if ((watch.revents & (POLLPRI | POLLERR)) == 0)
 			return B_OK;
 	}
-	status_t status
-		= lseek(fFd, 0, SEEK_SET) < 0 ? volume_status_from_errno(errno) : read_rest(fFd, text);
+	status_t status = lseek(fFd, 0, SEEK_SET) < 0 ? status_from_errno(errno) : read_rest(fFd, text);
 	if (status != B_OK) {
 		close(fFd);
 		fFd = -1;

@@ -47,6 +47,7 @@ status_t status_from_errno(int error)
 {
 	switch (error) {
 		case ENOENT:
+		case ENOTDIR:
 		case ESRCH:
 			return B_ENTRY_NOT_FOUND;
 		case EACCES:

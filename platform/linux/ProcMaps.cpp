@@ -27,13 +27,8 @@ public:
 		const char* first = at;
 		uint64 result = 0;
 		for (; at < end && *at != stop; at++) {
-			char c = *at;
 			uint64 digit;
-			if (c >= '0' && c <= '9')
-				digit = static_cast<uint64>(c - '0');
-			else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
-				digit = static_cast<uint64>((c | 0x20) - 'a' + 10);
-			else
+			if (!hex_digit(*at, digit))
 				return false;
 			result = (result << 4) | digit;
 		}

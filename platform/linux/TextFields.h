@@ -70,6 +70,18 @@ inline bool parse_int64(std::string_view field, int64& value)
 	return true;
 }
 
+// One hex digit, either case; false for any other character.
+inline bool hex_digit(char c, uint64& digit)
+{
+	if (c >= '0' && c <= '9')
+		digit = static_cast<uint64>(c - '0');
+	else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+		digit = static_cast<uint64>((c | 0x20) - 'a' + 10);
+	else
+		return false;
+	return true;
+}
+
 inline bool parse_hex64(std::string_view field, uint64& value)
 {
 	if (field.empty() || field.size() > 16)
@@ -77,11 +89,7 @@ inline bool parse_hex64(std::string_view field, uint64& value)
 	uint64 result = 0;
 	for (char c : field) {
 		uint64 digit;
-		if (c >= '0' && c <= '9')
-			digit = static_cast<uint64>(c - '0');
-		else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
-			digit = static_cast<uint64>((c | 0x20) - 'a' + 10);
-		else
+		if (!hex_digit(c, digit))
 			return false;
 		result = (result << 4) | digit;
 	}

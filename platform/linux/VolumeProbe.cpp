@@ -1,6 +1,6 @@
 #include "VolumeProbe.h"
 
-#include "VolumeErrors.h"
+#include "ProcFiles.h"
 
 #include <Errors.h>
 
@@ -17,7 +17,7 @@ status_t CLinuxVolumeProbe::Stats(const std::string& path, VolumeStats& stats)
 {
 	struct statvfs buffer;
 	if (statvfs(path.c_str(), &buffer) != 0)
-		return volume_status_from_errno(errno);
+		return status_from_errno(errno);
 	stats.blocks = buffer.f_blocks;
 	stats.freeBlocks = buffer.f_bfree;
 	stats.fragmentSize = buffer.f_frsize;
