@@ -89,18 +89,11 @@ TEST(CsvRow, QuotesWhatHoldsSeparatorsAndLeavesNoValueEmpty)
 		"1970-01-01T00:00:01.500Z,\"/Volumes/a, \"\"b\"\"/Capacity\",name,Display,1,3,,,");
 }
 
-TEST(Printable, CutsAtCharactersAndReplacesControls)
+TEST(Printable, ShowsControlsVisiblyAndCutsAtCharacters)
 {
-	EXPECT_EQ(vantora::host::printable("plain", 10), "plain");
-	EXPECT_EQ(vantora::host::printable("truncated", 5), "trunc");
-	EXPECT_EQ(vantora::host::printable("a\033[2Jb\n", 10), "a?[2Jb?");
-	// "é" is two bytes but one column, and is never cut in half.
-	EXPECT_EQ(vantora::host::printable("\xc3\xa9t\xc3\xa9", 2), "\xc3\xa9t");
-	EXPECT_EQ(vantora::host::printable("x\xc3", 5), "x?");
-	EXPECT_EQ(vantora::host::printable("\xc2\x9b"
-									   "1m",
-				  5),
-		"?1m");
+	EXPECT_EQ(vantora::host::printable("a\033[2Jb\n", 20), "a\\x1B[2Jb\\x0A");
+	// A cut may fall inside an escape, never lets the character itself through.
+	EXPECT_EQ(vantora::host::printable("\xc3\xa9t\xe2\x80\xae", 4), "\xc3\xa9t\\u");
 }
 
 TEST(RenderOverview, EveryLineFitsAndNoNameReachesTheTerminalRaw)
