@@ -1,5 +1,7 @@
 # Thin wrapper over CMake: `make run` and `make test` are the quick start.
 BUILD ?= build
+RELEASE_BUILD ?= build-release
+PREFIX ?= /usr/local
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 ARGS ?=
@@ -8,21 +10,40 @@ WERROR ?= OFF
 # Extra ctest arguments, e.g. CTEST_ARGS="--repeat until-fail:5".
 CTEST_ARGS ?=
 
-.PHONY: deps build run test sanitize format-check clean
+.PHONY: deps configure tool build run test sanitize install package format-check clean
 
 deps:
 	@scripts/install-deps
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DVANTORA_WERROR=$(WERROR) > /dev/null
+
+# What running needs: the command and its add-on, no tests or benchmarks.
+tool: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target vantora
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: tool
 	$(BUILD)/bin/vantora $(ARGS)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+install: tool
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Release build of the tool alone, packaged as ./vantora_<version>_<arch>.deb.
+package: deps
+	@cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DVANTORA_TESTS=OFF -DVANTORA_BENCH=OFF -DVANTORA_WERROR=$(WERROR) > /dev/null
+	@cmake --build $(RELEASE_BUILD) -j $(JOBS)
+	@rm -f $(RELEASE_BUILD)/vantora_*.deb
+	@rm -f $(RELEASE_BUILD)/vantora_*.deb
+	@cd $(RELEASE_BUILD) && cpack -G DEB > /dev/null
+	cp $(RELEASE_BUILD)/vantora_*.deb .
 
 # The tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
@@ -36,4 +57,4 @@ format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(RELEASE_BUILD)
