@@ -2,6 +2,7 @@
 // quoting, and lines that fit and cannot steer the terminal.
 #include <host/OverviewFormat.h>
 #include <host/ReadingFormat.h>
+#include <host/SystemText.h>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,24 @@ TEST(RenderOverview, EveryLineFitsAndNoNameReachesTheTerminalRaw)
 		EXPECT_NE(all.find("3.0 GiB of 16.0 GiB"), std::string::npos) << all;
 		EXPECT_NE(all.find("99.5%"), std::string::npos) << all;
 	}
+}
+
+TEST(RenderOverview, ColumnsLineUpWhateverTheNamesLetters)
+{
+	vantora::host::OverviewFrame frame;
+	frame.intervalSeconds = 1;
+	for (const char* name :
+		{"plain", "caf\u00E9-na\u00EFve", "\u6F22\u5B57\u6F22\u5B57\u6F22\u5B57\u6F22"})
+		frame.busiest.push_back({7, name, 1.5, 1e6, 2});
+	std::vector<std::string> lines = vantora::host::render_overview(frame, 80);
+	std::vector<size_t> widths;
+	for (const std::string& line : lines) {
+		if (line.find("1.5%") != std::string::npos)
+			widths.push_back(vantora::host::display_width(line));
+	}
+	ASSERT_EQ(widths.size(), 3u);
+	EXPECT_EQ(widths[0], widths[1]);
+	EXPECT_EQ(widths[0], widths[2]);
 }
 
 } // namespace
