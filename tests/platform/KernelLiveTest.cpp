@@ -2,6 +2,8 @@
 // and the C library know independently of /proc.
 #include <OS.h>
 
+#include "support/Eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <link.h>
@@ -180,7 +182,8 @@ TEST(LiveKernel, OwnTeamAndItsThreads)
 	EXPECT_EQ(thread.name, threads.fNames[1]);
 
 	threads.Release();
-	EXPECT_EQ(get_thread_info(threads.fIds[1], &thread), B_BAD_THREAD_ID);
+	EXPECT_TRUE(vantora::test::eventually(
+		[&] { return get_thread_info(threads.fIds[1], &thread) == B_BAD_THREAD_ID; }));
 	EXPECT_EQ(get_team_info(threads.fIds[1], &team), B_BAD_TEAM_ID);
 }
 
