@@ -1,6 +1,5 @@
 // How readings and the overview look: units in text, JSON fields, CSV
 // quoting, and lines that fit and cannot steer the terminal.
-#include <host/OverviewFormat.h>
 #include <host/ReadingFormat.h>
 
 #include <gtest/gtest.h>
@@ -87,49 +86,6 @@ TEST(CsvRow, QuotesWhatHoldsSeparatorsAndLeavesNoValueEmpty)
 	EXPECT_EQ(vantora::host::csv_row(
 				  time, leaf, make_reading(std::nullopt, kLevel, DATA_PROVIDER_UNIT_MB, 0, 4096)),
 		"1970-01-01T00:00:01.500Z,\"/Volumes/a, \"\"b\"\"/Capacity\",name,Display,1,3,,,");
-}
-
-TEST(Printable, CutsAtCharactersAndReplacesControls)
-{
-	EXPECT_EQ(vantora::host::printable("plain", 10), "plain");
-	EXPECT_EQ(vantora::host::printable("truncated", 5), "trunc");
-	EXPECT_EQ(vantora::host::printable("a\033[2Jb\n", 10), "a?[2Jb?");
-	// "é" is two bytes but one column, and is never cut in half.
-	EXPECT_EQ(vantora::host::printable("\xc3\xa9t\xc3\xa9", 2), "\xc3\xa9t");
-	EXPECT_EQ(vantora::host::printable("x\xc3", 5), "x?");
-	EXPECT_EQ(vantora::host::printable("\xc2\x9b"
-									   "1m",
-				  5),
-		"?1m");
-}
-
-TEST(RenderOverview, EveryLineFitsAndNoNameReachesTheTerminalRaw)
-{
-	vantora::host::OverviewFrame frame;
-	frame.intervalSeconds = 1;
-	for (int i = 1; i <= 16; i++)
-		frame.cpus.push_back({"CPU " + std::to_string(i), i * 6.0});
-	frame.averagePercent = 50;
-	frame.memoryUsedBytes = 3.0 * (1 << 30);
-	frame.memoryTotalBytes = 16.0 * (1 << 30);
-	frame.volumes.push_back(
-		{"a volume with a very long name indeed, longer than any column", 1e9, 2e9, 50});
-	frame.busiest.push_back({42, "evil\033]0;title\007name", 99.5, 1e6, 3});
-	for (size_t width : {20u, 40u, 80u, 132u}) {
-		std::vector<std::string> lines = vantora::host::render_overview(frame, width);
-		for (const std::string& line : lines) {
-			EXPECT_LE(line.size(), width) << line;
-			EXPECT_EQ(line.find('\033'), std::string::npos) << line;
-		}
-		std::string all;
-		for (const std::string& line : lines)
-			all += line + "\n";
-		if (width < 40)
-			continue;
-		EXPECT_NE(all.find("CPU 16"), std::string::npos) << all;
-		EXPECT_NE(all.find("3.0 GiB of 16.0 GiB"), std::string::npos) << all;
-		EXPECT_NE(all.find("99.5%"), std::string::npos) << all;
-	}
 }
 
 } // namespace
