@@ -202,8 +202,8 @@ void add_total_lines(const OverviewFrame& frame, size_t width, std::vector<Scree
 	std::optional<double> percent;
 	if (frame.memoryUsedBytes && frame.memoryTotalBytes && *frame.memoryTotalBytes > 0)
 		percent = *frame.memoryUsedBytes / *frame.memoryTotalBytes * 100.0;
-	std::string figures = " " + bytes_text(frame.memoryUsedBytes) + " of "
-		+ bytes_text(frame.memoryTotalBytes);
+	std::string figures
+		= " " + bytes_text(frame.memoryUsedBytes) + " of " + bytes_text(frame.memoryTotalBytes);
 	ScreenLine memoryLine{{"Mem  "}};
 	add_bar(memoryLine, percent, width - 5 - figures.size());
 	memoryLine.push_back({figures});
@@ -228,12 +228,13 @@ void add_volume_lines(
 	}
 	const size_t figures = 10 + 10 + 7;
 	nameWidth = std::min(nameWidth, std::max<size_t>(8, width / 3));
-	size_t barWidth = width > nameWidth + 1 + figures + 2 + 6 ? width - nameWidth - 1 - figures - 2 : 0;
+	size_t barWidth
+		= width > nameWidth + 1 + figures + 2 + 6 ? width - nameWidth - 1 - figures - 2 : 0;
 	nameWidth++; // a gap before the figures
-	out.push_back({{padded("VOLUME", nameWidth) + padded("USED", 10, true)
-			+ padded("SIZE", 10, true) + padded("USE", 7, true)
-			+ std::string(barWidth > 0 ? barWidth + 2 : 0, ' '),
-		Tone::kColumns}});
+	out.push_back(
+		{{padded("VOLUME", nameWidth) + padded("USED", 10, true) + padded("SIZE", 10, true)
+				+ padded("USE", 7, true) + std::string(barWidth > 0 ? barWidth + 2 : 0, ' '),
+			Tone::kColumns}});
 	for (size_t i = 0; i < frame.volumes.size() && i + 1 < lines; i++) {
 		const OverviewVolume& volume = frame.volumes[i];
 		ScreenLine line{{padded(cut_to_width(names[i], nameWidth - 1), nameWidth)
@@ -308,7 +309,8 @@ void add_help_lines(size_t width, std::vector<ScreenLine>& out)
 	out.push_back({{"Keys", Tone::kColumns}});
 	size_t keyWidth = 11;
 	for (const auto& [keys, meaning] : overview_keys())
-		out.push_back({{padded(keys, keyWidth) + " " + cut_to_width(meaning, width - keyWidth - 1)}});
+		out.push_back(
+			{{padded(keys, keyWidth) + " " + cut_to_width(meaning, width - keyWidth - 1)}});
 }
 
 // What must stay in view: the totals, two lines of volumes and a few teams;
@@ -326,8 +328,8 @@ void add_screen_lines(const OverviewFrame& frame, const OverviewView& view, size
 		size_t fewestVolumes = std::min<size_t>(volumeLines, 2);
 		size_t spare = left > fewestTeams + fewestVolumes ? left - fewestTeams - fewestVolumes : 0;
 		size_t before = lines.size();
-		add_cpu_lines(frame, width, std::clamp<size_t>(spare, 1, std::max<size_t>(1, rows / 3)),
-			lines);
+		add_cpu_lines(
+			frame, width, std::clamp<size_t>(spare, 1, std::max<size_t>(1, rows / 3)), lines);
 		left -= std::min(left, lines.size() - before);
 		volumeLines
 			= std::min(volumeLines, std::max(fewestVolumes, left - std::min(left, fewestTeams)));
@@ -359,8 +361,8 @@ std::vector<ScreenLine> layout_overview(
 	return lines;
 }
 
-std::vector<std::string> render_overview(const OverviewFrame& frame, const OverviewView& view,
-	size_t columns, size_t rows, bool color)
+std::vector<std::string> render_overview(
+	const OverviewFrame& frame, const OverviewView& view, size_t columns, size_t rows, bool color)
 {
 	std::vector<std::string> text;
 	for (const ScreenLine& line : layout_overview(frame, view, columns, rows))

@@ -22,8 +22,8 @@ namespace vantora::host {
 std::vector<ScreenLine> layout_overview(
 	const OverviewFrame& frame, const OverviewView& view, size_t columns, size_t rows);
 
-std::vector<std::string> render_overview(const OverviewFrame& frame, const OverviewView& view,
-	size_t columns, size_t rows, bool color);
+std::vector<std::string> render_overview(
+	const OverviewFrame& frame, const OverviewView& view, size_t columns, size_t rows, bool color);
 
 } // namespace vantora::host
 

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-
 namespace vantora::host {
 
 CTerminalKeys::CTerminalKeys(int fd) :

@@ -64,12 +64,14 @@ int run_overview(const OverviewOptions& options)
 	host::CTerminalKeys keys(keysWanted ? STDIN_FILENO : -1);
 	if (options.count > 0)
 		screen.KeepLastFrame();
-	bool color = host::color_wanted(view.settings.color, screen.InPlace(), getenv("NO_COLOR"), term);
+	bool color
+		= host::color_wanted(view.settings.color, screen.InPlace(), getenv("NO_COLOR"), term);
 
 	auto shown = [&]() -> size_t {
 		size_t fit = screen.InPlace() ? screen.Rows() : 10;
-		return options.teams > 0 ? std::min<size_t>(options.teams, screen.InPlace() ? fit : SIZE_MAX)
-								 : fit;
+		return options.teams > 0
+			? std::min<size_t>(options.teams, screen.InPlace() ? fit : SIZE_MAX)
+			: fit;
 	};
 	host::OverviewFrame frame;
 	auto draw = [&] {
@@ -152,9 +154,11 @@ int run_overview(const OverviewOptions& options)
 CommandBody add_overview_options(CLI::App& app)
 {
 	auto options = std::make_shared<OverviewOptions>();
-	options->intervalOption = add_interval_option(app, options->interval)
-		->description("Live overview: seconds between two refreshes (default 1, or the config "
-					  "file's)");
+	options->intervalOption
+		= add_interval_option(app, options->interval)
+			  ->description(
+				  "Live overview: seconds between two refreshes (default 1, or the config "
+				  "file's)");
 	app.add_option(kOptionNames[1], options->count,
 		   "Live overview: stop after N refreshes; on a terminal the last frame stays")
 		->check(CLI::PositiveNumber);

@@ -1,5 +1,5 @@
 // vantora: a system monitor host for counter add-ons.
-#include "Commands.h"
+#include "CommandSupport.h"
 
 #include <exception>
 #include <iostream>
@@ -28,8 +28,9 @@ int main(int argc, char** argv)
 		return kExitUsage;
 	}
 	if (run && overview_options_given(app)) {
-		std::cerr << "vantora: --interval, --count, --teams and --color before a command belong to the "
-					 "live overview; give them after the command\n";
+		std::cerr
+			<< "vantora: --interval, --count, --teams and --color before a command belong to the "
+			   "live overview; give them after the command\n";
 		return kExitUsage;
 	}
 	if (!run)
@@ -37,7 +38,6 @@ int main(int argc, char** argv)
 	try {
 		return run();
 	} catch (const std::exception& error) {
-		std::cerr << "vantora: " << error.what() << '\n';
-		return kExitFailure;
+		return fail(error.what());
 	}
 }

@@ -230,8 +230,8 @@ std::string plain(const std::vector<std::string>& lines)
 	return text;
 }
 
-std::string screen(const OverviewFrame& frame, const OverviewView& view, size_t columns,
-	size_t rows)
+std::string screen(
+	const OverviewFrame& frame, const OverviewView& view, size_t columns, size_t rows)
 {
 	return plain(render_overview(frame, view, columns, rows, false));
 }
@@ -289,7 +289,8 @@ TEST(OverviewLayout, EverySizeShowsEveryPartAndNothingWraps)
 			std::string text = plain(lines);
 			EXPECT_EQ(text.find('\033'), std::string::npos) << where;
 			for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1)
-				EXPECT_LE(display_width(text.substr(at, text.find('\n', at) - at)), size[0]) << where;
+				EXPECT_LE(display_width(text.substr(at, text.find('\n', at) - at)), size[0])
+					<< where;
 			EXPECT_NE(text.find("Mem  ["), std::string::npos) << where << "\n" << text;
 			EXPECT_NE(text.find("3.0 GiB of 16.0 GiB"), std::string::npos) << where;
 			EXPECT_NE(text.find("system"), std::string::npos) << where << "\n" << text;
@@ -319,6 +320,21 @@ TEST(OverviewLayout, BarsAndNamesTakeTheWidthGiven)
 	EXPECT_NE(wide.find("1.0%  976.6 KiB    2 team"), std::string::npos) << wide;
 	// The volume's label is shown by the text rule.
 	EXPECT_NE(wide.find("label\\x1B[2J\\x0Awith\\u{202E}switch "), std::string::npos) << wide;
+}
+
+TEST(OverviewLayout, ColumnsLineUpWhateverTheNamesLetters)
+{
+	OverviewView view;
+	OverviewFrame frame = machine(1, 0);
+	for (const char* name :
+		{"plain", "caf\u00E9-na\u00EFve", "\u6F22\u5B57\u6F22\u5B57\u6F22\u5B57\u6F22"})
+		frame.teams.push_back({7, "\u00E9ric", 'S', name, "", 1.5, 1e6, 2});
+	std::vector<size_t> widths;
+	for (const std::string& line : render_overview(frame, view, 80, 24, false)) {
+		if (line.find("1.5%") != std::string::npos)
+			widths.push_back(display_width(line));
+	}
+	EXPECT_EQ(widths, (std::vector<size_t>{80, 80, 80}));
 }
 
 TEST(OverviewLayout, SharesHeaderFiltersAndHelp)

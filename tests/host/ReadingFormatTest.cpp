@@ -1,6 +1,7 @@
 // How readings and the overview look: units in text, JSON fields, CSV
 // quoting, and lines that fit and cannot steer the terminal.
 #include <host/ReadingFormat.h>
+#include <host/SystemText.h>
 
 #include <gtest/gtest.h>
 
