@@ -69,7 +69,7 @@ CTeamCPUDataProvider::~CTeamCPUDataProvider() = default;
 
 void CTeamCPUDataProvider::Init()
 {
-	fLastActiveTime = 0;
+	fLastActiveTime = kNoStartingPoint;
 }
 
 // The team's own usage record counts the threads that ended since the
@@ -78,7 +78,7 @@ bool CTeamCPUDataProvider::GetNextValue(float& value)
 {
 	int32 cpuCount;
 	if (!snapshot_cpu_count(cpuCount)) {
-		fLastActiveTime = 0;
+		fLastActiveTime = kNoStartingPoint;
 		return false;
 	}
 	team_usage_info usage;
@@ -86,7 +86,7 @@ bool CTeamCPUDataProvider::GetNextValue(float& value)
 	if (get_team_usage_info(fTeamId, B_TEAM_USAGE_SELF, &usage) != B_OK
 		|| !cpu_time_total(usage.user_time, usage.kernel_time, total))
 		return false;
-	if (fLastActiveTime == 0) {
+	if (fLastActiveTime == kNoStartingPoint) {
 		fLastActiveTime = total;
 		return false;
 	}

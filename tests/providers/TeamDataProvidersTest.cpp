@@ -42,6 +42,8 @@ TEST_F(TeamProviders, CPUReportsTheUsageRecordsGrowthPerCPU)
 		{100, 107, 2, 3}, // integer division
 		{100, 101, 2, 0},
 		{100, 100, 1, 0},
+		{0, 0, 1, 0}, // a team that has used no CPU time yet
+		{0, 20, 2, 10},
 		{107, 100, 2, 0}, // a newer team took the id: no negative time
 		{1000, 9000, 4, 2000},
 	};
