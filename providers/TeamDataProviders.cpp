@@ -5,10 +5,11 @@
 
 namespace {
 
+// A negative count is one the kit could not take (maps that may not be read).
 bool sample_team_count(team_id team, int32 team_info::*count, float& value)
 {
 	team_info info;
-	if (get_team_info(team, &info) != B_OK)
+	if (get_team_info(team, &info) != B_OK || info.*count < 0)
 		return false;
 	value = static_cast<float>(info.*count);
 	return true;

@@ -214,6 +214,15 @@ TEST_F(TeamProviders, CountsComeFromTheTeamRecord)
 		EXPECT_FALSE(missing->GetNextValue(value)) << c.what;
 		EXPECT_EQ(value, kUntouched) << c.what;
 	}
+
+	// Maps that may not be read leave the area and image counts unknown.
+	fSource->Team(7)->info.area_count = -1;
+	fSource->Team(7)->info.image_count = -1;
+	float value = kUntouched;
+	EXPECT_FALSE(CTeamAreaCountDataProvider(7).GetNextValue(value));
+	EXPECT_FALSE(CTeamImageCountDataProvider(7).GetNextValue(value));
+	EXPECT_EQ(value, kUntouched);
+	EXPECT_TRUE(CTeamThreadCountDataProvider(7).GetNextValue(value));
 }
 
 TEST_F(TeamProviders, DisplayNamesFollowTheTeamsName)
