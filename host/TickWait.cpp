@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -32,9 +33,9 @@ CTickWait::Result CTickWait::Until(bigtime_t until)
 	if (fInterrupted)
 		return kInterrupted;
 	for (;;) {
-		bigtime_t left = until - steady_microseconds();
-		if (left <= 0)
-			return kTimeUp;
+		// A tick that ran late still looks at what is pending: with a zero
+		// timeout the wait only takes what has come.
+		bigtime_t left = std::max<bigtime_t>(until - steady_microseconds(), 0);
 		struct timespec timeout;
 		timeout.tv_sec = static_cast<time_t>(left / 1000000);
 		timeout.tv_nsec = static_cast<long>(left % 1000000) * 1000;
