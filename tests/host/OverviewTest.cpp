@@ -55,8 +55,15 @@ protected:
 
 	OverviewFrame TickAt(bigtime_t when, size_t shown)
 	{
+		vantora::host::OverviewQuery query;
+		query.shown = shown;
+		return TickAt(when, query);
+	}
+
+	OverviewFrame TickAt(bigtime_t when, const vantora::host::OverviewQuery& query)
+	{
 		fNow = when;
-		return fOverview->Tick(shown);
+		return fOverview->Tick(query);
 	}
 
 	vantora::test::CScopedScriptedSource fSource;
@@ -91,14 +98,14 @@ TEST_F(OverviewTest, ShowsTheSystemAndTheBusiestTeamsFirst)
 	EXPECT_NEAR(frame.volumes[0].usedPercent.value_or(-1), 75.0, 1e-4);
 
 	EXPECT_EQ(frame.teamsSampled, 3u);
-	ASSERT_EQ(frame.busiest.size(), 2u);
-	EXPECT_EQ(frame.busiest[0].id, 20);
-	EXPECT_EQ(frame.busiest[0].name, "compiler");
-	EXPECT_NEAR(frame.busiest[0].cpuPercent.value_or(-1), 30.0, 1e-6);
-	EXPECT_DOUBLE_EQ(frame.busiest[0].memoryBytes.value_or(-1), 8192.0 * 1024);
-	EXPECT_DOUBLE_EQ(frame.busiest[0].threads.value_or(-1), 4);
-	EXPECT_EQ(frame.busiest[1].id, 10);
-	EXPECT_NEAR(frame.busiest[1].cpuPercent.value_or(-1), 10.0, 1e-6);
+	ASSERT_EQ(frame.teams.size(), 2u);
+	EXPECT_EQ(frame.teams[0].id, 20);
+	EXPECT_EQ(frame.teams[0].name, "compiler");
+	EXPECT_NEAR(frame.teams[0].cpuPercent.value_or(-1), 30.0, 1e-6);
+	EXPECT_DOUBLE_EQ(frame.teams[0].memoryBytes.value_or(-1), 8192.0 * 1024);
+	EXPECT_DOUBLE_EQ(frame.teams[0].threads.value_or(-1), 4);
+	EXPECT_EQ(frame.teams[1].id, 10);
+	EXPECT_NEAR(frame.teams[1].cpuPercent.value_or(-1), 10.0, 1e-6);
 }
 
 TEST_F(OverviewTest, ReadsEveryTeamsCPUOnceButMemoryAndThreadsOnlyOfTheShownTeams)
@@ -107,8 +114,8 @@ TEST_F(OverviewTest, ReadsEveryTeamsCPUOnceButMemoryAndThreadsOnlyOfTheShownTeam
 	Run(30, 100000);
 	fSource->calls.clear();
 	OverviewFrame frame = TickAt(kSecond, 1);
-	ASSERT_EQ(frame.busiest.size(), 1u);
-	EXPECT_EQ(frame.busiest[0].id, 30);
+	ASSERT_EQ(frame.teams.size(), 1u);
+	EXPECT_EQ(frame.teams[0].id, 30);
 	EXPECT_EQ(fSource->calls["GetTeamUsage"], 3);
 	EXPECT_EQ(fSource->calls["ListAreas"], 1);
 	// The team count did not change: no team is listed or named again.
@@ -119,7 +126,7 @@ TEST_F(OverviewTest, ReadsEveryTeamsCPUOnceButMemoryAndThreadsOnlyOfTheShownTeam
 std::vector<team_id> shown_ids(const OverviewFrame& frame)
 {
 	std::vector<team_id> shown;
-	for (const auto& team : frame.busiest)
+	for (const auto& team : frame.teams)
 		shown.push_back(team.id);
 	std::sort(shown.begin(), shown.end());
 	return shown;
@@ -140,9 +147,9 @@ TEST_F(OverviewTest, DropsTeamsThatWentAtOnceAndFindsTeamsThatCameWithinSeconds)
 	EXPECT_EQ(shown_ids(TickAt(3 * kSecond, 10)), (std::vector<team_id>{20, 30, 40}));
 	Run(40, 400000);
 	OverviewFrame measured = TickAt(4 * kSecond, 10);
-	ASSERT_FALSE(measured.busiest.empty());
-	EXPECT_EQ(measured.busiest[0].id, 40);
-	EXPECT_NEAR(measured.busiest[0].cpuPercent.value_or(-1), 20.0, 1e-6);
+	ASSERT_FALSE(measured.teams.empty());
+	EXPECT_EQ(measured.teams[0].id, 40);
+	EXPECT_NEAR(measured.teams[0].cpuPercent.value_or(-1), 20.0, 1e-6);
 
 	AddTeam(50, "another", 1, 1024);
 	EXPECT_EQ(TickAt(5 * kSecond, 10).teamsSampled, 3u);
@@ -155,6 +162,98 @@ TEST_F(OverviewTest, DropsTeamsThatWentAtOnceAndFindsTeamsThatCameWithinSeconds)
 	EXPECT_EQ(fSource->calls["ListTeams"], 0);
 }
 
+std::vector<team_id> ids_in_order(const OverviewFrame& frame)
+{
+	std::vector<team_id> ids;
+	for (const auto& team : frame.teams)
+		ids.push_back(team.id);
+	return ids;
+}
+
+TEST_F(OverviewTest, SortsAndFiltersSampleOnlyTheKeyTheyNeed)
+{
+	using vantora::host::OverviewQuery;
+	using vantora::host::OverviewSort;
+	fSource->AddImage(10, B_APP_IMAGE, "/bin/editor-bin");
+	fSource->Team(10)->info.uid = 12345;
+	fSource->Team(20)->info.uid = 0;
+	fSource->Team(30)->info.uid = 12345;
+	fSource->AddThread(20, 20, "compiler").state = B_THREAD_WAITING;
+	fOverview->Start();
+	Run(30, 300000);
+	Run(10, 100000);
+
+	struct Case {
+		const char* what;
+		OverviewQuery query;
+		std::vector<team_id> order;
+		int areaReads; // memory is sampled for these teams
+		size_t matching;
+	};
+	auto query = [](OverviewSort sort, bool reversed, size_t shown = 3) {
+		OverviewQuery query;
+		query.sort = sort;
+		query.reversed = reversed;
+		query.shown = shown;
+		return query;
+	};
+	auto filtered = [&](const char* name, bool commandLine, const char* user) {
+		OverviewQuery filter = query(OverviewSort::kCPU, false);
+		filter.nameFilter = name;
+		filter.matchCommandLine = commandLine;
+		filter.user = user;
+		return filter;
+	};
+	const Case cases[] = {
+		{"CPU", query(OverviewSort::kCPU, false, 1), {30}, 1, 3},
+		{"CPU reversed", query(OverviewSort::kCPU, true), {20, 10, 30}, 3, 3},
+		{"memory", query(OverviewSort::kMemory, false, 1), {20}, 3, 3},
+		{"memory reversed", query(OverviewSort::kMemory, true), {30, 10, 20}, 3, 3},
+		{"threads", query(OverviewSort::kThreads, false, 1), {20}, 1, 3},
+		{"id reversed", query(OverviewSort::kId, true), {30, 20, 10}, 3, 3},
+		{"name", query(OverviewSort::kName, false), {20, 30, 10}, 3, 3},
+		{"name holds", filtered("d", false, ""), {30, 10}, 2, 2},
+		{"command line holds", filtered("editor", true, ""), {10}, 1, 1},
+		{"name does not hold the command line", filtered("editor-bin", true, ""), {}, 0, 0},
+		{"user by name", filtered("", false, "root"), {20}, 1, 1},
+		{"user by uid", filtered("", false, "12345"), {30, 10}, 2, 2},
+	};
+	bigtime_t when = kSecond;
+	for (const Case& c : cases) {
+		fSource->calls.clear();
+		OverviewFrame frame = TickAt(when, c.query);
+		when += kSecond / 10;
+		EXPECT_EQ(ids_in_order(frame), c.order) << c.what;
+		EXPECT_EQ(fSource->calls["ListAreas"], c.areaReads) << c.what;
+		EXPECT_EQ(frame.teamsMatching, c.matching) << c.what;
+		if (!frame.teams.empty() && frame.teams[0].id == 20) {
+			EXPECT_EQ(frame.teams[0].state, 'D') << c.what;
+			EXPECT_EQ(frame.teams[0].user, "root") << c.what;
+		}
+		Run(30, 30000);
+		Run(10, 10000);
+	}
+}
+
+TEST_F(OverviewTest, VolumesMountedOrUnmountedAfterTheStartAreFound)
+{
+	fOverview->Start();
+	EXPECT_EQ(TickAt(kSecond, 3).volumes.size(), 1u);
+	fSource->AddVolume(2, "Backup\033[2J", off_t(1) << 30, off_t(1) << 29);
+	OverviewFrame later = TickAt(3 * kSecond, 3);
+	ASSERT_EQ(later.volumes.size(), 2u);
+	EXPECT_EQ(later.volumes[1].name, "Backup\033[2J");
+	EXPECT_NEAR(later.volumes[1].usedPercent.value_or(-1), 50, 1e-4);
+	fSource->RemoveVolume(1);
+	OverviewFrame gone = TickAt(6 * kSecond, 3);
+	ASSERT_EQ(gone.volumes.size(), 1u);
+	EXPECT_EQ(gone.volumes[0].name, "Backup\033[2J");
+	// No change, no new volume nodes.
+	fSource->calls.clear();
+	TickAt(9 * kSecond, 3);
+	EXPECT_EQ(fSource->calls["ListVolumes"], 1);
+}
+
 TEST_F(OverviewTest, AnUnreadableSystemLeavesEveryFigureOpen)
 {
 	fOverview->Start();
@@ -164,8 +263,8 @@ TEST_F(OverviewTest, AnUnreadableSystemLeavesEveryFigureOpen)
 	EXPECT_FALSE(frame.memoryUsedBytes);
 	EXPECT_FALSE(frame.memoryTotalBytes);
 	// Silent, but not taken for ended.
-	ASSERT_EQ(frame.busiest.size(), 3u);
-	for (const auto& team : frame.busiest)
+	ASSERT_EQ(frame.teams.size(), 3u);
+	for (const auto& team : frame.teams)
 		EXPECT_FALSE(team.cpuPercent);
 	vantora::test::system_info_script() = {};
 }

@@ -129,7 +129,8 @@ TEST_F(SystemDataProviderLive, CountersAgreeWithProc)
 TEST_F(SystemDataProviderLive, CPUActivityFitsTheTimeBetweenSamples)
 {
 	long online = sysconf(_SC_NPROCESSORS_ONLN);
-	// Each provider takes its first sample when made, so the time runs from before that.
+	// Each provider takes its starting point when it is made; on a busy
+	// machine making them all takes a while, so time from before the first.
 	auto start = std::chrono::steady_clock::now();
 	std::vector<std::unique_ptr<CCPUDataProvider>> providers;
 	providers.emplace_back(new CCPUDataProvider(CCPUDataProvider::kAverage));
@@ -143,11 +144,9 @@ TEST_F(SystemDataProviderLive, CPUActivityFitsTheTimeBetweenSamples)
 		double elapsed
 			= std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
 				  .count();
-		// The kernel counts in clock ticks, and a busy virtual machine's steal time arrives in
-		// batches, so a CPU's count may run ahead of the clock; a wrong unit would be 1000
-		// times off.
+		// The kernel counts in clock ticks, so allow a couple of them.
 		EXPECT_GE(value, 0.0f) << provider->DisplayName().String();
-		EXPECT_LE(value, elapsed * 1.5 + 2.0 * 1e6 / sysconf(_SC_CLK_TCK))
+		EXPECT_LE(value, elapsed + 2.0 * 1e6 / sysconf(_SC_CLK_TCK))
 			<< provider->DisplayName().String();
 	}
 }
