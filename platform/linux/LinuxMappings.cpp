@@ -30,10 +30,8 @@ std::string_view area_name(std::string_view path)
 
 status_t CLinuxSystemSource::ReadTeamMappings(team_id team, const char* file,
 	status_t (*parse)(std::string_view, std::vector<MapEntry>&), CDirectoryHandle& directory,
-	std::vector<MapEntry>& entries)
+	std::string& text, std::vector<MapEntry>& entries)
 {
-	CScratchText scratch;
-	std::string& text = scratch.Text();
 	TaskStat stat;
 	status_t status = OpenTeam(team, directory, text, stat);
 	if (status == B_OK)
@@ -53,8 +51,11 @@ status_t CLinuxSystemSource::ReadTeamMappings(team_id team, const char* file,
 status_t CLinuxSystemSource::ListAreas(team_id team, std::vector<area_info>& areas)
 {
 	CDirectoryHandle directory;
+	// The entries' paths point into the text.
+	CScratchText scratch;
 	std::vector<MapEntry> entries;
-	status_t status = ReadTeamMappings(team, "smaps", parse_smaps, directory, entries);
+	status_t status
+		= ReadTeamMappings(team, "smaps", parse_smaps, directory, scratch.Text(), entries);
 	if (status != B_OK)
 		return status;
 	areas.clear();
@@ -80,8 +81,11 @@ status_t CLinuxSystemSource::ListAreas(team_id team, std::vector<area_info>& are
 status_t CLinuxSystemSource::ListImages(team_id team, std::vector<image_info>& images)
 {
 	CDirectoryHandle directory;
+	// The entries' paths point into the text.
+	CScratchText scratch;
 	std::vector<MapEntry> entries;
-	status_t status = ReadTeamMappings(team, "maps", parse_maps, directory, entries);
+	status_t status
+		= ReadTeamMappings(team, "maps", parse_maps, directory, scratch.Text(), entries);
 	if (status != B_OK)
 		return status;
 	// A kernel thread or a zombie has no executable.

@@ -59,10 +59,11 @@ private:
 		team_id team, status_t status, const std::vector<MapEntry>& entries);
 	// The team's maps or smaps (`file`, parsed by `parse`), read through
 	// `directory`, which stays open for the caller's further reads; inside a
-	// tick its counts are remembered.
+	// tick its counts are remembered. The entries' paths point into `text`,
+	// which the caller keeps for as long as it uses them.
 	status_t ReadTeamMappings(team_id team, const char* file,
 		status_t (*parse)(std::string_view, std::vector<MapEntry>&), CDirectoryHandle& directory,
-		std::vector<MapEntry>& entries);
+		std::string& text, std::vector<MapEntry>& entries);
 
 	std::string fRoot;
 	std::string fProc; // fRoot's /proc
