@@ -1,5 +1,7 @@
 #include "ServeSampler.h"
 
+#include "../SystemText.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -142,7 +144,7 @@ void CServeSampler::_FindTotals()
 			if (node == nullptr)
 				continue;
 			auto volume = std::make_unique<Volume>();
-			volume->name = node->InternalName();
+			volume->name = valid_utf8(node->InternalName());
 			volume->used = child_leaf(node, "Used Bytes");
 			volume->capacity = child_leaf(node, "Capacity");
 			volume->usage = child_leaf(node, "Usage (%)");
@@ -239,7 +241,7 @@ void CServeSampler::_GatherTeams(IPerformanceCounter* teamsFolder)
 		team->id = id;
 		// The program a team's CPU time is kept under is the name it had
 		// when first seen, so that its total never moves between programs.
-		team->name = node->Name();
+		team->name = valid_utf8(node->Name());
 		team->cpu = copied_leaf(child_named(node, "CPU Usage"));
 		team->memory = copied_leaf(child_named(node, "Memory Usage"));
 		team->threadCount = copied_leaf(child_named(node, "Thread Count"));
@@ -376,7 +378,7 @@ void CServeSampler::_FollowThreads(const std::vector<Team*>& pageTeams)
 				continue;
 			Thread thread;
 			thread.id = threadId;
-			thread.name = node->Name();
+			thread.name = valid_utf8(node->Name());
 			thread.cpu = std::move(*cpu);
 			thread.selected = entry.selected;
 			fSampler.Sample(thread.cpu.leaf);
