@@ -77,8 +77,9 @@ def main():
     folder = tempfile.mkdtemp(prefix="vantora-prometheus-")
     prometheus = None
     try:
-        # The idle child is selected, so it is exported though it uses nothing.
-        with Server(vantora, "--interval", "1", "--select", "/Teams/%d" % idle.pid) as server:
+        # Both are selected, so they are exported whatever else the machine runs.
+        with Server(vantora, "--interval", "1", "--select", "/Teams/%d" % busy.pid,
+                    "--select", "/Teams/%d" % idle.pid) as server:
             wait_for("the busy child in /metrics",
                      lambda: 'team="%d"' % busy.pid in metrics(server), 20)
             check = subprocess.run(["promtool", "check", "metrics"], input=metrics(server),
