@@ -2,7 +2,8 @@
 BUILD ?= build
 RELEASE_BUILD ?= build-release
 PREFIX ?= /usr/local
-SANITIZE_BUILD ?= build-sanitize
+# Its own folder: a folder configured for another compiler would lose its options.
+SANITIZE_BUILD ?= build-sanitize-clang
 JOBS ?= $(shell nproc)
 ARGS ?=
 # Warnings as errors: off for users and packagers, on in CI (make test WERROR=ON).
@@ -45,9 +46,10 @@ package: deps
 	@cd $(RELEASE_BUILD) && cpack -G DEB > /dev/null
 	cp $(RELEASE_BUILD)/vantora_*.deb .
 
-# The tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The tests again, built by clang with AddressSanitizer and UndefinedBehaviorSanitizer: the
+# second compiler finds what the first lets pass.
 sanitize: deps
-	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
 		-DVANTORA_SANITIZE=ON -DVANTORA_BENCH=OFF -DVANTORA_WERROR=$(WERROR) > /dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
