@@ -204,8 +204,10 @@ TEST(OverviewOnATerminal, KeysSortFilterStopAndQuit)
 	ASSERT_TRUE(session.WaitFor(" NAME", session.Out().rfind("\033[H")));
 	std::vector<std::string> rows = team_rows(session.LastFrame());
 	ASSERT_FALSE(rows.empty()) << session.Out();
+	// A long name may hold the text past the point where its column cuts
+	// it, at the right edge; a name that ends short of it must hold it.
 	for (const std::string& row : rows)
-		EXPECT_NE(row.find("vantora"), std::string::npos) << row;
+		EXPECT_TRUE(row.find("vantora") != std::string::npos || row.back() != ' ') << row;
 
 	// Ctrl-Z: the shell gets its terminal back as it was, and continuing
 	// takes it again and draws the whole frame.
