@@ -90,7 +90,7 @@ status_t CLinuxSystemSource::ListTeams(std::vector<team_id>& teams)
 
 // One maps read gives both counts; within a tick, so does the smaps read of
 // an area walk. Where maps may not be read (another user's process) the
-// team is still reported, with no areas and no images.
+// team is still reported, its counts -1: unknown.
 status_t CLinuxSystemSource::GetTeamInfo(team_id team, team_info& info)
 {
 	CDirectoryHandle directory;
@@ -128,8 +128,11 @@ status_t CLinuxSystemSource::GetTeamInfo(team_id team, team_info& info)
 			status = parse_maps(text, maps);
 		counts = CountMappings(team, status, maps);
 	}
-	if (status == B_PERMISSION_DENIED)
+	if (status == B_PERMISSION_DENIED) {
+		info.area_count = -1;
+		info.image_count = -1;
 		return B_OK;
+	}
 	if (status != B_OK)
 		return team_status(status);
 	info.area_count = counts.areas;

@@ -129,8 +129,8 @@ TEST_F(SystemDataProviderLive, CountersAgreeWithProc)
 TEST_F(SystemDataProviderLive, CPUActivityFitsTheTimeBetweenSamples)
 {
 	long online = sysconf(_SC_NPROCESSORS_ONLN);
-	// Each provider takes its starting point when it is built, so the time
-	// between samples starts before the first of them.
+	// Each provider takes its starting point when it is made; on a busy
+	// machine making them all takes a while, so time from before the first.
 	auto start = std::chrono::steady_clock::now();
 	std::vector<std::unique_ptr<CCPUDataProvider>> providers;
 	providers.emplace_back(new CCPUDataProvider(CCPUDataProvider::kAverage));
