@@ -24,9 +24,8 @@ public:
 	void InitChildren() override
 	{
 		if (fChildrenPending) {
-			append_counter(&fChildren,
-				new CPerformanceCounter(
-					fNamespace, Path(), "Team Count", new CUserTeamCountDataProvider(fUid)));
+			append_leaf(
+				&fChildren, fNamespace, Path(), "Team Count", new CUserTeamCountDataProvider(fUid));
 		}
 		// Then every other add-on may hang counters here too.
 		CPerformanceCounter::InitChildren();
