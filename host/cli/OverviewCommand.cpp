@@ -163,6 +163,8 @@ int run_overview(const OverviewOptions& options)
 		frame = overview.Tick(host::view_query(view, shown()));
 		ticked = true;
 		draw();
+		if (!output_written())
+			return kExitFailure;
 		tick++;
 		// A slow tick is not made up for with a burst of quick ones.
 		next = early ? sampler.TickTime() + interval()
