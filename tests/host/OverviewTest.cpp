@@ -44,7 +44,7 @@ protected:
 		fSource->AddTeam(id, args).usage = {1000, 1000};
 		for (int i = 0; i < threads; i++)
 			fSource->AddThread(id, id * 100 + i, "worker");
-		fSource->AddArea(id, kilobytes * 1024);
+		fSource->Team(id)->residentBytes = kilobytes * 1024;
 	}
 
 	// Adds CPU time to a team, microseconds of user time.
@@ -110,7 +110,8 @@ TEST_F(OverviewTest, ReadsEveryTeamsCPUOnceButMemoryAndThreadsOnlyOfTheShownTeam
 	ASSERT_EQ(frame.busiest.size(), 1u);
 	EXPECT_EQ(frame.busiest[0].id, 30);
 	EXPECT_EQ(fSource->calls["GetTeamUsage"], 3);
-	EXPECT_EQ(fSource->calls["ListAreas"], 1);
+	EXPECT_EQ(fSource->calls["GetTeamMemory"], 1);
+	EXPECT_EQ(fSource->calls["ListAreas"], 0);
 	// The team count did not change: no team is listed or named again.
 	EXPECT_EQ(fSource->calls["ListTeams"], 0);
 	EXPECT_EQ(fSource->calls["ListImages"], 0);
