@@ -1,10 +1,10 @@
 #include "DataProvider.h"
 
-const char* const DATA_PROVIDER_ARCHIVE_CPU_NUM = "DATAPROVIDER:CpuNum";
-const char* const DATA_PROVIDER_ARCHIVE_TEAM_ID = "DATAPROVIDER:TeamId";
-const char* const DATA_PROVIDER_ARCHIVE_THREAD_ID = "DATAPROVIDER:ThreadId";
-const char* const ADD_ON_SIGNATURE = "application/x-vnd.vantora_default";
-const char* const DATA_PROVIDER_ARCHIVE_DEV_ID = "DATAPROVIDER:DevId";
+// Out of line, so that the interfaces' type information lives here alone
+// and dynamic_cast agrees across add-ons.
+IDataProvider::~IDataProvider() = default;
+
+ICPUDataProvider::~ICPUDataProvider() = default;
 
 CArchivableDataProvider::CArchivableDataProvider() = default;
 
@@ -21,10 +21,14 @@ status_t CArchivableDataProvider::Archive(BMessage* into, bool deep) const
 	return status > 0 ? B_OK : status;
 }
 
-CDefaultDataProviderBase::CDefaultDataProviderBase() = default;
+CDefaultDataProviderBase::CDefaultDataProviderBase(const char* addOnSignature) :
+	fAddOnSignature(addOnSignature)
+{
+}
 
-CDefaultDataProviderBase::CDefaultDataProviderBase(BMessage* archive) :
-	CArchivableDataProvider(archive)
+CDefaultDataProviderBase::CDefaultDataProviderBase(BMessage* archive, const char* addOnSignature) :
+	CArchivableDataProvider(archive),
+	fAddOnSignature(addOnSignature)
 {
 }
 
@@ -35,7 +39,7 @@ status_t CDefaultDataProviderBase::Archive(BMessage* into, bool deep) const
 	status_t status = CArchivableDataProvider::Archive(into, deep);
 	if (status < 0)
 		return status;
-	status = into->AddString("add_on", ADD_ON_SIGNATURE);
+	status = into->AddString("add_on", fAddOnSignature);
 	return status > 0 ? B_OK : status;
 }
 

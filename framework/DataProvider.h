@@ -1,5 +1,5 @@
 // Sampled values: the provider interfaces, their flag and unit codes, and
-// the archivable bases of the add-on's providers.
+// the archivable bases that every add-on's providers build on.
 //
 // Archive rule for every provider with a field of its own (CPU index, team,
 // thread or device id): Instantiate refuses an archive that lacks that field
@@ -32,7 +32,7 @@ enum {
 
 class _EXPORT IDataProvider {
 public:
-	virtual ~IDataProvider() { }
+	virtual ~IDataProvider();
 	// True with a sample in `value`; false, `value` untouched, when there is
 	// none this time.
 	virtual bool GetNextValue(float& value) = 0;
@@ -45,19 +45,17 @@ public:
 
 class _EXPORT ICPUDataProvider : public IDataProvider {
 public:
+	virtual ~ICPUDataProvider();
 	virtual long CPUNum() const = 0; // -1: the average of all CPUs
 	virtual void SetCPUNum(long cpu) = 0;
 };
 
-extern "C" {
-extern _EXPORT const char* const DATA_PROVIDER_ARCHIVE_CPU_NUM;
-extern _EXPORT const char* const DATA_PROVIDER_ARCHIVE_TEAM_ID;
-extern _EXPORT const char* const DATA_PROVIDER_ARCHIVE_THREAD_ID;
-extern _EXPORT const char* const ADD_ON_SIGNATURE;
-}
-extern const char* const DATA_PROVIDER_ARCHIVE_DEV_ID;
+// Every add-on defines and exports its own signature (the CMake helper
+// writes it from SIGNATURE): the kit finds the add-on of an archive by it.
+extern "C" _EXPORT const char* const ADD_ON_SIGNATURE;
 
-class CArchivableDataProvider : public IDataProvider, public BArchivable {
+// Writes "class" only.
+class _EXPORT CArchivableDataProvider : public IDataProvider, public BArchivable {
 public:
 	CArchivableDataProvider();
 	explicit CArchivableDataProvider(BMessage* archive);
@@ -66,20 +64,35 @@ public:
 	virtual status_t Archive(BMessage* into, bool deep = true) const;
 };
 
-class CDefaultDataProviderBase : public CArchivableDataProvider {
+// Writes "class", then "add_on" with the signature of the add-on that built
+// the provider. The constructors without a signature are inline on purpose:
+// compiled into each add-on, they take that add-on's ADD_ON_SIGNATURE.
+class _EXPORT CDefaultDataProviderBase : public CArchivableDataProvider {
 public:
-	CDefaultDataProviderBase();
-	explicit CDefaultDataProviderBase(BMessage* archive);
+	CDefaultDataProviderBase() :
+		CDefaultDataProviderBase(ADD_ON_SIGNATURE)
+	{
+	}
+	explicit CDefaultDataProviderBase(BMessage* archive) :
+		CDefaultDataProviderBase(archive, ADD_ON_SIGNATURE)
+	{
+	}
+	// `addOnSignature` must outlive the provider, as a string constant does.
+	explicit CDefaultDataProviderBase(const char* addOnSignature);
+	CDefaultDataProviderBase(BMessage* archive, const char* addOnSignature);
 	virtual ~CDefaultDataProviderBase();
 
 	virtual status_t Archive(BMessage* into, bool deep = true) const;
+
+private:
+	const char* fAddOnSignature;
 };
 
 // The first int32 value of an archive's own id field, or -1 when the
 // archive lacks it or holds it with another type.
-int32 archived_id(BMessage* archive, const char* field);
+_EXPORT int32 archived_id(BMessage* archive, const char* field);
 // Whether an archive holds that field as int32: what Instantiate requires.
-bool has_archived_id(BMessage* archive, const char* field);
+_EXPORT bool has_archived_id(BMessage* archive, const char* field);
 
 // What every provider's Instantiate does: null unless the archive names the
 // class and, for a class with an id field of its own, holds that field.

@@ -1,5 +1,10 @@
 #include "Plugin.h"
 
+// Out of line, so that the interfaces' type information lives here alone.
+IPerformanceCounterPlugin::~IPerformanceCounterPlugin() = default;
+
+IPerformanceCounter::~IPerformanceCounter() = default;
+
 CPerformanceCounter::CPerformanceCounter(IPerformanceCounterNamespace* ns, const char* parentPath,
 	const char* name, IDataProvider* provider) :
 	fChildrenPending(false),

@@ -13,7 +13,7 @@ class IPerformanceCounter;
 
 class _EXPORT IPerformanceCounterPlugin {
 public:
-	virtual ~IPerformanceCounterPlugin() { }
+	virtual ~IPerformanceCounterPlugin();
 	// Appends new counters for the children of `path` to `list`; they
 	// belong to the list's owner from then on.
 	virtual status_t EnumChildren(IPerformanceCounterNamespace* ns, const char* path, BList* list)
@@ -22,7 +22,7 @@ public:
 
 class _EXPORT IPerformanceCounter {
 public:
-	virtual ~IPerformanceCounter() { }
+	virtual ~IPerformanceCounter();
 	virtual long CountChildren() = 0;
 	virtual IPerformanceCounter* ChildAt(long index) = 0;
 	virtual IDataProvider* DataProvider() = 0;
@@ -56,7 +56,7 @@ public:
 
 // A node of the counter tree: a folder when it has no provider, else a
 // leaf. Children are gathered once, on the first request.
-class CPerformanceCounter : public IPerformanceCounter {
+class _EXPORT CPerformanceCounter : public IPerformanceCounter {
 public:
 	CPerformanceCounter(IPerformanceCounterNamespace* ns, const char* parentPath, const char* name,
 		IDataProvider* provider);
@@ -85,8 +85,10 @@ protected:
 
 // Appends a node that the list's owner takes over; a node the list cannot
 // take is deleted, so that nothing is left owned by nobody.
-void append_counter(BList* list, IPerformanceCounter* counter);
+_EXPORT void append_counter(BList* list, IPerformanceCounter* counter);
 
+// Each add-on's one entry point: the host calls it once, on loading, and
+// owns the plug-in it gives.
 extern "C" _EXPORT status_t CreateCounterPlugin(IPerformanceCounterPlugin** plugin);
 
 #endif

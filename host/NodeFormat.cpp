@@ -1,5 +1,7 @@
 #include "NodeFormat.h"
 
+#include "SystemText.h"
+
 namespace vantora::host {
 
 const char* unit_name(uint32 unit)
@@ -34,12 +36,12 @@ std::string flag_names(uint32 flags)
 nlohmann::ordered_json node_json(IPerformanceCounter* node)
 {
 	nlohmann::ordered_json json;
-	json["path"] = node->Path();
-	json["name"] = node->InternalName();
-	json["display_name"] = node->Name();
+	json["path"] = valid_utf8(node->Path());
+	json["name"] = valid_utf8(node->InternalName());
+	json["display_name"] = valid_utf8(node->Name());
 	if (IDataProvider* provider = node->DataProvider()) {
 		json["provider"] = {
-			{"display_name", provider->DisplayName().String()},
+			{"display_name", valid_utf8(provider->DisplayName().String())},
 			{"flags", provider->Flags()},
 			{"unit", provider->Unit()},
 		};
@@ -49,12 +51,12 @@ nlohmann::ordered_json node_json(IPerformanceCounter* node)
 
 std::string node_line(IPerformanceCounter* node)
 {
-	std::string line = node->Path();
-	line += "  [" + std::string(node->InternalName()) + "]";
+	std::string line = visible_text(node->Path());
+	line += "  [" + visible_text(node->InternalName()) + "]";
 	if (std::string(node->Name()) != node->InternalName())
-		line += "  \"" + std::string(node->Name()) + "\"";
+		line += "  \"" + visible_text(node->Name()) + "\"";
 	if (IDataProvider* provider = node->DataProvider()) {
-		line += "  = " + std::string(provider->DisplayName().String()) + " ("
+		line += "  = " + visible_text(provider->DisplayName().String()) + " ("
 			+ flag_names(provider->Flags()) + ", " + unit_name(provider->Unit()) + ")";
 	}
 	return line;

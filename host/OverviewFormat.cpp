@@ -1,5 +1,7 @@
 #include "OverviewFormat.h"
 
+#include "SystemText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,10 +15,7 @@ const size_t kMinimumWidth = 40;
 
 std::string padded(const std::string& text, size_t width, bool right = false)
 {
-	if (text.size() >= width)
-		return text;
-	std::string fill(width - text.size(), ' ');
-	return right ? fill + text : text + fill;
+	return pad_to_width(text, width, right);
 }
 
 std::string percent_or_dash(const std::optional<double>& percent)
@@ -135,33 +134,7 @@ void add_team_lines(const OverviewFrame& frame, size_t width, std::vector<std::s
 
 std::string printable(const std::string& text, size_t columns)
 {
-	std::string shown;
-	size_t used = 0;
-	for (size_t i = 0; i < text.size();) {
-		unsigned char c = static_cast<unsigned char>(text[i]);
-		size_t length = c < 0x80 ? 1 : c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 0;
-		bool whole = length > 0 && i + length <= text.size();
-		for (size_t k = 1; whole && k < length; k++)
-			whole = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
-		if (used == columns)
-			break;
-		if (!whole) {
-			shown += '?';
-			i++;
-		} else if (length == 1 && (c < 0x20 || c == 0x7f)) {
-			shown += '?';
-			i++;
-		} else if (length == 2 && c == 0xc2 && static_cast<unsigned char>(text[i + 1]) < 0xa0) {
-			// C1 controls, which some terminals take as escapes.
-			shown += '?';
-			i += 2;
-		} else {
-			shown.append(text, i, length);
-			i += length;
-		}
-		used++;
-	}
-	return shown;
+	return cut_to_width(visible_text(text), columns);
 }
 
 std::vector<std::string> render_overview(const OverviewFrame& frame, size_t columns)

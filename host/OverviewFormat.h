@@ -14,8 +14,8 @@ namespace vantora::host {
 // write to the terminal through its name.
 std::vector<std::string> render_overview(const OverviewFrame& frame, size_t columns);
 
-// `text` cut to at most `columns` characters of UTF-8, control characters
-// replaced by "?".
+// `text` shown by the system text rule, cut to at most `columns` display
+// columns.
 std::string printable(const std::string& text, size_t columns);
 
 } // namespace vantora::host

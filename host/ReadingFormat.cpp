@@ -1,7 +1,9 @@
 #include "ReadingFormat.h"
 
 #include "NodeFormat.h"
+#include "SystemText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -23,8 +25,9 @@ std::string percent_text(double percent)
 }
 
 // RFC 4180: a field holding a separator, quote or line break is quoted.
-std::string csv_field(const std::string& text)
+std::string csv_field(const std::string& raw)
 {
+	std::string text = valid_utf8(raw);
 	if (text.find_first_of(",\"\r\n") == std::string::npos)
 		return text;
 	std::string quoted = "\"";
@@ -90,6 +93,24 @@ std::string iso_time(WallTime time)
 	return buffer;
 }
 
+std::string leaf_label(const WatchedLeaf& leaf)
+{
+	return visible_text(leaf.path);
+}
+
+std::vector<std::string> aligned_labels(const std::vector<WatchedLeaf>& leaves)
+{
+	std::vector<std::string> labels;
+	size_t width = 0;
+	for (const WatchedLeaf& leaf : leaves) {
+		labels.push_back(leaf_label(leaf));
+		width = std::max(width, display_width(labels.back()));
+	}
+	for (std::string& label : labels)
+		label = pad_to_width(label, width);
+	return labels;
+}
+
 std::string reading_text(const WatchedLeaf& leaf, const Reading& reading)
 {
 	if (!reading.value)
@@ -116,9 +137,9 @@ std::string reading_text(const WatchedLeaf& leaf, const Reading& reading)
 nlohmann::ordered_json reading_json(const WatchedLeaf& leaf, const Reading& reading)
 {
 	nlohmann::ordered_json json;
-	json["path"] = leaf.path;
-	json["name"] = leaf.name;
-	json["display_name"] = leaf.displayName;
+	json["path"] = valid_utf8(leaf.path);
+	json["name"] = valid_utf8(leaf.name);
+	json["display_name"] = valid_utf8(leaf.displayName);
 	json["flags"] = leaf.flags;
 	json["unit"] = leaf.unit;
 	json["value"] = reading.value ? nlohmann::ordered_json(*reading.value) : nullptr;

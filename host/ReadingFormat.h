@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace vantora::host {
 
@@ -21,6 +22,11 @@ std::string human_bytes(double bytes);
 std::string human_number(double value);
 // "2026-03-01T12:00:00.250Z".
 std::string iso_time(WallTime time);
+
+// The leaf as the text outputs name it, shown by the system text rule.
+std::string leaf_label(const WatchedLeaf& leaf);
+// The labels of `leaves`, each padded to the widest.
+std::vector<std::string> aligned_labels(const std::vector<WatchedLeaf>& leaves);
 
 // The value with its unit: "12.5%", "812345 pages (3.1 GiB)", "no value".
 std::string reading_text(const WatchedLeaf& leaf, const Reading& reading);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+const char* const ADD_ON_SIGNATURE = "application/x-vnd.vantora_default";
+
 CDefaultPlugin::CDefaultPlugin() = default;
 
 CDefaultPlugin::~CDefaultPlugin() = default;

@@ -5,6 +5,7 @@
 #define VANTORA_PROVIDERS_SYSTEM_DATA_PROVIDERS_H
 
 #include "../framework/DataProvider.h"
+#include "ArchiveFields.h"
 
 #include <OS.h>
 

@@ -4,6 +4,7 @@
 #define VANTORA_PROVIDERS_TEAM_DATA_PROVIDERS_H
 
 #include "../framework/DataProvider.h"
+#include "ArchiveFields.h"
 
 #include <OS.h>
 

@@ -3,6 +3,7 @@
 #define VANTORA_PROVIDERS_THREAD_CPU_DATA_PROVIDER_H
 
 #include "../framework/DataProvider.h"
+#include "ArchiveFields.h"
 
 #include <OS.h>
 

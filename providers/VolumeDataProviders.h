@@ -3,6 +3,7 @@
 #define VANTORA_PROVIDERS_VOLUME_DATA_PROVIDERS_H
 
 #include "../framework/DataProvider.h"
+#include "ArchiveFields.h"
 
 #include <Volume.h>
 

@@ -1,6 +1,7 @@
 #include "CommandSupport.h"
 
 #include "../LeafSelection.h"
+#include "../SystemText.h"
 
 #include <cmath>
 #include <iostream>
@@ -12,13 +13,14 @@ bool load_counter_tree(host::CCounterTree& tree)
 	std::vector<std::string> problems;
 	bool loaded = tree.Load(problems);
 	for (const std::string& problem : problems)
-		std::cerr << "vantora: " << problem << '\n';
+		fail(problem);
 	return loaded;
 }
 
 int fail(const std::string& message)
 {
-	std::cerr << "vantora: " << message << '\n';
+	// Messages quote paths and names from the system and from archives.
+	std::cerr << "vantora: " << host::visible_text(message) << '\n';
 	return kExitFailure;
 }
 

@@ -16,7 +16,8 @@ namespace vantora::cli {
 // Loads the add-ons into `tree`; what went wrong goes to stderr.
 bool load_counter_tree(host::CCounterTree& tree);
 
-// "vantora: <message>" on stderr; returns kExitFailure.
+// "vantora: <message>" on stderr, shown by the system text rule; returns
+// kExitFailure.
 int fail(const std::string& message);
 
 // The leaves of `paths` (see select_leaves), ready to be sampled and shown.

@@ -54,13 +54,9 @@ int run_get(const GetOptions& options)
 			std::cout << host::reading_json(leaves[i], readings[i]).dump() << '\n';
 		return kExitDone;
 	}
-	size_t width = 0;
-	for (const host::WatchedLeaf& leaf : leaves)
-		width = std::max(width, leaf.path.size());
-	for (size_t i = 0; i < leaves.size(); i++) {
-		std::cout << leaves[i].path << std::string(width - leaves[i].path.size() + 2, ' ')
-				  << host::reading_text(leaves[i], readings[i]) << '\n';
-	}
+	std::vector<std::string> labels = host::aligned_labels(leaves);
+	for (size_t i = 0; i < leaves.size(); i++)
+		std::cout << labels[i] << "  " << host::reading_text(leaves[i], readings[i]) << '\n';
 	return kExitDone;
 }
 

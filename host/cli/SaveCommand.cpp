@@ -1,6 +1,7 @@
 #include "CommandSupport.h"
 
 #include "../ArchiveFile.h"
+#include "../SystemText.h"
 
 #include <iostream>
 #include <memory>
@@ -40,7 +41,7 @@ int run_save(const SaveOptions& options)
 	if (host::write_archive_file(options.file, counters, error) != B_OK)
 		return fail(error);
 	std::cout << "saved " << counters.size() << (counters.size() == 1 ? " value" : " values")
-			  << " to " << options.file << '\n';
+			  << " to " << host::visible_text(options.file) << '\n';
 	return kExitDone;
 }
 

@@ -28,11 +28,12 @@ bool reports_time(const host::WatchedLeaf& leaf)
 
 // One line per leaf of one tick, in the chosen format.
 void print_tick(const WatchOptions& options, host::CSampler& sampler,
-	std::vector<host::WatchedLeaf>& leaves, size_t pathWidth)
+	std::vector<host::WatchedLeaf>& leaves, const std::vector<std::string>& labels)
 {
 	host::WallTime now = std::chrono::system_clock::now();
 	std::string stamp = host::iso_time(now);
-	for (host::WatchedLeaf& leaf : leaves) {
+	for (size_t i = 0; i < leaves.size(); i++) {
+		host::WatchedLeaf& leaf = leaves[i];
 		host::Reading reading = sampler.Sample(leaf);
 		if (options.json) {
 			nlohmann::ordered_json line;
@@ -42,9 +43,8 @@ void print_tick(const WatchOptions& options, host::CSampler& sampler,
 		} else if (options.csv) {
 			std::cout << host::csv_row(now, leaf, reading) << '\n';
 		} else {
-			std::cout << stamp << "  " << leaf.path
-					  << std::string(pathWidth - leaf.path.size() + 2, ' ')
-					  << host::reading_text(leaf, reading) << '\n';
+			std::cout << stamp << "  " << labels[i] << "  " << host::reading_text(leaf, reading)
+					  << '\n';
 		}
 	}
 	std::cout.flush();
@@ -52,9 +52,7 @@ void print_tick(const WatchOptions& options, host::CSampler& sampler,
 
 int watch_leaves(const WatchOptions& options, std::vector<host::WatchedLeaf>& leaves)
 {
-	size_t pathWidth = 0;
-	for (const host::WatchedLeaf& leaf : leaves)
-		pathWidth = std::max(pathWidth, leaf.path.size());
+	std::vector<std::string> labels = host::aligned_labels(leaves);
 	if (options.csv)
 		std::cout << host::csv_header() << '\n';
 
@@ -76,7 +74,7 @@ int watch_leaves(const WatchOptions& options, std::vector<host::WatchedLeaf>& le
 		if (wait.Until(next) == host::CTickWait::kInterrupted)
 			break;
 		sampler.BeginTick();
-		print_tick(options, sampler, leaves, pathWidth);
+		print_tick(options, sampler, leaves, labels);
 		// A slow tick is not made up for with a burst of quick ones.
 		next = std::max(next + interval, sampler.TickTime());
 	}

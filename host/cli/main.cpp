@@ -1,5 +1,5 @@
 // vantora: a system monitor host for counter add-ons.
-#include "Commands.h"
+#include "CommandSupport.h"
 
 #include <exception>
 #include <iostream>
@@ -37,7 +37,6 @@ int main(int argc, char** argv)
 	try {
 		return run();
 	} catch (const std::exception& error) {
-		std::cerr << "vantora: " << error.what() << '\n';
-		return kExitFailure;
+		return fail(error.what());
 	}
 }

@@ -24,7 +24,7 @@
 
 class BMessage {
 public:
-	static const uint32 kFlattenedMagic = 'VMSG';
+	static const uint32 kFlattenedMagic = 0x564d5347; // 'VMSG'
 	static const uint32 kFormatVersion = 1;
 
 	BMessage();

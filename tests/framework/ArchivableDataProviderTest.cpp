@@ -1,4 +1,5 @@
 #include <framework/DataProvider.h>
+#include <providers/ArchiveFields.h>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 template <class Base>
 class CProbeProvider : public Base {
 public:
+	using Base::Base;
+
 	bool GetNextValue(float&) override { return false; }
 	uint32 Flags() override { return 0; }
 	uint32 Unit() override { return DATA_PROVIDER_UNIT_NONE; }
@@ -19,7 +22,10 @@ public:
 
 class CArchivableProbe : public CProbeProvider<CArchivableDataProvider> { };
 
-class CDefaultProbe : public CProbeProvider<CDefaultDataProviderBase> { };
+class CDefaultProbe : public CProbeProvider<CDefaultDataProviderBase> {
+public:
+	using CProbeProvider::CProbeProvider;
+};
 
 namespace {
 
@@ -54,6 +60,21 @@ TEST(ArchivableDataProvider, WritesClassThenAddOnThroughEitherBase)
 	ASSERT_EQ(bare.Archive(&bareArchive), B_OK);
 	EXPECT_EQ(bareArchive.CountNames(B_ANY_TYPE), 1);
 	EXPECT_EQ(string_at(bareArchive, "class"), "CArchivableProbe");
+}
+
+// Another add-on's providers, built or restored, name that add-on.
+TEST(ArchivableDataProvider, NamesTheSignatureItIsBuiltWith)
+{
+	const char* other = "application/x-vnd.other";
+	BMessage stored;
+	ASSERT_EQ(stored.AddString("class", "CDefaultProbe"), B_OK);
+	CDefaultProbe built(other);
+	CDefaultProbe restored(&stored, other);
+	for (const CDefaultProbe* probe : {&built, &restored}) {
+		BMessage archive;
+		ASSERT_EQ(probe->Archive(&archive), B_OK);
+		EXPECT_EQ(string_at(archive, "add_on"), other);
+	}
 }
 
 TEST(ArchivableDataProvider, ArchivingTwiceAddsASecondValueOfEachField)

@@ -1,6 +1,8 @@
 // The built vantora binary, run as a user runs it: output, errors and exit
 // codes of every command, archives across two processes, and the terminal
 // left as it was found.
+#include "support/VantoraRun.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -22,85 +24,9 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-const std::string kVantora = std::string(VANTORA_TEST_BIN_DIR) + "/vantora";
-
-struct Outcome {
-	int exitCode = -1;
-	std::string out;
-	std::string err;
-};
-
-std::string file_text(const std::string& path)
-{
-	std::ifstream file(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-// A folder of the test's own, removed with it.
-class CScratch {
-public:
-	CScratch()
-	{
-		std::string pattern = (std::filesystem::temp_directory_path() / "vantora-cli-XXXXXX");
-		fPath = mkdtemp(pattern.data());
-	}
-	~CScratch() { std::filesystem::remove_all(fPath); }
-	std::string operator/(const std::string& name) const { return fPath + "/" + name; }
-
-private:
-	std::string fPath;
-};
-
-// Runs vantora with `args`, its output and errors into files.
-Outcome run_vantora(const std::vector<std::string>& args)
-{
-	CScratch scratch;
-	std::string out = scratch / "out", err = scratch / "err";
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-	posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT, 0600);
-	posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT, 0600);
-	std::vector<char*> argv{const_cast<char*>(kVantora.c_str())};
-	for (const std::string& arg : args)
-		argv.push_back(const_cast<char*>(arg.c_str()));
-	argv.push_back(nullptr);
-	Outcome run;
-	pid_t pid;
-	if (posix_spawn(&pid, kVantora.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-		int status = 0;
-		waitpid(pid, &status, 0);
-		run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-	}
-	posix_spawn_file_actions_destroy(&actions);
-	run.out = file_text(out);
-	run.err = file_text(err);
-	return run;
-}
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-	std::vector<std::string> lines;
-	std::istringstream stream(text);
-	for (std::string line; std::getline(stream, line);)
-		lines.push_back(line);
-	return lines;
-}
-
-std::vector<nlohmann::json> json_lines(const std::string& text)
-{
-	std::vector<nlohmann::json> objects;
-	for (const std::string& line : lines_of(text)) {
-		nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
-		EXPECT_TRUE(object.is_object()) << "not a JSON object: " << line;
-		objects.push_back(object);
-	}
-	return objects;
-}
+using namespace vantora::test;
 
 const std::string kOwnTeam = "/Teams/" + std::to_string(getpid());
 

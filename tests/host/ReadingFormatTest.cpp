@@ -2,6 +2,7 @@
 // quoting, and lines that fit and cannot steer the terminal.
 #include <host/OverviewFormat.h>
 #include <host/ReadingFormat.h>
+#include <host/SystemText.h>
 
 #include <gtest/gtest.h>
 
@@ -89,18 +90,11 @@ TEST(CsvRow, QuotesWhatHoldsSeparatorsAndLeavesNoValueEmpty)
 		"1970-01-01T00:00:01.500Z,\"/Volumes/a, \"\"b\"\"/Capacity\",name,Display,1,3,,,");
 }
 
-TEST(Printable, CutsAtCharactersAndReplacesControls)
+TEST(Printable, ShowsControlsVisiblyAndCutsAtCharacters)
 {
-	EXPECT_EQ(vantora::host::printable("plain", 10), "plain");
-	EXPECT_EQ(vantora::host::printable("truncated", 5), "trunc");
-	EXPECT_EQ(vantora::host::printable("a\033[2Jb\n", 10), "a?[2Jb?");
-	// "é" is two bytes but one column, and is never cut in half.
-	EXPECT_EQ(vantora::host::printable("\xc3\xa9t\xc3\xa9", 2), "\xc3\xa9t");
-	EXPECT_EQ(vantora::host::printable("x\xc3", 5), "x?");
-	EXPECT_EQ(vantora::host::printable("\xc2\x9b"
-									   "1m",
-				  5),
-		"?1m");
+	EXPECT_EQ(vantora::host::printable("a\033[2Jb\n", 20), "a\\x1B[2Jb\\x0A");
+	// A cut may fall inside an escape, never lets the character itself through.
+	EXPECT_EQ(vantora::host::printable("\xc3\xa9t\xe2\x80\xae", 4), "\xc3\xa9t\\u");
 }
 
 TEST(RenderOverview, EveryLineFitsAndNoNameReachesTheTerminalRaw)
@@ -130,6 +124,24 @@ TEST(RenderOverview, EveryLineFitsAndNoNameReachesTheTerminalRaw)
 		EXPECT_NE(all.find("3.0 GiB of 16.0 GiB"), std::string::npos) << all;
 		EXPECT_NE(all.find("99.5%"), std::string::npos) << all;
 	}
+}
+
+TEST(RenderOverview, ColumnsLineUpWhateverTheNamesLetters)
+{
+	vantora::host::OverviewFrame frame;
+	frame.intervalSeconds = 1;
+	for (const char* name :
+		{"plain", "caf\u00E9-na\u00EFve", "\u6F22\u5B57\u6F22\u5B57\u6F22\u5B57\u6F22"})
+		frame.busiest.push_back({7, name, 1.5, 1e6, 2});
+	std::vector<std::string> lines = vantora::host::render_overview(frame, 80);
+	std::vector<size_t> widths;
+	for (const std::string& line : lines) {
+		if (line.find("1.5%") != std::string::npos)
+			widths.push_back(vantora::host::display_width(line));
+	}
+	ASSERT_EQ(widths.size(), 3u);
+	EXPECT_EQ(widths[0], widths[1]);
+	EXPECT_EQ(widths[0], widths[2]);
 }
 
 } // namespace

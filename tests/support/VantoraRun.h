@@ -1,0 +1,56 @@
+// Running the built vantora binary as a user runs it, for the end-to-end
+// suites: its output, errors and exit code.
+#ifndef VANTORA_TESTS_SUPPORT_VANTORA_RUN_H
+#define VANTORA_TESTS_SUPPORT_VANTORA_RUN_H
+
+#include <nlohmann/json.hpp>
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace vantora::test {
+
+extern const std::string kVantora;
+
+struct Outcome {
+	int exitCode = -1; // 128 + the signal for one that ended it
+	std::string out;
+	std::string err;
+};
+
+std::string file_text(const std::string& path);
+
+// A folder of the test's own, removed with it.
+class CScratch {
+public:
+	CScratch();
+	~CScratch();
+	CScratch(const CScratch&) = delete;
+	CScratch& operator=(const CScratch&) = delete;
+
+	std::string operator/(const std::string& name) const { return fPath + "/" + name; }
+	const std::string& Path() const { return fPath; }
+
+private:
+	std::string fPath;
+};
+
+// Runs vantora with `args` to its end, its output and errors into files.
+Outcome run_vantora(const std::vector<std::string>& args);
+
+// Starts vantora with these descriptors as its standard input, output and
+// error; -1 for one means /dev/null.
+pid_t spawn_vantora(const std::vector<std::string>& args, int in = -1, int out = -1, int err = -1);
+// Its exit code (128 + signal) once it ends within `seconds`; otherwise -1,
+// and it is killed.
+int exit_code_within(pid_t pid, double seconds);
+
+std::vector<std::string> lines_of(const std::string& text);
+// One JSON object per line; a line that is none fails the test.
+std::vector<nlohmann::json> json_lines(const std::string& text);
+
+} // namespace vantora::test
+
+#endif
