@@ -1,5 +1,7 @@
 #include "Overview.h"
 
+#include <pwd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +40,7 @@ const bigtime_t kRescanSpacing = 3000000;
 } // namespace
 
 struct COverview::Volume {
+	std::unique_ptr<IPerformanceCounter> node;
 	std::string name;
 	std::optional<WatchedLeaf> used;
 	std::optional<WatchedLeaf> capacity;
@@ -50,6 +53,9 @@ struct COverview::Team {
 	std::optional<WatchedLeaf> cpu;
 	std::optional<WatchedLeaf> memory;
 	std::optional<WatchedLeaf> threads;
+	std::string name;
+	std::string commandLine;
+	std::optional<uid_t> uid;
 	std::optional<double> cpuPercent; // this tick's
 	bool answered = false; // the previous tick gave a CPU value
 };
@@ -59,7 +65,7 @@ COverview::COverview(CCounterTree& tree, CSampler& sampler) :
 	fSampler(sampler)
 {
 	_FindTotals();
-	_FindVolumes();
+	_RescanVolumes();
 }
 
 COverview::~COverview() = default;
@@ -83,22 +89,31 @@ void COverview::_FindTotals()
 	fTeamCount = child_leaf(total, "Team Count");
 }
 
-void COverview::_FindVolumes()
+void COverview::_RescanVolumes()
 {
-	IPerformanceCounter* volumes = fTree.Find("/Volumes");
-	if (volumes == nullptr)
-		return;
-	for (long i = 0; i < volumes->CountChildren(); i++) {
-		IPerformanceCounter* node = volumes->ChildAt(i);
-		if (node == nullptr)
-			continue;
+	BList found;
+	fTree.Namespace()->EnumChildren("/Volumes", &found);
+	std::vector<Volume> volumes;
+	for (int32 i = 0; i < found.CountItems(); i++) {
 		Volume volume;
-		volume.name = node->Name();
-		volume.used = child_leaf(node, "Used Bytes");
-		volume.capacity = child_leaf(node, "Capacity");
-		volume.usage = child_leaf(node, "Usage (%)");
-		fVolumes.push_back(std::move(volume));
+		volume.node.reset(static_cast<IPerformanceCounter*>(found.ItemAt(i)));
+		if (volume.node)
+			volumes.push_back(std::move(volume));
 	}
+	fLastVolumeScan = fSampler.TickTime();
+	auto same = [](const Volume& held, const Volume& fresh) {
+		return strcmp(held.node->InternalName(), fresh.node->InternalName()) == 0
+			&& held.name == fresh.node->Name();
+	};
+	if (std::equal(fVolumes.begin(), fVolumes.end(), volumes.begin(), volumes.end(), same))
+		return;
+	for (Volume& volume : volumes) {
+		volume.name = volume.node->Name();
+		volume.used = child_leaf(volume.node.get(), "Used Bytes");
+		volume.capacity = child_leaf(volume.node.get(), "Capacity");
+		volume.usage = child_leaf(volume.node.get(), "Usage (%)");
+	}
+	fVolumes = std::move(volumes);
 }
 
 void COverview::_RescanTeams(std::optional<double> teamCount)
@@ -123,7 +138,9 @@ void COverview::_RescanTeams(std::optional<double> teamCount)
 		team->cpu = child_leaf(node.get(), "CPU Usage");
 		team->memory = child_leaf(node.get(), "Memory Usage");
 		team->threads = child_leaf(node.get(), "Thread Count");
+		team->name = node->Name();
 		team->node = std::move(node);
+		_TakeTeamRecord(*team);
 		added.push_back(team.get());
 		teams[id] = std::move(team);
 	}
@@ -136,6 +153,49 @@ void COverview::_RescanTeams(std::optional<double> teamCount)
 	if (teamCount)
 		fUnheldTeams = *teamCount - static_cast<double>(fTeams.size());
 	fLastScan = fSampler.TickTime();
+}
+
+// The owner and command line are read once, when the team is found: they
+// are what filters match, and reading them every tick would cost a file
+// per team.
+void COverview::_TakeTeamRecord(Team& team)
+{
+	team_info info;
+	if (get_team_info(team.id, &info) != B_OK)
+		return;
+	team.uid = info.uid;
+	team.commandLine = info.args;
+}
+
+const std::string& COverview::_UserName(uid_t uid)
+{
+	auto known = fUserNames.find(uid);
+	if (known != fUserNames.end())
+		return known->second;
+	struct passwd entry;
+	struct passwd* found = nullptr;
+	char buffer[4096];
+	std::string name = std::to_string(uid);
+	if (getpwuid_r(uid, &entry, buffer, sizeof(buffer), &found) == 0 && found != nullptr)
+		name = found->pw_name;
+	return fUserNames.emplace(uid, name).first->second;
+}
+
+std::vector<COverview::Team*> COverview::_Matching(const OverviewQuery& query) const
+{
+	std::vector<Team*> matching;
+	for (auto& [id, team] : fTeams) {
+		const std::string& text = query.matchCommandLine ? team->commandLine : team->name;
+		if (!query.nameFilter.empty() && text.find(query.nameFilter) == std::string::npos)
+			continue;
+		if (!query.user.empty()) {
+			auto known = fUserNames.find(team->uid.value_or(static_cast<uid_t>(-1)));
+			if (!team->uid || known == fUserNames.end() || known->second != query.user)
+				continue;
+		}
+		matching.push_back(team.get());
+	}
+	return matching;
 }
 
 Reading COverview::_Sample(std::optional<WatchedLeaf>& leaf)
@@ -153,8 +213,58 @@ void COverview::Start()
 	_RescanTeams(_Sample(fTeamCount).value);
 }
 
-OverviewFrame COverview::Tick(size_t shownTeams)
+namespace {
+
+char state_letter(thread_state state)
 {
+	switch (state) {
+		case B_THREAD_RUNNING:
+			return 'R';
+		case B_THREAD_READY:
+		case B_THREAD_RECEIVING:
+		case B_THREAD_ASLEEP:
+			return 'S';
+		case B_THREAD_SUSPENDED:
+			return 'T';
+		case B_THREAD_WAITING:
+			return 'D';
+	}
+	return '?';
+}
+
+// The key's own order: the most first for figures, ascending for ids and
+// names. Ties and missing values fall back to the id, so that rows keep
+// their places between ticks.
+bool comes_before(const OverviewTeam& a, const OverviewTeam& b, OverviewSort sort, bool reversed)
+{
+	auto figure = [&](const std::optional<double>& left, const std::optional<double>& right) {
+		double x = left.value_or(-1), y = right.value_or(-1);
+		if (x != y)
+			return reversed ? x < y : x > y;
+		return a.id < b.id;
+	};
+	switch (sort) {
+		case OverviewSort::kCPU:
+			return figure(a.cpuPercent, b.cpuPercent);
+		case OverviewSort::kMemory:
+			return figure(a.memoryBytes, b.memoryBytes);
+		case OverviewSort::kThreads:
+			return figure(a.threads, b.threads);
+		case OverviewSort::kName:
+			if (a.name != b.name)
+				return reversed ? a.name > b.name : a.name < b.name;
+			return a.id < b.id;
+		case OverviewSort::kId:
+			break;
+	}
+	return reversed ? a.id > b.id : a.id < b.id;
+}
+
+} // namespace
+
+OverviewFrame COverview::Tick(const OverviewQuery& query)
+{
+	bigtime_t started = steady_microseconds();
 	OverviewFrame frame;
 	bigtime_t previousTick = fSampler.TickTime();
 	fSampler.BeginTick();
@@ -168,9 +278,12 @@ OverviewFrame COverview::Tick(size_t shownTeams)
 	if (fSampler.HasSnapshot()) {
 		const system_info& info = fSampler.Snapshot();
 		frame.memoryTotalBytes = static_cast<double>(info.max_pages) * info.page_size;
+		frame.cpuCount = info.cpu_count;
 	}
 	frame.threadCount = _Sample(fThreadCount).value;
 	frame.teamCount = _Sample(fTeamCount).value;
+	if (fSampler.TickTime() - fLastVolumeScan >= kRescanSpacing)
+		_RescanVolumes();
 	for (Volume& volume : fVolumes) {
 		frame.volumes.push_back({volume.name, _Sample(volume.used).bytes,
 			_Sample(volume.capacity).bytes, _Sample(volume.usage).percent});
@@ -202,24 +315,60 @@ OverviewFrame COverview::Tick(size_t shownTeams)
 		unheld = *frame.teamCount - static_cast<double>(fTeams.size());
 	if (unheld != fUnheldTeams && fSampler.TickTime() - fLastScan >= kRescanSpacing)
 		_RescanTeams(frame.teamCount);
-	std::vector<Team*> ranked;
-	for (auto& [id, team] : fTeams)
-		ranked.push_back(team.get());
-	frame.teamsSampled = ranked.size();
-	auto busier = [](const Team* a, const Team* b) {
-		double left = a->cpuPercent.value_or(-1);
-		double right = b->cpuPercent.value_or(-1);
-		return left != right ? left > right : a->id < b->id;
-	};
-	size_t shown = std::min(shownTeams, ranked.size());
-	std::partial_sort(
-		ranked.begin(), ranked.begin() + static_cast<long>(shown), ranked.end(), busier);
-	for (size_t i = 0; i < shown; i++) {
-		Team* team = ranked[i];
-		frame.busiest.push_back({team->id, team->node->Name(), team->cpuPercent,
-			_Sample(team->memory).bytes, _Sample(team->threads).value});
-	}
+	frame.teamsSampled = fTeams.size();
+
+	Rank(query, frame);
+	frame.tickSeconds = (steady_microseconds() - started) / 1e6;
 	return frame;
+}
+
+void COverview::Rank(const OverviewQuery& query, OverviewFrame& frame)
+{
+	if (!query.user.empty()) {
+		for (auto& [id, team] : fTeams) {
+			if (team->uid)
+				_UserName(*team->uid);
+		}
+	}
+	std::vector<Team*> matching = _Matching(query);
+	frame.teamsMatching = matching.size();
+	frame.teams.clear();
+	// Only the key sorted by is sampled for every team; the rest only for
+	// the teams shown.
+	auto row = [&](Team& team) {
+		OverviewTeam shown;
+		shown.id = team.id;
+		shown.name = team.name;
+		shown.cpuPercent = team.cpuPercent;
+		if (query.sort == OverviewSort::kMemory)
+			shown.memoryBytes = _Sample(team.memory).bytes;
+		if (query.sort == OverviewSort::kThreads)
+			shown.threads = _Sample(team.threads).value;
+		return shown;
+	};
+	std::vector<std::pair<OverviewTeam, Team*>> rows;
+	rows.reserve(matching.size());
+	for (Team* team : matching)
+		rows.emplace_back(row(*team), team);
+	size_t shown = std::min(query.shown, rows.size());
+	std::partial_sort(rows.begin(), rows.begin() + static_cast<long>(shown), rows.end(),
+		[&](const auto& a, const auto& b) {
+			return comes_before(a.first, b.first, query.sort, query.reversed);
+		});
+	for (size_t i = 0; i < shown; i++) {
+		auto& [team, held] = rows[i];
+		if (query.sort != OverviewSort::kMemory)
+			team.memoryBytes = _Sample(held->memory).bytes;
+		if (query.sort != OverviewSort::kThreads)
+			team.threads = _Sample(held->threads).value;
+		if (held->uid)
+			team.user = _UserName(*held->uid);
+		team.commandLine = held->commandLine;
+		thread_info main;
+		if (get_thread_info(held->id, &main) == B_OK)
+			team.state = state_letter(main.state);
+		frame.teams.push_back(std::move(team));
+	}
 }
 
 } // namespace vantora::host

@@ -1,9 +1,9 @@
 // The live overview's sampling: what the main screen shows, read through the
 // namespace and the providers like any host reads them. Only what is shown
 // is sampled: every team's CPU time (one read each), but memory and thread
-// counts only for the busiest teams. A team that ends leaves at once; new
-// teams are gathered when the team count says some came, at most every
-// three seconds.
+// counts only for the teams shown, unless the teams are sorted by them. A
+// team that ends leaves at once; new teams and volumes are gathered when
+// the counts say some came, at most every three seconds.
 #ifndef VANTORA_HOST_OVERVIEW_H
 #define VANTORA_HOST_OVERVIEW_H
 
@@ -33,15 +33,32 @@ struct OverviewVolume {
 
 struct OverviewTeam {
 	team_id id = -1;
+	std::string user; // the owner's name, else the uid in decimal
+	char state = '?'; // of the main thread: R running, S asleep, T stopped, D waiting
 	std::string name;
-	std::optional<double> cpuPercent;
+	std::string commandLine;
+	std::optional<double> cpuPercent; // of the whole machine
 	std::optional<double> memoryBytes;
 	std::optional<double> threads;
+};
+
+enum class OverviewSort { kCPU, kMemory, kThreads, kId, kName };
+
+// Which teams a tick shows, and in which order.
+struct OverviewQuery {
+	size_t shown = 10;
+	OverviewSort sort = OverviewSort::kCPU;
+	bool reversed = false; // against the key's own order
+	std::string nameFilter; // a part of the name, or of the command line
+	bool matchCommandLine = false;
+	std::string user; // only this user's teams when not empty
 };
 
 struct OverviewFrame {
 	WallTime time;
 	double intervalSeconds = 0;
+	double tickSeconds = 0; // what the previous tick took to sample
+	int32 cpuCount = 0;
 	std::vector<OverviewCPU> cpus;
 	std::optional<double> averagePercent;
 	std::optional<double> memoryUsedBytes;
@@ -50,7 +67,8 @@ struct OverviewFrame {
 	std::optional<double> teamCount;
 	std::vector<OverviewVolume> volumes;
 	size_t teamsSampled = 0;
-	std::vector<OverviewTeam> busiest; // by CPU, the busiest first
+	size_t teamsMatching = 0; // of those, the ones the filters let through
+	std::vector<OverviewTeam> teams; // in the query's order
 };
 
 class COverview {
@@ -65,19 +83,26 @@ public:
 	// Takes the starting points of the CPU times; frames follow from the
 	// next tick on.
 	void Start();
-	// One tick, with the `shownTeams` busiest teams.
-	OverviewFrame Tick(size_t shownTeams);
+	OverviewFrame Tick(const OverviewQuery& query);
+	// The last tick's teams chosen and sorted anew into `frame`; what the
+	// query needs beyond the CPU times is sampled now.
+	void Rank(const OverviewQuery& query, OverviewFrame& frame);
 
 private:
 	struct Team;
 	struct Volume;
 
 	void _FindTotals();
-	void _FindVolumes();
+	// Gathers "/Volumes" afresh; the list changes only when the volumes
+	// did.
+	void _RescanVolumes();
 	// Gathers "/Teams" afresh through the namespace; teams already known
 	// keep their nodes, and with them their CPU starting points, and new
 	// ones take theirs.
 	void _RescanTeams(std::optional<double> teamCount);
+	void _TakeTeamRecord(Team& team);
+	const std::string& _UserName(uid_t uid);
+	std::vector<Team*> _Matching(const OverviewQuery& query) const;
 	// An empty reading for a value the tree does not have.
 	Reading _Sample(std::optional<WatchedLeaf>& leaf);
 
@@ -90,10 +115,12 @@ private:
 	std::optional<WatchedLeaf> fTeamCount;
 	std::vector<Volume> fVolumes;
 	std::map<team_id, std::unique_ptr<Team>> fTeams;
+	std::map<uid_t, std::string> fUserNames;
 	// The system's team count less the teams held, after the last
 	// gathering; none when the count was unknown.
 	std::optional<double> fUnheldTeams;
 	bigtime_t fLastScan = 0;
+	bigtime_t fLastVolumeScan = 0;
 };
 
 } // namespace vantora::host

@@ -1,22 +1,29 @@
-// The live overview's screen as lines of text, fitted to a width.
+// The live overview's screen as lines of text, laid out for the terminal's
+// size: CPUs in as many columns as fit (one block each when there are
+// many), memory, volumes and some teams always in view, the team names
+// taking what the figures leave.
 #ifndef VANTORA_HOST_OVERVIEW_FORMAT_H
 #define VANTORA_HOST_OVERVIEW_FORMAT_H
 
 #include "Overview.h"
+#include "OverviewKeys.h"
+#include "ScreenColor.h"
 
 #include <string>
 #include <vector>
 
 namespace vantora::host {
 
-// Laid out for `columns` (at least 40), every line cut to fit them. Names
-// from the system are shown without control characters, so no process can
-// write to the terminal through its name.
-std::vector<std::string> render_overview(const OverviewFrame& frame, size_t columns);
+// At most `rows` lines (0: as many as the frame holds) of at most
+// `columns` display columns; a narrower terminal gets lines laid out for
+// the narrowest width the layout knows, and cut. Names from the system
+// are shown by the text rule, so no process can write to the terminal
+// through its name.
+std::vector<ScreenLine> layout_overview(
+	const OverviewFrame& frame, const OverviewView& view, size_t columns, size_t rows);
 
-// `text` shown by the system text rule, cut to at most `columns` display
-// columns.
-std::string printable(const std::string& text, size_t columns);
+std::vector<std::string> render_overview(
+	const OverviewFrame& frame, const OverviewView& view, size_t columns, size_t rows, bool color);
 
 } // namespace vantora::host
 

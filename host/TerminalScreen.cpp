@@ -3,6 +3,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstring>
+
 namespace vantora::host {
 
 namespace {
@@ -21,22 +23,46 @@ bool window_size(FILE* out, struct winsize& size)
 
 } // namespace
 
-CTerminalScreen::CTerminalScreen(FILE* out) :
-	fOut(out),
-	fInPlace(isatty(fileno(out)) == 1)
+bool terminal_takes_escapes(const char* term)
 {
-	if (fInPlace) {
-		fputs(kEnter, fOut);
-		fflush(fOut);
-	}
+	return term != nullptr && term[0] != '\0' && strcmp(term, "dumb") != 0;
+}
+
+CTerminalScreen::CTerminalScreen(FILE* out, const char* term) :
+	fOut(out),
+	fInPlace(isatty(fileno(out)) == 1 && terminal_takes_escapes(term))
+{
+	Resume();
 }
 
 CTerminalScreen::~CTerminalScreen()
 {
-	if (fInPlace) {
-		fputs(kLeave, fOut);
+	Suspend();
+	if (fInPlace && fKeepLast && fDrawn) {
+		for (const std::string& line : fLast) {
+			fputs(line.c_str(), fOut);
+			fputc('\n', fOut);
+		}
 		fflush(fOut);
 	}
+}
+
+void CTerminalScreen::Suspend()
+{
+	if (!fEntered)
+		return;
+	fputs(kLeave, fOut);
+	fflush(fOut);
+	fEntered = false;
+}
+
+void CTerminalScreen::Resume()
+{
+	if (!fInPlace || fEntered)
+		return;
+	fputs(kEnter, fOut);
+	fflush(fOut);
+	fEntered = true;
 }
 
 size_t CTerminalScreen::Columns() const
@@ -66,11 +92,12 @@ void CTerminalScreen::Draw(const std::vector<std::string>& lines)
 	}
 	// Never past the last row: the terminal would scroll the frame away.
 	size_t rows = Rows();
+	fLast.assign(lines.begin(), lines.begin() + static_cast<long>(std::min(rows, lines.size())));
 	std::string frame = kHome;
-	for (size_t i = 0; i < lines.size() && i < rows; i++) {
+	for (size_t i = 0; i < fLast.size(); i++) {
 		if (i > 0)
 			frame += "\r\n";
-		frame += lines[i];
+		frame += fLast[i];
 		frame += kClearLine;
 	}
 	frame += kClearBelow;

@@ -9,9 +9,14 @@
 
 namespace vantora::host {
 
+// Whether a terminal of type `term` (TERM's value; null when unset) takes
+// escape sequences at all.
+bool terminal_takes_escapes(const char* term);
+
 class CTerminalScreen {
 public:
-	explicit CTerminalScreen(FILE* out);
+	// In place when `out` is a terminal that takes escape sequences.
+	CTerminalScreen(FILE* out, const char* term);
 	~CTerminalScreen(); // puts the terminal back as it was
 
 	CTerminalScreen(const CTerminalScreen&) = delete;
@@ -24,10 +29,21 @@ public:
 
 	void Draw(const std::vector<std::string>& lines);
 
+	// Around a stop of the process: the normal screen and cursor while
+	// stopped; the next Draw after Resume draws the whole frame again.
+	void Suspend();
+	void Resume();
+	// The last frame is written again on the normal screen when the screen
+	// is left, where it stays after exit.
+	void KeepLastFrame() { fKeepLast = true; }
+
 private:
 	FILE* fOut;
 	bool fInPlace;
+	bool fEntered = false;
 	bool fDrawn = false;
+	bool fKeepLast = false;
+	std::vector<std::string> fLast;
 };
 
 } // namespace vantora::host

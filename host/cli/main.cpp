@@ -28,8 +28,9 @@ int main(int argc, char** argv)
 		return kExitUsage;
 	}
 	if (run && overview_options_given(app)) {
-		std::cerr << "vantora: --interval, --count and --teams before a command belong to the "
-					 "live overview; give them after the command\n";
+		std::cerr
+			<< "vantora: --interval, --count, --teams and --color before a command belong to the "
+			   "live overview; give them after the command\n";
 		return kExitUsage;
 	}
 	if (!run)

@@ -239,7 +239,7 @@ TEST(CliEndToEnd, TheOverviewPrintsPlainBlocksWhenNotOnATerminal)
 	for (const std::string& line : lines)
 		blocks += line.rfind("vantora  ", 0) == 0;
 	EXPECT_EQ(blocks, 2u) << run.out;
-	for (const char* part : {"Average", "Memory", "Threads", "TEAM"})
+	for (const char* part : {"CPU  [", "Mem  [", "Threads", "NAME"})
 		EXPECT_NE(run.out.find(part), std::string::npos) << part;
 }
 
@@ -251,6 +251,7 @@ Outcome run_on_terminal(const std::vector<std::string>& args, int stopWith)
 	struct winsize size = {30, 100, 0, 0};
 	pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
 	if (pid == 0) {
+		setenv("TERM", "xterm", 1);
 		std::vector<char*> argv{const_cast<char*>(kVantora.c_str())};
 		for (const std::string& arg : args)
 			argv.push_back(const_cast<char*>(arg.c_str()));
@@ -272,7 +273,7 @@ Outcome run_on_terminal(const std::vector<std::string>& args, int stopWith)
 				break;
 			run.out.append(buffer, static_cast<size_t>(got));
 		}
-		if (!stopped && run.out.find("TEAM") != std::string::npos) {
+		if (!stopped && run.out.find("NAME") != std::string::npos) {
 			kill(pid, stopWith);
 			stopped = true;
 		}
@@ -310,8 +311,16 @@ TEST(CliEndToEnd, OnATerminalTheOverviewRedrawsInPlaceAndRestoresTheScreen)
 		ASSERT_NE(left, std::string::npos) << c.how;
 		EXPECT_EQ(run.out.find(enter, 1), std::string::npos) << c.how;
 		EXPECT_GT(run.out.find(home), 0u) << c.how;
-		// Nothing after the screen is left but the end of the stream.
-		EXPECT_EQ(run.out.substr(left + leave.size()), "") << c.how;
+		// After the screen is left, only --count writes its last frame again,
+		// on the normal screen, where it stays.
+		std::string after = run.out.substr(left + leave.size());
+		if (c.signal == 0) {
+			EXPECT_NE(after.find("vantora  "), std::string::npos) << c.how;
+			EXPECT_NE(after.find("NAME"), std::string::npos) << c.how;
+			EXPECT_EQ(after.find(home), std::string::npos) << c.how;
+		} else {
+			EXPECT_EQ(after, "") << c.how;
+		}
 	}
 	Outcome twice = run_on_terminal({"--count", "2", "--interval", "0.2"}, 0);
 	size_t frames = 0;

@@ -55,8 +55,15 @@ protected:
 
 	OverviewFrame TickAt(bigtime_t when, size_t shown)
 	{
+		vantora::host::OverviewQuery query;
+		query.shown = shown;
+		return TickAt(when, query);
+	}
+
+	OverviewFrame TickAt(bigtime_t when, const vantora::host::OverviewQuery& query)
+	{
 		fNow = when;
-		return fOverview->Tick(shown);
+		return fOverview->Tick(query);
 	}
 
 	vantora::test::CScopedScriptedSource fSource;
@@ -91,14 +98,14 @@ TEST_F(OverviewTest, ShowsTheSystemAndTheBusiestTeamsFirst)
 	EXPECT_NEAR(frame.volumes[0].usedPercent.value_or(-1), 75.0, 1e-4);
 
 	EXPECT_EQ(frame.teamsSampled, 3u);
-	ASSERT_EQ(frame.busiest.size(), 2u);
-	EXPECT_EQ(frame.busiest[0].id, 20);
-	EXPECT_EQ(frame.busiest[0].name, "compiler");
-	EXPECT_NEAR(frame.busiest[0].cpuPercent.value_or(-1), 30.0, 1e-6);
-	EXPECT_DOUBLE_EQ(frame.busiest[0].memoryBytes.value_or(-1), 8192.0 * 1024);
-	EXPECT_DOUBLE_EQ(frame.busiest[0].threads.value_or(-1), 4);
-	EXPECT_EQ(frame.busiest[1].id, 10);
-	EXPECT_NEAR(frame.busiest[1].cpuPercent.value_or(-1), 10.0, 1e-6);
+	ASSERT_EQ(frame.teams.size(), 2u);
+	EXPECT_EQ(frame.teams[0].id, 20);
+	EXPECT_EQ(frame.teams[0].name, "compiler");
+	EXPECT_NEAR(frame.teams[0].cpuPercent.value_or(-1), 30.0, 1e-6);
+	EXPECT_DOUBLE_EQ(frame.teams[0].memoryBytes.value_or(-1), 8192.0 * 1024);
+	EXPECT_DOUBLE_EQ(frame.teams[0].threads.value_or(-1), 4);
+	EXPECT_EQ(frame.teams[1].id, 10);
+	EXPECT_NEAR(frame.teams[1].cpuPercent.value_or(-1), 10.0, 1e-6);
 }
 
 TEST_F(OverviewTest, ReadsEveryTeamsCPUOnceButMemoryAndThreadsOnlyOfTheShownTeams)
@@ -107,8 +114,8 @@ TEST_F(OverviewTest, ReadsEveryTeamsCPUOnceButMemoryAndThreadsOnlyOfTheShownTeam
 	Run(30, 100000);
 	fSource->calls.clear();
 	OverviewFrame frame = TickAt(kSecond, 1);
-	ASSERT_EQ(frame.busiest.size(), 1u);
-	EXPECT_EQ(frame.busiest[0].id, 30);
+	ASSERT_EQ(frame.teams.size(), 1u);
+	EXPECT_EQ(frame.teams[0].id, 30);
 	EXPECT_EQ(fSource->calls["GetTeamUsage"], 3);
 	EXPECT_EQ(fSource->calls["GetTeamMemory"], 1);
 	EXPECT_EQ(fSource->calls["ListAreas"], 0);
@@ -120,7 +127,7 @@ TEST_F(OverviewTest, ReadsEveryTeamsCPUOnceButMemoryAndThreadsOnlyOfTheShownTeam
 std::vector<team_id> shown_ids(const OverviewFrame& frame)
 {
 	std::vector<team_id> shown;
-	for (const auto& team : frame.busiest)
+	for (const auto& team : frame.teams)
 		shown.push_back(team.id);
 	std::sort(shown.begin(), shown.end());
 	return shown;
@@ -141,9 +148,9 @@ TEST_F(OverviewTest, DropsTeamsThatWentAtOnceAndFindsTeamsThatCameWithinSeconds)
 	EXPECT_EQ(shown_ids(TickAt(3 * kSecond, 10)), (std::vector<team_id>{20, 30, 40}));
 	Run(40, 400000);
 	OverviewFrame measured = TickAt(4 * kSecond, 10);
-	ASSERT_FALSE(measured.busiest.empty());
-	EXPECT_EQ(measured.busiest[0].id, 40);
-	EXPECT_NEAR(measured.busiest[0].cpuPercent.value_or(-1), 20.0, 1e-6);
+	ASSERT_FALSE(measured.teams.empty());
+	EXPECT_EQ(measured.teams[0].id, 40);
+	EXPECT_NEAR(measured.teams[0].cpuPercent.value_or(-1), 20.0, 1e-6);
 
 	AddTeam(50, "another", 1, 1024);
 	EXPECT_EQ(TickAt(5 * kSecond, 10).teamsSampled, 3u);
@@ -165,8 +172,8 @@ TEST_F(OverviewTest, AnUnreadableSystemLeavesEveryFigureOpen)
 	EXPECT_FALSE(frame.memoryUsedBytes);
 	EXPECT_FALSE(frame.memoryTotalBytes);
 	// Silent, but not taken for ended.
-	ASSERT_EQ(frame.busiest.size(), 3u);
-	for (const auto& team : frame.busiest)
+	ASSERT_EQ(frame.teams.size(), 3u);
+	for (const auto& team : frame.teams)
 		EXPECT_FALSE(team.cpuPercent);
 	vantora::test::system_info_script() = {};
 }

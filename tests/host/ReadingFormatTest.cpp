@@ -1,6 +1,5 @@
 // How readings and the overview look: units in text, JSON fields, CSV
 // quoting, and lines that fit and cannot steer the terminal.
-#include <host/OverviewFormat.h>
 #include <host/ReadingFormat.h>
 #include <host/SystemText.h>
 
@@ -88,60 +87,6 @@ TEST(CsvRow, QuotesWhatHoldsSeparatorsAndLeavesNoValueEmpty)
 	EXPECT_EQ(vantora::host::csv_row(
 				  time, leaf, make_reading(std::nullopt, kLevel, DATA_PROVIDER_UNIT_MB, 0, 4096)),
 		"1970-01-01T00:00:01.500Z,\"/Volumes/a, \"\"b\"\"/Capacity\",name,Display,1,3,,,");
-}
-
-TEST(Printable, ShowsControlsVisiblyAndCutsAtCharacters)
-{
-	EXPECT_EQ(vantora::host::printable("a\033[2Jb\n", 20), "a\\x1B[2Jb\\x0A");
-	// A cut may fall inside an escape, never lets the character itself through.
-	EXPECT_EQ(vantora::host::printable("\xc3\xa9t\xe2\x80\xae", 4), "\xc3\xa9t\\u");
-}
-
-TEST(RenderOverview, EveryLineFitsAndNoNameReachesTheTerminalRaw)
-{
-	vantora::host::OverviewFrame frame;
-	frame.intervalSeconds = 1;
-	for (int i = 1; i <= 16; i++)
-		frame.cpus.push_back({"CPU " + std::to_string(i), i * 6.0});
-	frame.averagePercent = 50;
-	frame.memoryUsedBytes = 3.0 * (1 << 30);
-	frame.memoryTotalBytes = 16.0 * (1 << 30);
-	frame.volumes.push_back(
-		{"a volume with a very long name indeed, longer than any column", 1e9, 2e9, 50});
-	frame.busiest.push_back({42, "evil\033]0;title\007name", 99.5, 1e6, 3});
-	for (size_t width : {20u, 40u, 80u, 132u}) {
-		std::vector<std::string> lines = vantora::host::render_overview(frame, width);
-		for (const std::string& line : lines) {
-			EXPECT_LE(line.size(), width) << line;
-			EXPECT_EQ(line.find('\033'), std::string::npos) << line;
-		}
-		std::string all;
-		for (const std::string& line : lines)
-			all += line + "\n";
-		if (width < 40)
-			continue;
-		EXPECT_NE(all.find("CPU 16"), std::string::npos) << all;
-		EXPECT_NE(all.find("3.0 GiB of 16.0 GiB"), std::string::npos) << all;
-		EXPECT_NE(all.find("99.5%"), std::string::npos) << all;
-	}
-}
-
-TEST(RenderOverview, ColumnsLineUpWhateverTheNamesLetters)
-{
-	vantora::host::OverviewFrame frame;
-	frame.intervalSeconds = 1;
-	for (const char* name :
-		{"plain", "caf\u00E9-na\u00EFve", "\u6F22\u5B57\u6F22\u5B57\u6F22\u5B57\u6F22"})
-		frame.busiest.push_back({7, name, 1.5, 1e6, 2});
-	std::vector<std::string> lines = vantora::host::render_overview(frame, 80);
-	std::vector<size_t> widths;
-	for (const std::string& line : lines) {
-		if (line.find("1.5%") != std::string::npos)
-			widths.push_back(vantora::host::display_width(line));
-	}
-	ASSERT_EQ(widths.size(), 3u);
-	EXPECT_EQ(widths[0], widths[1]);
-	EXPECT_EQ(widths[0], widths[2]);
 }
 
 } // namespace
