@@ -1,5 +1,7 @@
 #include "Plugin.h"
 
+#include <memory>
+
 // Out of line, so that the interfaces' type information lives here alone.
 IPerformanceCounterPlugin::~IPerformanceCounterPlugin() = default;
 
@@ -74,4 +76,13 @@ void append_counter(BList* list, IPerformanceCounter* counter)
 		return;
 	if (list == nullptr || !list->AddItem(counter))
 		delete counter;
+}
+
+void append_leaf(BList* list, IPerformanceCounterNamespace* ns, const char* parentPath,
+	const char* name, IDataProvider* provider)
+{
+	std::unique_ptr<IDataProvider> owned(provider);
+	auto* leaf = new CPerformanceCounter(ns, parentPath, name, owned.get());
+	owned.release();
+	append_counter(list, leaf);
 }

@@ -86,6 +86,11 @@ protected:
 // Appends a node that the list's owner takes over; a node the list cannot
 // take is deleted, so that nothing is left owned by nobody.
 _EXPORT void append_counter(BList* list, IPerformanceCounter* counter);
+// Builds a leaf for `provider` and appends it. The node owns the provider only
+// once it is built, so an allocation that fails on the way deletes the
+// provider rather than leaving it owned by nobody.
+_EXPORT void append_leaf(BList* list, IPerformanceCounterNamespace* ns, const char* parentPath,
+	const char* name, IDataProvider* provider);
 
 // Each add-on's one entry point: the host calls it once, on loading, and
 // owns the plug-in it gives.

@@ -7,6 +7,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -93,8 +94,9 @@ CTickWait::Result CTickWait::Until(bigtime_t until)
 				return kTimeUp;
 			continue;
 		}
-		if (left <= 0)
-			return kTimeUp;
+		// A late tick still takes what is pending: with a zero timeout the
+		// wait only looks.
+		left = std::max<bigtime_t>(left, 0);
 		struct timespec timeout;
 		timeout.tv_sec = static_cast<time_t>(left / 1000000);
 		timeout.tv_nsec = static_cast<long>(left % 1000000) * 1000;

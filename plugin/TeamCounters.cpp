@@ -4,23 +4,6 @@
 #include "../providers/TeamNames.h"
 #include "../providers/ThreadCPUDataProvider.h"
 
-#include <memory>
-
-namespace {
-
-// The node owns the provider only once it is built: an allocation that
-// fails on the way must not leave the provider owned by nobody.
-void append_leaf(BList* list, IPerformanceCounterNamespace* ns, const char* parentPath,
-	const char* name, IDataProvider* provider)
-{
-	std::unique_ptr<IDataProvider> owned(provider);
-	auto* leaf = new CPerformanceCounter(ns, parentPath, name, owned.get());
-	owned.release();
-	append_counter(list, leaf);
-}
-
-} // namespace
-
 CTeamPerformanceCounter::CTeamPerformanceCounter(team_id team, IPerformanceCounterNamespace* ns,
 	const char* parentPath, const char* name, IDataProvider* provider) :
 	CPerformanceCounter(ns, parentPath, name, provider),

@@ -12,12 +12,9 @@ void enum_total(IPerformanceCounterNamespace* ns, const char* path, BList* list)
 	// The folder's path is the one enum_cpu_usage answers, so its children
 	// arrive through the namespace.
 	append_counter(list, new CPerformanceCounter(ns, path, "CPU Usage", nullptr));
-	append_counter(
-		list, new CPerformanceCounter(ns, path, "Memory Usage", new CMemoryDataProvider));
-	append_counter(
-		list, new CPerformanceCounter(ns, path, "Thread Count", new CThreadCountDataProvider));
-	append_counter(
-		list, new CPerformanceCounter(ns, path, "Team Count", new CTeamCountDataProvider));
+	append_leaf(list, ns, path, "Memory Usage", new CMemoryDataProvider);
+	append_leaf(list, ns, path, "Thread Count", new CThreadCountDataProvider);
+	append_leaf(list, ns, path, "Team Count", new CTeamCountDataProvider);
 }
 
 void enum_cpu_usage(IPerformanceCounterNamespace* ns, const char* path, BList* list)
@@ -32,9 +29,7 @@ void enum_cpu_usage(IPerformanceCounterNamespace* ns, const char* path, BList* l
 	char name[32];
 	for (int32 cpu = 0; cpu < count; cpu++) {
 		snprintf(name, sizeof(name), "CPU %ld", static_cast<long>(cpu) + 1);
-		append_counter(list, new CPerformanceCounter(ns, path, name, new CCPUDataProvider(cpu)));
+		append_leaf(list, ns, path, name, new CCPUDataProvider(cpu));
 	}
-	append_counter(list,
-		new CPerformanceCounter(
-			ns, path, "Average", new CCPUDataProvider(CCPUDataProvider::kAverage)));
+	append_leaf(list, ns, path, "Average", new CCPUDataProvider(CCPUDataProvider::kAverage));
 }

@@ -6,6 +6,11 @@
 
 #include <SupportDefs.h>
 
+// What a CPU provider stores while it has no starting point. A total of 0 is
+// a starting point like any other: under the kernel's 10 ms accounting many
+// idle teams and threads have used none yet.
+const bigtime_t kNoStartingPoint = -1;
+
 // False when the snapshot fails or counts no CPU, which nothing could be
 // divided by.
 bool snapshot_cpu_count(int32& cpuCount);

@@ -1,5 +1,7 @@
 #include "SystemDataProviders.h"
 
+#include "CPUTimeSample.h"
+
 #include "../framework/SystemInfo.h"
 
 #include <algorithm>
@@ -11,7 +13,7 @@ bool take_system_snapshot(system_info& info)
 }
 
 CCPUDataProvider::CCPUDataProvider(int32 cpu) :
-	fLastActiveTime(0),
+	fLastActiveTime(kNoStartingPoint),
 	fCPUNum(cpu)
 {
 	Init();
@@ -19,7 +21,7 @@ CCPUDataProvider::CCPUDataProvider(int32 cpu) :
 
 CCPUDataProvider::CCPUDataProvider(BMessage* archive) :
 	BArchivable(archive),
-	fLastActiveTime(0),
+	fLastActiveTime(kNoStartingPoint),
 	fCPUNum(has_archived_id(archive, DATA_PROVIDER_ARCHIVE_CPU_NUM)
 			? archived_id(archive, DATA_PROVIDER_ARCHIVE_CPU_NUM)
 			: kNoCPU)
@@ -57,7 +59,7 @@ bool CCPUDataProvider::CurrentTotal(const system_info& info, bigtime_t& total, i
 
 void CCPUDataProvider::Init()
 {
-	fLastActiveTime = 0;
+	fLastActiveTime = kNoStartingPoint;
 	system_info info;
 	bigtime_t total;
 	int32 divisor;
@@ -72,7 +74,7 @@ bool CCPUDataProvider::GetNextValue(float& value)
 	int32 divisor;
 	if (!take_system_snapshot(info) || !CurrentTotal(info, total, divisor))
 		return false;
-	if (fLastActiveTime == 0) {
+	if (fLastActiveTime == kNoStartingPoint) {
 		fLastActiveTime = total;
 		return false;
 	}

@@ -47,7 +47,7 @@ private:
 	// CPUs it spans; false when the snapshot holds no such CPU.
 	bool CurrentTotal(const system_info& info, bigtime_t& total, int32& divisor) const;
 
-	bigtime_t fLastActiveTime; // 0: no starting point held
+	bigtime_t fLastActiveTime; // kNoStartingPoint, or a total of 0 or more
 	int32 fCPUNum;
 };
 

@@ -5,10 +5,11 @@
 
 namespace {
 
+// A negative count is one the kit could not take (maps that may not be read).
 bool sample_team_count(team_id team, int32 team_info::*count, float& value)
 {
 	team_info info;
-	if (get_team_info(team, &info) != B_OK)
+	if (get_team_info(team, &info) != B_OK || info.*count < 0)
 		return false;
 	value = static_cast<float>(info.*count);
 	return true;
@@ -69,7 +70,7 @@ CTeamCPUDataProvider::~CTeamCPUDataProvider() = default;
 
 void CTeamCPUDataProvider::Init()
 {
-	fLastActiveTime = 0;
+	fLastActiveTime = kNoStartingPoint;
 }
 
 // The team's own usage record counts the threads that ended since the
@@ -78,7 +79,7 @@ bool CTeamCPUDataProvider::GetNextValue(float& value)
 {
 	int32 cpuCount;
 	if (!snapshot_cpu_count(cpuCount)) {
-		fLastActiveTime = 0;
+		fLastActiveTime = kNoStartingPoint;
 		return false;
 	}
 	team_usage_info usage;
@@ -86,7 +87,7 @@ bool CTeamCPUDataProvider::GetNextValue(float& value)
 	if (get_team_usage_info(fTeamId, B_TEAM_USAGE_SELF, &usage) != B_OK
 		|| !cpu_time_total(usage.user_time, usage.kernel_time, total))
 		return false;
-	if (fLastActiveTime == 0) {
+	if (fLastActiveTime == kNoStartingPoint) {
 		fLastActiveTime = total;
 		return false;
 	}

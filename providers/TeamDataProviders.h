@@ -45,7 +45,7 @@ public:
 	void Init();
 
 private:
-	bigtime_t fLastActiveTime; // 0: no starting point held
+	bigtime_t fLastActiveTime; // kNoStartingPoint, or a total of 0 or more
 };
 
 // Resident memory of the team's areas, in kilobytes.

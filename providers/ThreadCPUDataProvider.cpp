@@ -20,7 +20,7 @@ CThreadCPUDataProvider::~CThreadCPUDataProvider() = default;
 
 void CThreadCPUDataProvider::Init()
 {
-	fLastActiveTime = 0;
+	fLastActiveTime = kNoStartingPoint;
 }
 
 // A failed query changes nothing, so the next value covers the whole gap.
@@ -33,7 +33,7 @@ bool CThreadCPUDataProvider::GetNextValue(float& value)
 	bigtime_t total;
 	if (!snapshot_cpu_count(cpuCount) || !cpu_time_total(info.user_time, info.kernel_time, total))
 		return false;
-	if (fLastActiveTime <= 0) {
+	if (fLastActiveTime == kNoStartingPoint) {
 		fLastActiveTime = total;
 		return false;
 	}

@@ -27,7 +27,7 @@ public:
 
 private:
 	thread_id fThreadId;
-	bigtime_t fLastActiveTime; // 0 or less: no starting point held
+	bigtime_t fLastActiveTime; // kNoStartingPoint, or a total of 0 or more
 };
 
 #endif

@@ -28,6 +28,8 @@ typedef struct {
 typedef struct {
 	team_id team;
 	int32 thread_count;
+	// -1 where the team's mappings may not be read (another user's process
+	// as an ordinary user): the counts are unknown, not 0.
 	int32 image_count;
 	int32 area_count;
 	uid_t uid;

@@ -92,7 +92,7 @@ status_t CLinuxSystemSource::GetTeamInfo(team_id team, team_info& info)
 }
 
 // One maps read gives both counts. Where maps may not be read (another
-// user's process) the team is still reported, with no areas and no images.
+// user's process) the team is still reported, its counts -1: unknown.
 status_t CLinuxSystemSource::ReadTeamInfo(team_id team, CProcessFiles& files, team_info& info)
 {
 	char path[kTeamPathSize];
@@ -140,8 +140,11 @@ status_t CLinuxSystemSource::ReadTeamInfo(team_id team, CProcessFiles& files, te
 			countStatus = parse_maps(text, maps);
 		counts = files.Stale() ? MappingCounts() : CountMappings(team, countStatus, maps);
 	}
-	if (countStatus == B_PERMISSION_DENIED)
+	if (countStatus == B_PERMISSION_DENIED) {
+		info.area_count = -1;
+		info.image_count = -1;
 		return B_OK;
+	}
 	if (countStatus != B_OK)
 		return team_status(countStatus);
 	info.area_count = counts.areas;

@@ -163,6 +163,98 @@ TEST_F(OverviewTest, DropsTeamsThatWentAtOnceAndFindsTeamsThatCameWithinSeconds)
 	EXPECT_EQ(fSource->calls["ListTeams"], 0);
 }
 
+std::vector<team_id> ids_in_order(const OverviewFrame& frame)
+{
+	std::vector<team_id> ids;
+	for (const auto& team : frame.teams)
+		ids.push_back(team.id);
+	return ids;
+}
+
+TEST_F(OverviewTest, SortsAndFiltersSampleOnlyTheKeyTheyNeed)
+{
+	using vantora::host::OverviewQuery;
+	using vantora::host::OverviewSort;
+	fSource->AddImage(10, B_APP_IMAGE, "/bin/editor-bin");
+	fSource->Team(10)->info.uid = 12345;
+	fSource->Team(20)->info.uid = 0;
+	fSource->Team(30)->info.uid = 12345;
+	fSource->AddThread(20, 20, "compiler").state = B_THREAD_WAITING;
+	fOverview->Start();
+	Run(30, 300000);
+	Run(10, 100000);
+
+	struct Case {
+		const char* what;
+		OverviewQuery query;
+		std::vector<team_id> order;
+		int memoryReads; // memory is sampled for these teams
+		size_t matching;
+	};
+	auto query = [](OverviewSort sort, bool reversed, size_t shown = 3) {
+		OverviewQuery query;
+		query.sort = sort;
+		query.reversed = reversed;
+		query.shown = shown;
+		return query;
+	};
+	auto filtered = [&](const char* name, bool commandLine, const char* user) {
+		OverviewQuery filter = query(OverviewSort::kCPU, false);
+		filter.nameFilter = name;
+		filter.matchCommandLine = commandLine;
+		filter.user = user;
+		return filter;
+	};
+	const Case cases[] = {
+		{"CPU", query(OverviewSort::kCPU, false, 1), {30}, 1, 3},
+		{"CPU reversed", query(OverviewSort::kCPU, true), {20, 10, 30}, 3, 3},
+		{"memory", query(OverviewSort::kMemory, false, 1), {20}, 3, 3},
+		{"memory reversed", query(OverviewSort::kMemory, true), {30, 10, 20}, 3, 3},
+		{"threads", query(OverviewSort::kThreads, false, 1), {20}, 1, 3},
+		{"id reversed", query(OverviewSort::kId, true), {30, 20, 10}, 3, 3},
+		{"name", query(OverviewSort::kName, false), {20, 30, 10}, 3, 3},
+		{"name holds", filtered("d", false, ""), {30, 10}, 2, 2},
+		{"command line holds", filtered("editor", true, ""), {10}, 1, 1},
+		{"name does not hold the command line", filtered("editor-bin", true, ""), {}, 0, 0},
+		{"user by name", filtered("", false, "root"), {20}, 1, 1},
+		{"user by uid", filtered("", false, "12345"), {30, 10}, 2, 2},
+	};
+	bigtime_t when = kSecond;
+	for (const Case& c : cases) {
+		fSource->calls.clear();
+		OverviewFrame frame = TickAt(when, c.query);
+		when += kSecond / 10;
+		EXPECT_EQ(ids_in_order(frame), c.order) << c.what;
+		EXPECT_EQ(fSource->calls["GetTeamMemory"], c.memoryReads) << c.what;
+		EXPECT_EQ(frame.teamsMatching, c.matching) << c.what;
+		if (!frame.teams.empty() && frame.teams[0].id == 20) {
+			EXPECT_EQ(frame.teams[0].state, 'D') << c.what;
+			EXPECT_EQ(frame.teams[0].user, "root") << c.what;
+		}
+		Run(30, 30000);
+		Run(10, 10000);
+	}
+}
+
+TEST_F(OverviewTest, VolumesMountedOrUnmountedAfterTheStartAreFound)
+{
+	fOverview->Start();
+	EXPECT_EQ(TickAt(kSecond, 3).volumes.size(), 1u);
+	fSource->AddVolume(2, "Backup\033[2J", off_t(1) << 30, off_t(1) << 29);
+	OverviewFrame later = TickAt(3 * kSecond, 3);
+	ASSERT_EQ(later.volumes.size(), 2u);
+	EXPECT_EQ(later.volumes[1].name, "Backup\033[2J");
+	EXPECT_NEAR(later.volumes[1].usedPercent.value_or(-1), 50, 1e-4);
+	fSource->RemoveVolume(1);
+	OverviewFrame gone = TickAt(6 * kSecond, 3);
+	ASSERT_EQ(gone.volumes.size(), 1u);
+	EXPECT_EQ(gone.volumes[0].name, "Backup\033[2J");
+	// No change, no new volume nodes.
+	fSource->calls.clear();
+	TickAt(9 * kSecond, 3);
+	EXPECT_EQ(fSource->calls["ListVolumes"], 1);
+}
+
 TEST_F(OverviewTest, AnUnreadableSystemLeavesEveryFigureOpen)
 {
 	fOverview->Start();

@@ -68,7 +68,7 @@ TEST(AsRoot, LiveAndPermissionChecksPassForAnOrdinaryUser)
 	EXPECT_NE(output.find("PASSED"), std::string::npos) << output;
 }
 
-TEST(Unprivileged, AnotherUsersProcessHasMemoryButNoAreasOrImagesToShow)
+TEST(Unprivileged, AnotherUsersProcessHasMemoryButUnknownAreaAndImageCounts)
 {
 	if (geteuid() == 0)
 		GTEST_SKIP() << "root may read everything; rerun as nobody";
@@ -79,8 +79,8 @@ TEST(Unprivileged, AnotherUsersProcessHasMemoryButNoAreasOrImagesToShow)
 	if (team.uid == geteuid())
 		GTEST_SKIP() << "team " << foreign << " is this user's";
 
-	EXPECT_EQ(team.area_count, 0);
-	EXPECT_EQ(team.image_count, 0);
+	EXPECT_EQ(team.area_count, -1);
+	EXPECT_EQ(team.image_count, -1);
 	EXPECT_GE(team.thread_count, 1);
 	EXPECT_NE(team.args[0], '\0');
 	team_usage_info usage;
@@ -106,7 +106,7 @@ TEST(Unprivileged, AnotherUsersProcessHasMemoryButNoAreasOrImagesToShow)
 	EXPECT_GT(team.image_count, 0);
 }
 
-TEST(Unprivileged, UnreadableMapsGiveNoCountsAndRefuseTheWalks)
+TEST(Unprivileged, UnreadableMapsGiveUnknownCountsAndRefuseTheWalks)
 {
 	if (geteuid() == 0)
 		GTEST_SKIP() << "root may read everything; rerun as nobody";
@@ -119,8 +119,8 @@ TEST(Unprivileged, UnreadableMapsGiveNoCountsAndRefuseTheWalks)
 	team_info team;
 	ASSERT_EQ(get_team_info(120, &team), B_OK);
 	EXPECT_STREQ(team.args, "sleep 1000");
-	EXPECT_EQ(team.area_count, 0);
-	EXPECT_EQ(team.image_count, 0);
+	EXPECT_EQ(team.area_count, -1);
+	EXPECT_EQ(team.image_count, -1);
 	ssize_t areaCookie = 0;
 	area_info area;
 	EXPECT_EQ(get_next_area_info(120, &areaCookie, &area), B_PERMISSION_DENIED);

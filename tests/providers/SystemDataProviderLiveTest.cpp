@@ -129,12 +129,14 @@ TEST_F(SystemDataProviderLive, CountersAgreeWithProc)
 TEST_F(SystemDataProviderLive, CPUActivityFitsTheTimeBetweenSamples)
 {
 	long online = sysconf(_SC_NPROCESSORS_ONLN);
+	// Each provider takes its starting point when it is made; on a busy
+	// machine making them all takes a while, so time from before the first.
+	auto start = std::chrono::steady_clock::now();
 	std::vector<std::unique_ptr<CCPUDataProvider>> providers;
 	providers.emplace_back(new CCPUDataProvider(CCPUDataProvider::kAverage));
 	for (int32 cpu = 0; cpu < online; cpu++)
 		providers.emplace_back(new CCPUDataProvider(cpu));
 
-	auto start = std::chrono::steady_clock::now();
 	std::this_thread::sleep_for(std::chrono::milliseconds(200));
 	for (auto& provider : providers) {
 		float value = -1;

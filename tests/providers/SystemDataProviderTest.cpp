@@ -64,15 +64,16 @@ TEST_F(SystemDataProvider, AverageDividesTheCombinedDeltaInFloatingPoint)
 	EXPECT_EQ(Sample(average), 2.5f);
 }
 
-TEST_F(SystemDataProvider, CPUStillAtZeroNeverYields)
+TEST_F(SystemDataProvider, ATotalOfZeroIsAStartingPoint)
 {
 	fSource->SetCPUs({0, 0});
 	CCPUDataProvider cpu(0);
 	CCPUDataProvider average(CCPUDataProvider::kAverage);
-	for (int i = 0; i < 3; i++) {
-		EXPECT_EQ(Sample(cpu), kUntouched);
-		EXPECT_EQ(Sample(average), kUntouched);
-	}
+	EXPECT_EQ(Sample(cpu), 0.0f);
+	EXPECT_EQ(Sample(average), 0.0f);
+	fSource->SetCPUs({30, 10});
+	EXPECT_EQ(Sample(cpu), 30.0f);
+	EXPECT_EQ(Sample(average), 20.0f);
 }
 
 TEST_F(SystemDataProvider, FailedSnapshotChangesNothing)

@@ -42,6 +42,8 @@ TEST_F(TeamProviders, CPUReportsTheUsageRecordsGrowthPerCPU)
 		{100, 107, 2, 3}, // integer division
 		{100, 101, 2, 0},
 		{100, 100, 1, 0},
+		{0, 0, 1, 0}, // a team that has used no CPU time yet
+		{0, 20, 2, 10},
 		{107, 100, 2, 0}, // a newer team took the id: no negative time
 		{1000, 9000, 4, 2000},
 	};
@@ -206,6 +208,15 @@ TEST_F(TeamProviders, CountsComeFromTheTeamRecord)
 		EXPECT_FALSE(missing->GetNextValue(value)) << c.what;
 		EXPECT_EQ(value, kUntouched) << c.what;
 	}
+
+	// Maps that may not be read leave the area and image counts unknown.
+	fSource->Team(7)->info.area_count = -1;
+	fSource->Team(7)->info.image_count = -1;
+	float value = kUntouched;
+	EXPECT_FALSE(CTeamAreaCountDataProvider(7).GetNextValue(value));
+	EXPECT_FALSE(CTeamImageCountDataProvider(7).GetNextValue(value));
+	EXPECT_EQ(value, kUntouched);
+	EXPECT_TRUE(CTeamThreadCountDataProvider(7).GetNextValue(value));
 }
 
 TEST_F(TeamProviders, DisplayNamesFollowTheTeamsName)

@@ -74,14 +74,17 @@ TEST_F(ThreadCPU, ATotalThatFellBackBecomesTheNewStartingPoint)
 	EXPECT_EQ(value, 5);
 }
 
-TEST_F(ThreadCPU, AThreadThatNeverRanNeverYields)
+TEST_F(ThreadCPU, AThreadThatNeverRanYieldsFromItsSecondSample)
 {
 	SetTime(0, 0);
 	CThreadCPUDataProvider provider(812);
 	float value = kUntouched;
-	for (int i = 0; i < 3; i++)
-		EXPECT_FALSE(provider.GetNextValue(value));
-	EXPECT_EQ(value, kUntouched);
+	EXPECT_FALSE(provider.GetNextValue(value));
+	ASSERT_TRUE(provider.GetNextValue(value));
+	EXPECT_EQ(value, 0);
+	SetTime(10, 0);
+	ASSERT_TRUE(provider.GetNextValue(value));
+	EXPECT_EQ(value, 5);
 }
 
 TEST_F(ThreadCPU, FailedSamplesChangeNothingSoTheNextCoversTheGap)

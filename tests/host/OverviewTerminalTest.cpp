@@ -1,0 +1,316 @@
+// The overview on a pseudo-terminal, driven by keys as a person drives it:
+// what the screen shows after each, and the terminal's mode after a stop
+// and after each way of ending. Every wait is for a screen state, bounded.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kVantora = std::string(VANTORA_TEST_BIN_DIR) + "/vantora";
+const std::string kEnter = "\033[?1049h";
+const std::string kLeave = "\033[?1049l";
+const auto kPatience = std::chrono::seconds(15);
+
+// vantora on a terminal of its own, with no config file of the user's.
+class CTerminalSession {
+public:
+	CTerminalSession(const std::vector<std::string>& args, unsigned short columns = 100,
+		unsigned short rows = 30, const std::string& sysroot = "")
+	{
+		struct winsize size = {rows, columns, 0, 0};
+		std::string config = testing::TempDir() + "vantora-no-config";
+		fPid = forkpty(&fTerminal, nullptr, nullptr, &size);
+		if (fPid == 0) {
+			setenv("TERM", "xterm", 1);
+			setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+			if (!sysroot.empty())
+				setenv("VANTORA_SYSROOT", sysroot.c_str(), 1);
+			std::vector<char*> argv{const_cast<char*>(kVantora.c_str())};
+			for (const std::string& arg : args)
+				argv.push_back(const_cast<char*>(arg.c_str()));
+			argv.push_back(nullptr);
+			execv(kVantora.c_str(), argv.data());
+			_exit(127);
+		}
+		tcgetattr(fTerminal, &fFirstMode);
+	}
+
+	~CTerminalSession()
+	{
+		if (fPid > 0 && !fEnded) {
+			kill(fPid, SIGKILL);
+			waitpid(fPid, nullptr, 0);
+		}
+		if (fTerminal >= 0)
+			close(fTerminal);
+	}
+
+	bool Started() const { return fPid > 0; }
+	const std::string& Out() const { return fOut; }
+	const struct termios& FirstMode() const { return fFirstMode; }
+
+	// The terminal's mode as the program left it.
+	struct termios Mode() const
+	{
+		struct termios mode = {};
+		tcgetattr(fTerminal, &mode);
+		return mode;
+	}
+
+	void Send(const std::string& keys)
+	{
+		ASSERT_EQ(write(fTerminal, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+	}
+	void Signal(int signal) { kill(fPid, signal); }
+
+	// Reads until `text` appears after `from`, or the patience runs out.
+	bool WaitFor(const std::string& text, size_t from = 0)
+	{
+		auto deadline = std::chrono::steady_clock::now() + kPatience;
+		while (fOut.find(text, from) == std::string::npos) {
+			if (std::chrono::steady_clock::now() > deadline || !_Read(100))
+				return fOut.find(text, from) != std::string::npos;
+		}
+		return true;
+	}
+
+	// Until the program stops (true) or the patience runs out.
+	bool WaitForStop()
+	{
+		auto deadline = std::chrono::steady_clock::now() + kPatience;
+		while (std::chrono::steady_clock::now() < deadline) {
+			int status = 0;
+			if (waitpid(fPid, &status, WNOHANG | WUNTRACED) == fPid && WIFSTOPPED(status))
+				return true;
+			_Read(20);
+		}
+		return false;
+	}
+
+	// The exit code, or -1 when it did not end in time.
+	int WaitForExit()
+	{
+		auto deadline = std::chrono::steady_clock::now() + kPatience;
+		while (std::chrono::steady_clock::now() < deadline) {
+			int status = 0;
+			if (waitpid(fPid, &status, WNOHANG) == fPid) {
+				fEnded = true;
+				while (_Read(0)) { }
+				return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+			}
+			_Read(20);
+		}
+		return -1;
+	}
+
+	// The last frame drawn, as lines without tones or clearing.
+	std::vector<std::string> LastFrame() const
+	{
+		std::string frame = fOut.substr(fOut.rfind("\033[H") + 3);
+		std::string plain;
+		for (size_t i = 0; i < frame.size(); i++) {
+			if (frame[i] != '\033') {
+				if (frame[i] != '\r')
+					plain += frame[i];
+				continue;
+			}
+			// CSI: parameters up to a final byte.
+			size_t end = frame.find_first_of("mKJhl", i);
+			i = end == std::string::npos ? frame.size() : end;
+		}
+		std::vector<std::string> lines;
+		std::istringstream stream(plain);
+		for (std::string line; std::getline(stream, line);)
+			lines.push_back(line);
+		return lines;
+	}
+
+private:
+	bool _Read(int milliseconds)
+	{
+		struct pollfd wait = {fTerminal, POLLIN, 0};
+		if (poll(&wait, 1, milliseconds) <= 0)
+			return milliseconds > 0;
+		char buffer[8192];
+		ssize_t got = read(fTerminal, buffer, sizeof(buffer));
+		if (got <= 0)
+			return false;
+		fOut.append(buffer, static_cast<size_t>(got));
+		return true;
+	}
+
+	int fTerminal = -1;
+	pid_t fPid = -1;
+	bool fEnded = false;
+	std::string fOut;
+	struct termios fFirstMode = {};
+};
+
+bool takes_keys(const struct termios& mode)
+{
+	return (mode.c_lflag & (ICANON | ECHO)) == 0 && (mode.c_lflag & ISIG) != 0;
+}
+
+bool as_found(const struct termios& mode, const struct termios& first)
+{
+	return mode.c_lflag == first.c_lflag && mode.c_cc[VMIN] == first.c_cc[VMIN];
+}
+
+// The team rows of a frame: the lines below the column titles.
+std::vector<std::string> team_rows(const std::vector<std::string>& frame)
+{
+	std::vector<std::string> rows;
+	bool below = false;
+	for (const std::string& line : frame) {
+		if (below && line.find_first_not_of(' ') != std::string::npos)
+			rows.push_back(line);
+		below = below || line.find(" NAME") != std::string::npos;
+	}
+	return rows;
+}
+
+TEST(OverviewOnATerminal, KeysSortFilterStopAndQuit)
+{
+	CTerminalSession session({"--interval", "0.2"});
+	ASSERT_TRUE(session.Started());
+	ASSERT_TRUE(session.WaitFor(" NAME")) << session.Out();
+	EXPECT_TRUE(takes_keys(session.Mode()));
+
+	session.Send("P");
+	ASSERT_TRUE(session.WaitFor("sort CPU (reversed)")) << session.Out();
+
+	size_t before = session.Out().size();
+	session.Send("/vantora\n");
+	ASSERT_TRUE(session.WaitFor("name holds \"vantora\"", before)) << session.Out();
+	// A frame drawn after the filter took.
+	ASSERT_TRUE(session.WaitFor("\033[H", session.Out().size()));
+	ASSERT_TRUE(session.WaitFor(" NAME", session.Out().rfind("\033[H")));
+	std::vector<std::string> rows = team_rows(session.LastFrame());
+	ASSERT_FALSE(rows.empty()) << session.Out();
+	for (const std::string& row : rows)
+		EXPECT_NE(row.find("vantora"), std::string::npos) << row;
+
+	// Ctrl-Z: the shell gets its terminal back as it was, and continuing
+	// takes it again and draws the whole frame.
+	before = session.Out().size();
+	session.Send("\x1a");
+	ASSERT_TRUE(session.WaitForStop());
+	EXPECT_NE(session.Out().find(kLeave, before), std::string::npos);
+	EXPECT_TRUE(as_found(session.Mode(), session.FirstMode()));
+	before = session.Out().size();
+	session.Signal(SIGCONT);
+	ASSERT_TRUE(session.WaitFor(kEnter, before)) << session.Out().substr(before);
+	ASSERT_TRUE(session.WaitFor(" NAME", session.Out().find(kEnter, before)));
+	EXPECT_TRUE(takes_keys(session.Mode()));
+
+	session.Send("q");
+	EXPECT_EQ(session.WaitForExit(), 0);
+	EXPECT_TRUE(as_found(session.Mode(), session.FirstMode()));
+	EXPECT_EQ(session.Out().substr(session.Out().rfind(kLeave) + kLeave.size()), "");
+}
+
+TEST(OverviewOnATerminal, EveryEndingGivesTheTerminalBack)
+{
+	struct Case {
+		const char* how;
+		const char* keys;
+		int signal;
+	};
+	const Case cases[] = {
+		{"Ctrl-C", "\x03", 0},
+		{"SIGTERM", "", SIGTERM},
+		{"SIGHUP", "", SIGHUP},
+		{"SIGINT after keys typed", "echo LEAKED", SIGINT},
+	};
+	for (const Case& c : cases) {
+		CTerminalSession session({"--interval", "0.2"});
+		ASSERT_TRUE(session.WaitFor(" NAME")) << c.how;
+		session.Send(c.keys);
+		if (c.signal != 0)
+			session.Signal(c.signal);
+		EXPECT_EQ(session.WaitForExit(), 0) << c.how;
+		EXPECT_TRUE(as_found(session.Mode(), session.FirstMode())) << c.how;
+		EXPECT_NE(session.Out().rfind(kLeave), std::string::npos) << c.how;
+	}
+}
+
+// A recorded system with `cpus` CPUs and a dozen teams: the fixture tree,
+// its one sleeping process copied under new ids, and a mount table.
+class CSysroot {
+public:
+	explicit CSysroot(int cpus)
+	{
+		namespace fs = std::filesystem;
+		std::string pattern = (fs::temp_directory_path() / "vantora-sysroot-XXXXXX").string();
+		fRoot = mkdtemp(pattern.data());
+		const std::string fixtures = VANTORA_TEST_FIXTURES;
+		auto options = fs::copy_options::recursive | fs::copy_options::copy_symlinks;
+		fs::copy(fixtures + "/proc-tree", fRoot, options);
+		fs::copy(fixtures + "/mounts/vm", fRoot, options | fs::copy_options::overwrite_existing);
+		std::ofstream stat(fRoot + "/proc/stat", std::ios::trunc);
+		stat << "cpu  " << cpus * 1000 << " 0 0 " << cpus * 60000 << " 0 0 0 0 0 0\n";
+		for (int i = 0; i < cpus; i++)
+			stat << "cpu" << i << " 1000 0 0 60000 0 0 0 0 0 0\n";
+		stat << "btime 1797918723\n";
+		for (int team = 121; team < 130; team++) {
+			std::string folder = fRoot + "/proc/" + std::to_string(team);
+			fs::copy(fRoot + "/proc/120", folder, options);
+			fs::rename(folder + "/task/120", folder + "/task/" + std::to_string(team));
+			for (const std::string& file :
+				{std::string("/stat"), "/task/" + std::to_string(team) + "/stat"})
+				Renumber(folder + file, team);
+		}
+	}
+	~CSysroot() { std::filesystem::remove_all(fRoot); }
+	const std::string& Path() const { return fRoot; }
+
+private:
+	static void Renumber(const std::string& path, int team)
+	{
+		std::ifstream in(path);
+		std::string text((std::istreambuf_iterator<char>(in)), {});
+		text.replace(0, text.find(' '), std::to_string(team));
+		std::ofstream(path, std::ios::trunc) << text;
+	}
+
+	std::string fRoot;
+};
+
+TEST(OverviewOnATerminal, SixtyFourCPUsLeaveRoomForEverythingOnEightyByTwentyFour)
+{
+	CSysroot system(64);
+	CTerminalSession session({"--interval", "0.2"}, 80, 24, system.Path());
+	ASSERT_TRUE(session.WaitFor(" NAME")) << session.Out();
+	ASSERT_TRUE(session.WaitFor("\033[J", session.Out().rfind(" NAME")));
+	std::vector<std::string> frame = session.LastFrame();
+	std::string all;
+	for (const std::string& line : frame)
+		all += line + "\n";
+	EXPECT_LE(frame.size(), 24u) << all;
+	EXPECT_NE(all.find("64 CPUs"), std::string::npos) << all;
+	size_t blocks = 0;
+	for (size_t at = all.find("▁"); at != std::string::npos; at = all.find("▁", at + 1))
+		blocks++;
+	EXPECT_EQ(blocks, 64u) << all;
+	EXPECT_NE(all.find("Mem  ["), std::string::npos) << all;
+	EXPECT_NE(all.find("vda"), std::string::npos) << all;
+	EXPECT_GE(team_rows(frame).size(), 5u) << all;
+	session.Send("q");
+	EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+} // namespace
