@@ -62,4 +62,18 @@ std::string node_line(IPerformanceCounter* node)
 	return line;
 }
 
+nlohmann::ordered_json tree_json(IPerformanceCounter* node, int level, int depth)
+{
+	nlohmann::ordered_json json = node_json(node);
+	nlohmann::ordered_json children = nlohmann::ordered_json::array();
+	if (depth < 0 || level + 1 < depth) {
+		for (long i = 0; i < node->CountChildren(); i++) {
+			if (IPerformanceCounter* child = node->ChildAt(i))
+				children.push_back(tree_json(child, level + 1, depth));
+		}
+	}
+	json["children"] = children;
+	return json;
+}
+
 } // namespace vantora::host

@@ -15,6 +15,9 @@ std::string flag_names(uint32 flags);
 
 // path, name, display_name and, for a leaf, provider.
 nlohmann::ordered_json node_json(IPerformanceCounter* node);
+// The node and its children to `depth` levels below `level` (-1: all), each
+// with node_json's fields and "children".
+nlohmann::ordered_json tree_json(IPerformanceCounter* node, int level, int depth);
 // One line: path, internal and display name, the provider of a leaf.
 std::string node_line(IPerformanceCounter* node);
 

@@ -18,6 +18,7 @@ void add_tree_command(CLI::App& app, CommandBody& run);
 void add_get_command(CLI::App& app, CommandBody& run);
 void add_watch_command(CLI::App& app, CommandBody& run);
 void add_save_command(CLI::App& app, CommandBody& run);
+void add_serve_command(CLI::App& app, CommandBody& run);
 
 // The main job, the live overview, takes its options on the command itself
 // and runs when no subcommand is given.

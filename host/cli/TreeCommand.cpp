@@ -10,6 +10,7 @@ namespace vantora::cli {
 
 using host::node_json;
 using host::node_line;
+using host::tree_json;
 
 namespace {
 
@@ -28,20 +29,6 @@ void print_text(IPerformanceCounter* node, int level, int depth)
 		if (IPerformanceCounter* child = node->ChildAt(i))
 			print_text(child, level + 1, depth);
 	}
-}
-
-nlohmann::ordered_json tree_json(IPerformanceCounter* node, int level, int depth)
-{
-	nlohmann::ordered_json json = node_json(node);
-	nlohmann::ordered_json children = nlohmann::ordered_json::array();
-	if (depth < 0 || level + 1 < depth) {
-		for (long i = 0; i < node->CountChildren(); i++) {
-			if (IPerformanceCounter* child = node->ChildAt(i))
-				children.push_back(tree_json(child, level + 1, depth));
-		}
-	}
-	json["children"] = children;
-	return json;
 }
 
 int run_tree(const TreeOptions& options)

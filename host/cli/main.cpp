@@ -16,6 +16,7 @@ int main(int argc, char** argv)
 	add_get_command(app, run);
 	add_watch_command(app, run);
 	add_save_command(app, run);
+	add_serve_command(app, run);
 
 	try {
 		app.parse(argc, argv);

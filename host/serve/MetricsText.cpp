@@ -1,0 +1,175 @@
+#include "MetricsText.h"
+
+#include <prometheus/metric_family.h>
+#include <prometheus/text_serializer.h>
+
+#include <deque>
+#include <optional>
+
+namespace vantora::host {
+
+const char* const kMetricsContentType = "text/plain; version=0.0.4; charset=utf-8";
+
+namespace {
+
+using prometheus::ClientMetric;
+using prometheus::MetricFamily;
+using prometheus::MetricType;
+
+typedef std::vector<ClientMetric::Label> Labels;
+
+class CFamilies {
+public:
+	MetricFamily& Add(const char* name, MetricType type, std::string help)
+	{
+		fFamilies.push_back({name, std::move(help), type, {}});
+		return fFamilies.back();
+	}
+
+	// A value that the tick did not give leaves no sample.
+	static void Put(MetricFamily& family, std::optional<double> value, Labels labels = {})
+	{
+		if (!value)
+			return;
+		ClientMetric metric;
+		metric.label = std::move(labels);
+		if (family.type == MetricType::Counter)
+			metric.counter.value = *value;
+		else
+			metric.gauge.value = *value;
+		family.metric.push_back(std::move(metric));
+	}
+
+	std::string Text()
+	{
+		size_t series = 1; // this family's own sample
+		for (const MetricFamily& family : fFamilies)
+			series += family.metric.size();
+		Put(Add("vantora_serve_series_exported", MetricType::Gauge,
+				"Samples in this exposition, this one included."),
+			static_cast<double>(series));
+		std::vector<MetricFamily> all(
+			std::make_move_iterator(fFamilies.begin()), std::make_move_iterator(fFamilies.end()));
+		return prometheus::TextSerializer().Serialize(all);
+	}
+
+private:
+	// A deque, so that the families being filled stay where they are.
+	std::deque<MetricFamily> fFamilies;
+};
+
+std::string team_label(team_id id)
+{
+	return std::to_string(id);
+}
+
+} // namespace
+
+std::string metrics_text(const ServedTick& tick, size_t streams)
+{
+	CFamilies families;
+
+	MetricFamily& cpuBusy = families.Add("vantora_cpu_busy_seconds_total", MetricType::Counter,
+		"Busy time of one CPU in seconds of that CPU, summed from /Total/CPU Usage/CPU n since "
+		"the server started; rate() is the CPU's busy share (0 to 1).");
+	for (const ServedCPU& cpu : tick.cpus)
+		CFamilies::Put(cpuBusy, cpu.busySeconds, {{"cpu", cpu.label}});
+	CFamilies::Put(families.Add("vantora_cpus_busy_seconds_total", MetricType::Counter,
+					   "Busy time of all CPUs in CPU seconds: /Total/CPU Usage/Average multiplied "
+					   "back by the CPU count; rate() is the number of CPUs kept busy."),
+		tick.allBusySeconds);
+	CFamilies::Put(families.Add("vantora_cpus", MetricType::Gauge, "CPUs in /Total/CPU Usage."),
+		static_cast<double>(tick.cpus.size()));
+	CFamilies::Put(families.Add("vantora_memory_used_bytes", MetricType::Gauge,
+					   "Used memory in bytes: /Total/Memory Usage (pages) times the page size."),
+		tick.memoryUsedBytes);
+	CFamilies::Put(families.Add("vantora_memory_total_bytes", MetricType::Gauge,
+					   "Memory the system has, in bytes."),
+		tick.memoryTotalBytes);
+	CFamilies::Put(families.Add("vantora_threads", MetricType::Gauge,
+					   "Threads on the system: /Total/Thread Count."),
+		tick.threadCount);
+	CFamilies::Put(families.Add("vantora_teams", MetricType::Gauge,
+					   "Teams (processes) on the system: /Total/Team Count."),
+		tick.teamCount);
+
+	MetricFamily& volumeUsed = families.Add("vantora_volume_used_bytes", MetricType::Gauge,
+		"Used space of a volume in bytes: /Volumes/V/Used Bytes (MiB) times 2^20.");
+	MetricFamily& volumeCapacity = families.Add("vantora_volume_capacity_bytes", MetricType::Gauge,
+		"Capacity of a volume in bytes: /Volumes/V/Capacity (MiB) times 2^20.");
+	MetricFamily& volumeRatio = families.Add("vantora_volume_used_ratio", MetricType::Gauge,
+		"Used fraction of a volume, 0 to 1: /Volumes/V/Usage (%).");
+	for (const ServedVolume& volume : tick.volumes) {
+		CFamilies::Put(volumeUsed, volume.usedBytes, {{"volume", volume.name}});
+		CFamilies::Put(volumeCapacity, volume.capacityBytes, {{"volume", volume.name}});
+		CFamilies::Put(volumeRatio, volume.usedRatio, {{"volume", volume.name}});
+	}
+
+	MetricFamily& teamCPU = families.Add("vantora_team_cpu_seconds_total", MetricType::Counter,
+		"CPU time of a team in CPU seconds, summed from /Teams/T/CPU Usage (per CPU, multiplied "
+		"back by the CPU count) from the team's first sample; rate() is the CPUs it keeps busy. "
+		"Only the top teams by CPU and by memory and the selected ones are exported.");
+	MetricFamily& teamMemory = families.Add("vantora_team_memory_bytes", MetricType::Gauge,
+		"Resident memory of a team in bytes: /Teams/T/Memory Usage (KiB) times 1024.");
+	MetricFamily& teamThreads = families.Add(
+		"vantora_team_threads", MetricType::Gauge, "Threads of a team: /Teams/T/Thread Count.");
+	MetricFamily& threadCPU = families.Add("vantora_thread_cpu_seconds_total", MetricType::Counter,
+		"CPU time of a selected thread in CPU seconds, summed from "
+		"/Teams/T/Threads/H/CPU Usage (per CPU, multiplied back by the CPU count).");
+	for (const ServedTeam& team : tick.teams) {
+		if (!team.exported)
+			continue;
+		Labels labels{{"team", team_label(team.id)}, {"name", team.name}};
+		CFamilies::Put(teamCPU, team.cpuSeconds, labels);
+		CFamilies::Put(teamMemory, team.memoryBytes, labels);
+		CFamilies::Put(teamThreads, team.threads, labels);
+		for (const ServedThread& thread : team.threadList) {
+			if (thread.selected) {
+				CFamilies::Put(threadCPU, thread.cpuSeconds,
+					{{"team", team_label(team.id)}, {"thread", std::to_string(thread.id)},
+						{"name", thread.name}});
+			}
+		}
+	}
+
+	MetricFamily& programCPU
+		= families.Add("vantora_program_cpu_seconds_total", MetricType::Counter,
+			"CPU time of every team of a program (by team name) in CPU seconds, the ended ones "
+			"included.");
+	MetricFamily& programMemory = families.Add("vantora_program_memory_bytes", MetricType::Gauge,
+		"Resident memory of a program's running teams in bytes.");
+	MetricFamily& programTeams
+		= families.Add("vantora_program_teams", MetricType::Gauge, "Running teams of a program.");
+	for (const ServedProgram& program : tick.programs) {
+		Labels labels{{"name", program.name}};
+		CFamilies::Put(programCPU, program.cpuSeconds, labels);
+		CFamilies::Put(programMemory, program.memoryBytes, labels);
+		CFamilies::Put(programTeams, static_cast<double>(program.teams), labels);
+	}
+
+	const ServeHealth& health = tick.health;
+	CFamilies::Put(families.Add("vantora_serve_tick_duration_seconds", MetricType::Gauge,
+					   "How long the last tick took to sample."),
+		health.tickSeconds);
+	CFamilies::Put(families.Add("vantora_serve_tick_late_seconds", MetricType::Gauge,
+					   "How much later than planned the last tick began."),
+		health.lateSeconds);
+	CFamilies::Put(families.Add("vantora_serve_ticks_total", MetricType::Counter,
+					   "Ticks since the server started."),
+		static_cast<double>(health.ticks));
+	CFamilies::Put(families.Add("vantora_serve_tick_overruns_total", MetricType::Counter,
+					   "Ticks that took longer than the interval."),
+		static_cast<double>(health.overruns));
+	CFamilies::Put(families.Add("vantora_serve_teams_sampled", MetricType::Gauge,
+					   "Teams sampled at the last tick."),
+		static_cast<double>(health.teamsSampled));
+	CFamilies::Put(families.Add("vantora_serve_teams_exported", MetricType::Gauge,
+					   "Teams exported at the last tick."),
+		static_cast<double>(health.teamsExported));
+	CFamilies::Put(families.Add("vantora_serve_streams", MetricType::Gauge,
+					   "Page streams (/api/stream) open now."),
+		static_cast<double>(streams));
+	return families.Text();
+}
+
+} // namespace vantora::host

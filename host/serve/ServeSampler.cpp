@@ -1,0 +1,491 @@
+#include "ServeSampler.h"
+
+#include "../SystemText.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+namespace vantora::host {
+
+namespace {
+
+IPerformanceCounter* child_named(IPerformanceCounter* folder, const char* name)
+{
+	if (folder == nullptr)
+		return nullptr;
+	for (long i = 0; i < folder->CountChildren(); i++) {
+		IPerformanceCounter* child = folder->ChildAt(i);
+		if (child != nullptr && strcmp(child->InternalName(), name) == 0)
+			return child;
+	}
+	return nullptr;
+}
+
+std::optional<WatchedLeaf> child_leaf(IPerformanceCounter* folder, const char* name)
+{
+	IPerformanceCounter* child = child_named(folder, name);
+	if (child == nullptr || child->DataProvider() == nullptr)
+		return std::nullopt;
+	WatchedLeaf leaf = watched_leaf(child);
+	leaf.displayName = leaf.provider->DisplayName().String();
+	return leaf;
+}
+
+// An id that names a team or thread node; -1 for anything else.
+int32 id_of(const char* name)
+{
+	char* end = nullptr;
+	long id = strtol(name, &end, 10);
+	if (end == name || *end != '\0' || id < 0 || id > INT32_MAX)
+		return -1;
+	return static_cast<int32>(id);
+}
+
+// The counter's provider copied, so that it outlives this tick's tree; a
+// copy starts without a sampling history, as a new node's would.
+struct OwnedLeaf {
+	std::unique_ptr<IDataProvider> provider;
+	WatchedLeaf leaf;
+};
+
+std::optional<OwnedLeaf> copied_leaf(IPerformanceCounter* node)
+{
+	if (node == nullptr || node->DataProvider() == nullptr)
+		return std::nullopt;
+	OwnedLeaf owned;
+	owned.provider.reset(node->DataProvider()->Clone());
+	if (!owned.provider)
+		return std::nullopt;
+	owned.leaf = watched_leaf(node->Path(), owned.provider.get());
+	owned.leaf.name = node->InternalName();
+	owned.leaf.displayName = owned.provider->DisplayName().String();
+	return owned;
+}
+
+bool matches(const std::vector<std::string>& pattern, const std::vector<std::string>& path)
+{
+	if (pattern.size() > path.size())
+		return false;
+	for (size_t i = 0; i < pattern.size(); i++) {
+		if (pattern[i] != "*" && pattern[i] != path[i])
+			return false;
+	}
+	return true;
+}
+
+} // namespace
+
+struct CServeSampler::Volume {
+	std::string name;
+	std::optional<WatchedLeaf> used;
+	std::optional<WatchedLeaf> capacity;
+	std::optional<WatchedLeaf> usage;
+};
+
+struct CServeSampler::Thread {
+	thread_id id = -1;
+	std::string name;
+	OwnedLeaf cpu;
+	double cpuSeconds = 0;
+	std::optional<double> cpuPercent;
+	bool selected = false; // named by --select this tick
+};
+
+struct CServeSampler::Team {
+	team_id id = -1;
+	std::string name;
+	std::optional<OwnedLeaf> cpu;
+	std::optional<OwnedLeaf> memory;
+	std::optional<OwnedLeaf> threadCount;
+	double cpuSeconds = 0;
+	bool answered = false; // a CPU value came at the last tick
+	bool selected = false; // this tick
+	std::optional<double> cpuPercent;
+	Reading cpuReading; // this tick's, as sampled
+	Reading memoryReading;
+	Reading threadsReading;
+	std::map<thread_id, Thread> followed;
+};
+
+CServeSampler::CServeSampler(CCounterTree& tree, ServeSelection selection) :
+	fTree(tree),
+	fSelection(std::move(selection))
+{
+	_FindTotals();
+}
+
+CServeSampler::~CServeSampler() = default;
+
+void CServeSampler::_FindTotals()
+{
+	if (IPerformanceCounter* cpus = fTree.Find("/Total/CPU Usage")) {
+		for (long i = 0; i < cpus->CountChildren(); i++) {
+			IPerformanceCounter* cpu = cpus->ChildAt(i);
+			if (cpu == nullptr || cpu->DataProvider() == nullptr)
+				continue;
+			WatchedLeaf leaf = watched_leaf(cpu);
+			leaf.displayName = leaf.provider->DisplayName().String();
+			if (strcmp(cpu->InternalName(), "Average") == 0)
+				fAverage = leaf;
+			else
+				fCPUs.emplace_back(cpu->InternalName(), leaf);
+		}
+	}
+	fCPUBusySeconds.assign(fCPUs.size(), 0);
+	IPerformanceCounter* total = fTree.Find("/Total");
+	fMemory = child_leaf(total, "Memory Usage");
+	fThreadCount = child_leaf(total, "Thread Count");
+	fTeamCount = child_leaf(total, "Team Count");
+	if (IPerformanceCounter* volumes = fTree.Find("/Volumes")) {
+		for (long i = 0; i < volumes->CountChildren(); i++) {
+			IPerformanceCounter* node = volumes->ChildAt(i);
+			if (node == nullptr)
+				continue;
+			auto volume = std::make_unique<Volume>();
+			volume->name = valid_utf8(node->InternalName());
+			volume->used = child_leaf(node, "Used Bytes");
+			volume->capacity = child_leaf(node, "Capacity");
+			volume->usage = child_leaf(node, "Usage (%)");
+			fVolumes.push_back(std::move(volume));
+		}
+	}
+}
+
+double CServeSampler::_CPUSeconds(const Reading& reading) const
+{
+	// A CPU-time value is per CPU of those it covers: multiplied back, it
+	// is CPU seconds. A negative one (a total that shrank) adds nothing.
+	if (!reading.value || *reading.value <= 0 || !fSampler.HasSnapshot())
+		return 0;
+	return *reading.value * std::max<int32>(fSampler.Snapshot().cpu_count, 1) / 1e6;
+}
+
+void CServeSampler::_Record(const WatchedLeaf& leaf, const Reading& reading, ServedTick& tick)
+{
+	tick.readings.push_back(reading_json(leaf, reading));
+}
+
+Reading CServeSampler::_Sample(std::optional<WatchedLeaf>& leaf, ServedTick& tick)
+{
+	if (!leaf)
+		return Reading();
+	Reading reading = fSampler.Sample(*leaf);
+	_Record(*leaf, reading, tick);
+	return reading;
+}
+
+void CServeSampler::Start()
+{
+	fSampler.BeginTick();
+	for (auto& [name, cpu] : fCPUs)
+		fSampler.Sample(cpu);
+	if (fAverage)
+		fSampler.Sample(*fAverage);
+	CPointerList<IPerformanceCounter> roots;
+	fTree.Namespace()->EnumChildren("/", &roots);
+	for (int32 i = 0; i < roots.CountItems(); i++) {
+		auto* root = static_cast<IPerformanceCounter*>(roots.ItemAt(i));
+		if (root != nullptr && strcmp(root->InternalName(), "Teams") == 0)
+			_GatherTeams(root);
+	}
+	fTeamNodes.clear();
+}
+
+void CServeSampler::_SampleTotals(ServedTick& tick)
+{
+	for (size_t i = 0; i < fCPUs.size(); i++) {
+		auto& [name, leaf] = fCPUs[i];
+		Reading reading = fSampler.Sample(leaf);
+		_Record(leaf, reading, tick);
+		// One CPU's value is that CPU's own time.
+		if (reading.value && *reading.value > 0)
+			fCPUBusySeconds[i] += *reading.value / 1e6;
+		ServedCPU cpu;
+		cpu.name = name;
+		cpu.label = name.rfind("CPU ", 0) == 0 ? name.substr(4) : name;
+		cpu.percent = reading.percent;
+		cpu.busySeconds = fCPUBusySeconds[i];
+		tick.cpus.push_back(cpu);
+	}
+	Reading average = _Sample(fAverage, tick);
+	fAllBusySeconds += _CPUSeconds(average);
+	tick.averagePercent = average.percent;
+	tick.allBusySeconds = fAllBusySeconds;
+	tick.memoryUsedBytes = _Sample(fMemory, tick).bytes;
+	if (fSampler.HasSnapshot()) {
+		const system_info& info = fSampler.Snapshot();
+		tick.memoryTotalBytes = static_cast<double>(info.max_pages) * info.page_size;
+	}
+	tick.threadCount = _Sample(fThreadCount, tick).value;
+	tick.teamCount = _Sample(fTeamCount, tick).value;
+	for (auto& volume : fVolumes) {
+		tick.volumes.push_back({volume->name, _Sample(volume->used, tick).bytes,
+			_Sample(volume->capacity, tick).bytes, _Sample(volume->usage, tick).value});
+	}
+}
+
+void CServeSampler::_GatherTeams(IPerformanceCounter* teamsFolder)
+{
+	fTeamNodes.clear();
+	for (long i = 0; i < teamsFolder->CountChildren(); i++) {
+		IPerformanceCounter* node = teamsFolder->ChildAt(i);
+		team_id id = node != nullptr ? id_of(node->InternalName()) : -1;
+		if (id < 0 || fTeamNodes.count(id) != 0)
+			continue;
+		fTeamNodes[id] = node;
+		if (fTeams.count(id) != 0)
+			continue;
+		auto team = std::make_unique<Team>();
+		team->id = id;
+		// The program a team's CPU time is kept under is the name it had
+		// when first seen, so that its total never moves between programs.
+		team->name = valid_utf8(node->Name());
+		team->cpu = copied_leaf(child_named(node, "CPU Usage"));
+		team->memory = copied_leaf(child_named(node, "Memory Usage"));
+		team->threadCount = copied_leaf(child_named(node, "Thread Count"));
+		if (team->cpu)
+			fSampler.Sample(team->cpu->leaf);
+		fTeams[id] = std::move(team);
+	}
+}
+
+void CServeSampler::_SampleTeams()
+{
+	for (auto it = fTeams.begin(); it != fTeams.end();) {
+		Team& team = *it->second;
+		bool gone = fTeamNodes.count(team.id) == 0;
+		team.cpuPercent.reset();
+		team.cpuReading = Reading();
+		if (!gone && team.cpu && team.cpu->leaf.lastSample != fSampler.TickTime()) {
+			Reading reading = fSampler.Sample(team.cpu->leaf);
+			team.cpuReading = reading;
+			if (reading.value) {
+				team.cpuSeconds += _CPUSeconds(reading);
+				team.cpuPercent = reading.percent ? std::max(*reading.percent, 0.0) : 0.0;
+				team.answered = true;
+			} else if (team.answered && fSampler.HasSnapshot()) {
+				gone = true;
+			}
+		}
+		if (gone) {
+			fEndedPrograms[team.name] += team.cpuSeconds;
+			it = fTeams.erase(it);
+			continue;
+		}
+		team.memoryReading = team.memory ? fSampler.Sample(team.memory->leaf) : Reading();
+		team.threadsReading
+			= team.threadCount ? fSampler.Sample(team.threadCount->leaf) : Reading();
+		++it;
+	}
+}
+
+void CServeSampler::_FollowThreads(const std::vector<Team*>& pageTeams)
+{
+	// Thread nodes, by team, with whether a selected path named them.
+	struct Wanted {
+		IPerformanceCounter* node = nullptr;
+		bool selected = false;
+	};
+	std::map<team_id, std::map<thread_id, Wanted>> wanted;
+	auto want_threads_of = [&](team_id team, IPerformanceCounter* below, bool selected) {
+		std::vector<IPerformanceCounter*> pending{below};
+		while (!pending.empty()) {
+			IPerformanceCounter* node = pending.back();
+			pending.pop_back();
+			if (node == nullptr)
+				continue;
+			std::vector<std::string> path = split_counter_path(node->Path());
+			// /Teams/T/Threads/H, or its one leaf
+			if (path.size() >= 4 && path[2] == "Threads") {
+				thread_id thread = id_of(path[3].c_str());
+				if (thread >= 0) {
+					Wanted& entry = wanted[team][thread];
+					if (path.size() == 4)
+						entry.node = node;
+					entry.selected = entry.selected || selected;
+				}
+				if (path.size() == 4 || node->DataProvider() != nullptr)
+					continue;
+			}
+			for (long i = node->CountChildren() - 1; i >= 0; i--) {
+				if (IPerformanceCounter* child = node->ChildAt(i))
+					pending.push_back(child);
+			}
+		}
+	};
+	for (auto& [id, team] : fTeams)
+		team->selected = false;
+	for (const std::string& pattern : fSelection.paths) {
+		std::vector<std::string> components = split_counter_path(pattern);
+		if (components.size() < 2 || components[0] != "Teams")
+			continue;
+		for (auto& [id, node] : fTeamNodes) {
+			auto team = fTeams.find(id);
+			if (team == fTeams.end()
+				|| !matches(
+					{components.begin(), components.begin() + 2}, {"Teams", node->InternalName()}))
+				continue;
+			// The team is named; threads only when the path reaches them.
+			team->second->selected = true;
+			std::vector<IPerformanceCounter*> level{node};
+			for (size_t depth = 2; depth < components.size() && !level.empty(); depth++) {
+				std::vector<IPerformanceCounter*> next;
+				for (IPerformanceCounter* folder : level) {
+					for (long i = 0; i < folder->CountChildren(); i++) {
+						IPerformanceCounter* child = folder->ChildAt(i);
+						if (child != nullptr
+							&& (components[depth] == "*"
+								|| components[depth] == child->InternalName()))
+							next.push_back(child);
+					}
+				}
+				level = std::move(next);
+			}
+			if (components.size() >= 3 && components[2] == "Threads") {
+				for (IPerformanceCounter* matched : level)
+					want_threads_of(id, matched, true);
+			}
+		}
+	}
+	for (Team* team : pageTeams) {
+		auto node = fTeamNodes.find(team->id);
+		if (node != fTeamNodes.end())
+			want_threads_of(team->id, child_named(node->second, "Threads"), false);
+	}
+
+	for (auto& [id, team] : fTeams) {
+		auto found = wanted.find(id);
+		for (auto it = team->followed.begin(); it != team->followed.end();) {
+			if (found == wanted.end() || found->second.count(it->first) == 0)
+				it = team->followed.erase(it);
+			else
+				++it;
+		}
+		if (found == wanted.end())
+			continue;
+		for (auto& [threadId, entry] : found->second) {
+			auto known = team->followed.find(threadId);
+			if (known != team->followed.end()) {
+				known->second.selected = entry.selected;
+				continue;
+			}
+			IPerformanceCounter* node = entry.node;
+			std::optional<OwnedLeaf> cpu
+				= node ? copied_leaf(child_named(node, "CPU Usage")) : std::nullopt;
+			if (!cpu)
+				continue;
+			Thread thread;
+			thread.id = threadId;
+			thread.name = valid_utf8(node->Name());
+			thread.cpu = std::move(*cpu);
+			thread.selected = entry.selected;
+			fSampler.Sample(thread.cpu.leaf);
+			team->followed.emplace(threadId, std::move(thread));
+		}
+	}
+}
+
+ServedTick CServeSampler::Tick()
+{
+	ServedTick tick;
+	tick.sequence = ++fSequence;
+	bigtime_t previous = fSampler.TickTime();
+	fSampler.BeginTick();
+	tick.time = std::chrono::system_clock::now();
+	tick.intervalSeconds = (fSampler.TickTime() - previous) / 1e6;
+	_SampleTotals(tick);
+
+	CPointerList<IPerformanceCounter> roots;
+	fTree.Namespace()->EnumChildren("/", &roots);
+	IPerformanceCounter* teamsFolder = nullptr;
+	for (int32 i = 0; i < roots.CountItems(); i++) {
+		auto* root = static_cast<IPerformanceCounter*>(roots.ItemAt(i));
+		if (root != nullptr && strcmp(root->InternalName(), "Teams") == 0)
+			teamsFolder = root;
+	}
+	if (teamsFolder != nullptr)
+		_GatherTeams(teamsFolder);
+	else
+		fTeamNodes.clear();
+	_SampleTeams();
+
+	std::vector<Team*> byCPU;
+	for (auto& [id, team] : fTeams)
+		byCPU.push_back(team.get());
+	std::vector<Team*> byMemory = byCPU;
+	auto busier = [](const Team* a, const Team* b) {
+		double left = a->cpuPercent.value_or(-1);
+		double right = b->cpuPercent.value_or(-1);
+		return left != right ? left > right : a->id < b->id;
+	};
+	auto larger = [](const Team* a, const Team* b) {
+		double left = a->memoryReading.bytes.value_or(-1);
+		double right = b->memoryReading.bytes.value_or(-1);
+		return left != right ? left > right : a->id < b->id;
+	};
+	std::sort(byCPU.begin(), byCPU.end(), busier);
+	size_t top = std::min(fSelection.topTeams, byMemory.size());
+	std::partial_sort(
+		byMemory.begin(), byMemory.begin() + static_cast<long>(top), byMemory.end(), larger);
+	std::set<team_id> exported;
+	for (size_t i = 0; i < top; i++) {
+		exported.insert(byCPU[i]->id);
+		exported.insert(byMemory[i]->id);
+	}
+	std::vector<Team*> pageTeams(byCPU.begin(),
+		byCPU.begin() + static_cast<long>(std::min(fSelection.pageTeams, byCPU.size())));
+	_FollowThreads(pageTeams);
+
+	std::map<std::string, ServedProgram> programs;
+	for (auto& [name, seconds] : fEndedPrograms) {
+		programs[name].name = name;
+		programs[name].cpuSeconds = seconds;
+	}
+	for (Team* team : byCPU) {
+		ServedTeam served;
+		served.id = team->id;
+		served.name = team->name;
+		served.program = team->name;
+		served.cpuPercent = team->cpuPercent;
+		served.cpuSeconds = team->cpuSeconds;
+		served.memoryBytes = team->memoryReading.bytes;
+		served.threads = team->threadsReading.value;
+		served.selected = team->selected;
+		served.exported = team->selected || exported.count(team->id) != 0;
+		for (auto& [threadId, thread] : team->followed) {
+			// A thread followed since this tick has only its starting point.
+			Reading reading;
+			if (thread.cpu.leaf.lastSample != fSampler.TickTime())
+				reading = fSampler.Sample(thread.cpu.leaf);
+			thread.cpuSeconds += _CPUSeconds(reading);
+			thread.cpuPercent = reading.percent;
+			served.threadList.push_back(
+				{threadId, thread.name, thread.cpuPercent, thread.cpuSeconds, thread.selected});
+			_Record(thread.cpu.leaf, reading, tick);
+		}
+		if (served.exported) {
+			tick.health.teamsExported++;
+			if (team->cpu)
+				_Record(team->cpu->leaf, team->cpuReading, tick);
+			if (team->memory)
+				_Record(team->memory->leaf, team->memoryReading, tick);
+			if (team->threadCount)
+				_Record(team->threadCount->leaf, team->threadsReading, tick);
+		}
+		ServedProgram& program = programs[team->name];
+		program.name = team->name;
+		program.cpuSeconds += team->cpuSeconds;
+		program.memoryBytes += team->memoryReading.bytes.value_or(0);
+		program.teams++;
+		tick.teams.push_back(std::move(served));
+	}
+	for (auto& [name, program] : programs)
+		tick.programs.push_back(program);
+	tick.health.teamsSampled = fTeams.size();
+	fTeamNodes.clear();
+	return tick;
+}
+
+} // namespace vantora::host

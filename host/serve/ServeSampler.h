@@ -1,0 +1,78 @@
+// The sampling behind `vantora serve`: one tick reads the totals and volumes,
+// every team's CPU time and memory, and the threads asked for, and
+// accumulates CPU time into totals that never go back. Teams are gathered
+// afresh at every tick, so new ones are sampled from their first tick on.
+#ifndef VANTORA_HOST_SERVE_SERVE_SAMPLER_H
+#define VANTORA_HOST_SERVE_SERVE_SAMPLER_H
+
+#include "ServedTick.h"
+
+#include "../CounterTree.h"
+#include "../Sampler.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantora::host {
+
+struct ServeSelection {
+	std::vector<std::string> paths; // tree paths, "*" matching any child
+	size_t topTeams = 20; // by CPU and by memory
+	size_t pageTeams = 10; // the busiest, whose threads the page shows
+};
+
+class CServeSampler {
+public:
+	CServeSampler(CCounterTree& tree, ServeSelection selection);
+	~CServeSampler();
+
+	CServeSampler(const CServeSampler&) = delete;
+	CServeSampler& operator=(const CServeSampler&) = delete;
+
+	// Takes the starting points; ticks give values from then on.
+	void Start();
+	ServedTick Tick();
+
+private:
+	struct Thread;
+	struct Team;
+	struct Volume;
+
+	void _FindTotals();
+	void _SampleTotals(ServedTick& tick);
+	// Gathers "/Teams" of this tick's tree: teams already held keep their
+	// providers and totals, new ones take their starting points, and those
+	// gone leave, their CPU time kept in their program's total.
+	void _GatherTeams(IPerformanceCounter* teamsFolder);
+	void _SampleTeams();
+	// The threads whose CPU time this tick follows, by team: those below the
+	// selected paths and those of the teams the page shows.
+	void _FollowThreads(const std::vector<Team*>& pageTeams);
+	void _Record(const WatchedLeaf& leaf, const Reading& reading, ServedTick& tick);
+	Reading _Sample(std::optional<WatchedLeaf>& leaf, ServedTick& tick);
+	double _CPUSeconds(const Reading& reading) const;
+
+	CCounterTree& fTree;
+	ServeSelection fSelection;
+	CSampler fSampler;
+	uint64_t fSequence = 0;
+	std::vector<std::pair<std::string, WatchedLeaf>> fCPUs;
+	std::vector<double> fCPUBusySeconds;
+	std::optional<WatchedLeaf> fAverage;
+	double fAllBusySeconds = 0;
+	std::optional<WatchedLeaf> fMemory;
+	std::optional<WatchedLeaf> fThreadCount;
+	std::optional<WatchedLeaf> fTeamCount;
+	std::vector<std::unique_ptr<Volume>> fVolumes;
+	std::map<team_id, std::unique_ptr<Team>> fTeams;
+	std::map<team_id, IPerformanceCounter*> fTeamNodes; // this tick's
+	// The CPU time of each program's ended teams.
+	std::map<std::string, double> fEndedPrograms;
+};
+
+} // namespace vantora::host
+
+#endif

@@ -1,0 +1,92 @@
+// What one tick of `vantora serve` measured, as every reader sees it: built
+// by the sampling thread, then shared read-only, so any number of scrapes
+// and pages cost no sampling and all see the same values.
+#ifndef VANTORA_HOST_SERVE_SERVED_TICK_H
+#define VANTORA_HOST_SERVE_SERVED_TICK_H
+
+#include "../ReadingFormat.h"
+
+#include <SupportDefs.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantora::host {
+
+struct ServedCPU {
+	std::string name; // "CPU 1"
+	std::string label; // "1"
+	std::optional<double> percent;
+	double busySeconds = 0; // accumulated since the server started
+};
+
+struct ServedVolume {
+	std::string name;
+	std::optional<double> usedBytes;
+	std::optional<double> capacityBytes;
+	std::optional<double> usedRatio;
+};
+
+struct ServedThread {
+	thread_id id = -1;
+	std::string name;
+	std::optional<double> cpuPercent;
+	double cpuSeconds = 0;
+	bool selected = false; // exported: named by --select
+};
+
+struct ServedTeam {
+	team_id id = -1;
+	std::string name;
+	std::string program;
+	std::optional<double> cpuPercent;
+	double cpuSeconds = 0; // accumulated from the team's first sample
+	std::optional<double> memoryBytes;
+	std::optional<double> threads;
+	bool exported = false; // in /metrics this tick
+	bool selected = false; // named by --select
+	std::vector<ServedThread> threadList; // sampled for the page or --select
+};
+
+struct ServedProgram {
+	std::string name;
+	double cpuSeconds = 0; // its ended teams' included
+	double memoryBytes = 0;
+	int64_t teams = 0;
+};
+
+struct ServeHealth {
+	uint64_t ticks = 0;
+	uint64_t overruns = 0; // ticks that took longer than the interval
+	double tickSeconds = 0; // the last tick's sampling time
+	double lateSeconds = 0; // how much later than planned it began
+	size_t teamsSampled = 0;
+	size_t teamsExported = 0;
+};
+
+struct ServedTick {
+	uint64_t sequence = 0;
+	WallTime time;
+	double intervalSeconds = 0; // since the previous tick
+	std::vector<ServedCPU> cpus;
+	std::optional<double> averagePercent;
+	double allBusySeconds = 0; // every CPU's, summed
+	std::optional<double> memoryUsedBytes;
+	std::optional<double> memoryTotalBytes;
+	std::optional<double> threadCount;
+	std::optional<double> teamCount;
+	std::vector<ServedVolume> volumes;
+	std::vector<ServedTeam> teams; // by CPU, the busiest first; every team held
+	std::vector<ServedProgram> programs;
+	ServeHealth health;
+	// The readings of the tick, as `get --json` gives them.
+	nlohmann::ordered_json readings = nlohmann::ordered_json::array();
+};
+
+} // namespace vantora::host
+
+#endif

@@ -1,0 +1,143 @@
+"""A real Prometheus scrapes `vantora serve` every second: the target is up,
+a busy child's CPU rate matches /proc, a volume's capacity matches statvfs,
+an ended team leaves, and promtool finds nothing wrong with a scrape."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+
+from serve_support import (Server, cpu_seconds_of, fail, free_port, get, get_json, metrics,
+                           vantora_from_arguments, wait_for)
+
+
+BUSY_THIRD = """
+import time
+while True:
+    until = time.process_time() + 0.03
+    while time.process_time() < until:
+        pass
+    time.sleep(0.06)
+"""
+
+
+def query(prometheus, expression, at=None):
+    parameters = {"query": expression}
+    if at is not None:
+        parameters["time"] = "%.3f" % at
+    answer = get_json(prometheus + "/api/v1/query?" + urllib.parse.urlencode(parameters))
+    if answer.get("status") != "success":
+        fail("query %s: %r" % (expression, answer))
+    return answer["data"]["result"]
+
+
+def start_prometheus(folder, target):
+    """Prometheus on a free loopback port; a port taken meanwhile is retried."""
+    config = os.path.join(folder, "prometheus.yml")
+    with open(config, "w") as out:
+        out.write("global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
+                  "scrape_configs:\n  - job_name: vantora\n"
+                  "    static_configs:\n      - targets: ['%s']\n" % target)
+    for attempt in range(5):
+        port = free_port()
+        process = subprocess.Popen(
+            ["prometheus", "--config.file=" + config,
+             "--storage.tsdb.path=" + os.path.join(folder, "data-%d" % attempt),
+             "--web.listen-address=127.0.0.1:%d" % port, "--log.level=warn"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        url = "http://127.0.0.1:%d" % port
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and process.poll() is None:
+            if _ready(url):
+                return process, url
+            time.sleep(0.2)
+        process.kill()
+        process.wait()
+    fail("prometheus did not start")
+
+
+def _ready(url):
+    try:
+        return get(url + "/-/ready", timeout=2)[0] == 200
+    except OSError:
+        return False
+
+
+def main():
+    vantora = vantora_from_arguments()
+    if shutil.which("prometheus") is None or shutil.which("promtool") is None:
+        fail("prometheus and promtool are needed (apt-get install prometheus)")
+    # Busy a third of the time: a share a loaded machine still grants, so
+    # that the rate does not swing within the window.
+    busy = subprocess.Popen([sys.executable, "-c", BUSY_THIRD])
+    idle = subprocess.Popen(["sleep", "600"])
+    folder = tempfile.mkdtemp(prefix="vantora-prometheus-")
+    prometheus = None
+    try:
+        # Both are selected, so they are exported whatever else the machine runs.
+        with Server(vantora, "--interval", "1", "--select", "/Teams/%d" % busy.pid,
+                    "--select", "/Teams/%d" % idle.pid) as server:
+            wait_for("the busy child in /metrics",
+                     lambda: 'team="%d"' % busy.pid in metrics(server), 20)
+            check = subprocess.run(["promtool", "check", "metrics"], input=metrics(server),
+                                   capture_output=True, text=True)
+            if check.returncode != 0 or check.stdout.strip() or check.stderr.strip():
+                fail("promtool check metrics: %s%s" % (check.stdout, check.stderr))
+
+            prometheus, url = start_prometheus(folder, "127.0.0.1:%d" % server.port)
+            wait_for("up == 1", lambda: [r for r in query(url, "up") if r["value"][1] == "1"], 30)
+            series = 'vantora_team_cpu_seconds_total{team="%d"}' % busy.pid
+            wait_for("a few scrapes of the busy child",
+                     lambda: len(query(url, "count_over_time(%s[1m])" % series)) == 1
+                     and float(query(url, "count_over_time(%s[1m])" % series)[0]["value"][1]) >= 4,
+                     30)
+            start, start_cpu = time.time(), cpu_seconds_of(busy.pid)
+            time.sleep(10)
+            end, end_cpu = time.time(), cpu_seconds_of(busy.pid)
+            # The scrape that covers `end` must have landed before asking.
+            time.sleep(2.5)
+            window = int(round(end - start))
+            expected = (end_cpu - start_cpu) / (end - start)
+            result = query(url, "rate(%s[%ds])" % (series, window), at=end)
+            if not result:
+                fail("no rate for the busy child")
+            rate = float(result[0]["value"][1])
+            if abs(rate - expected) > 0.2 * expected:
+                fail("busy child: rate %.3f, /proc says %.3f CPU over %d s"
+                     % (rate, expected, window))
+            print("busy child: rate %.3f CPU, /proc %.3f" % (rate, expected))
+
+            stat = os.statvfs("/")
+            capacity = stat.f_blocks * stat.f_frsize
+            volumes = query(url, "vantora_volume_capacity_bytes")
+            # The provider gives MiB as a float: exact to its 24 bits.
+            if not any(abs(float(v["value"][1]) - capacity) <= capacity * 2 ** -22
+                       for v in volumes):
+                fail("no volume of capacity %d: %r" % (capacity, volumes))
+
+            wait_for("the idle child exported",
+                     lambda: query(url, 'vantora_team_memory_bytes{team="%d"}' % idle.pid), 20)
+            idle.kill()
+            idle.wait()
+            wait_for("the ended child gone from the latest scrape",
+                     lambda: not query(url, 'vantora_team_memory_bytes{team="%d"}' % idle.pid),
+                     20)
+            wait_for("the ended child gone from /metrics",
+                     lambda: 'team="%d"' % idle.pid not in metrics(server), 10)
+    finally:
+        busy.kill()
+        idle.kill()
+        busy.wait()
+        idle.wait()
+        if prometheus is not None:
+            prometheus.kill()
+            prometheus.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
