@@ -134,8 +134,9 @@ TEST(OverviewSettings, ReadWrittenAndRefusedLineByLine)
 	EXPECT_TRUE(read.sharesOfOneCPU);
 
 	OverviewSettings kept;
-	parse_settings("# note\n\n  sort = name  \ninterval = nan\ninterval = 0\ncolour = always\n"
-				   "sort\ncolor = loud\ninterval=3\n",
+	parse_settings(
+		"# note\n\n  sort = name  # by name\ninterval = nan\ninterval = 0\ncolour = always\n"
+		"sort\ncolor = loud\ninterval=3\n",
 		kept, problems);
 	EXPECT_EQ(kept.sort, OverviewSort::kName);
 	EXPECT_DOUBLE_EQ(kept.interval, 3);
