@@ -17,6 +17,7 @@ bool load_counter_tree(host::CCounterTree& tree)
 	bool loaded = tree.Load(problems);
 	for (const std::string& problem : problems)
 		fail(problem);
+	tree.Namespace()->SetWarningSink([](const std::string& warning) { fail(warning); });
 	return loaded;
 }
 

@@ -13,7 +13,8 @@
 
 namespace vantora::cli {
 
-// Loads the add-ons into `tree`; what went wrong goes to stderr.
+// Loads the add-ons into `tree`; what went wrong, and later every path two
+// add-ons both publish, goes to stderr.
 bool load_counter_tree(host::CCounterTree& tree);
 
 // "vantora: <message>" on stderr, shown by the system text rule; returns

@@ -99,7 +99,8 @@ bool restore_leaves(const std::string& file, std::vector<std::unique_ptr<IDataPr
 		auto* provider = dynamic_cast<IDataProvider*>(object.get());
 		if (provider == nullptr) {
 			fail(file + ": \"" + counter.path + "\" cannot be restored: "
-				+ (object ? "the archive holds no data provider" : status_text(status)));
+				+ (object ? "the archive holds no data provider"
+						  : describe_instantiation_failure(&counter.archive, status).String()));
 			return false;
 		}
 		object.release();
