@@ -264,6 +264,13 @@ status_t CBpfSystemSource::GetTeamUsage(team_id team, team_usage_info& info)
 	return fFiles->GetTeamUsage(team, info);
 }
 
+// statm, one small read of a kept descriptor within a tick, is what the
+// file source answers with.
+status_t CBpfSystemSource::GetTeamMemory(team_id team, team_memory_info& info)
+{
+	return fFiles->GetTeamMemory(team, info);
+}
+
 status_t CBpfSystemSource::ListThreads(team_id team, std::vector<thread_id>& threads)
 {
 	{
