@@ -29,13 +29,16 @@ const auto kPatience = std::chrono::seconds(15);
 class CTerminalSession {
 public:
 	CTerminalSession(const std::vector<std::string>& args, unsigned short columns = 100,
-		unsigned short rows = 30, const std::string& sysroot = "")
+		unsigned short rows = 30, const std::string& sysroot = "", const char* term = "xterm")
 	{
 		struct winsize size = {rows, columns, 0, 0};
 		std::string config = testing::TempDir() + "vantora-no-config";
 		fPid = forkpty(&fTerminal, nullptr, nullptr, &size);
 		if (fPid == 0) {
-			setenv("TERM", "xterm", 1);
+			if (term != nullptr)
+				setenv("TERM", term, 1);
+			else
+				unsetenv("TERM");
 			setenv("XDG_CONFIG_HOME", config.c_str(), 1);
 			if (!sysroot.empty())
 				setenv("VANTORA_SYSROOT", sysroot.c_str(), 1);
@@ -295,6 +298,17 @@ TEST(OverviewOnATerminal, EveryEndingGivesTheTerminalBack)
 		EXPECT_EQ(session.WaitForExit(), 0) << c.how;
 		EXPECT_TRUE(as_found(session.Mode(), session.FirstMode())) << c.how;
 		EXPECT_NE(session.Out().rfind(kLeave), std::string::npos) << c.how;
+	}
+}
+
+TEST(OverviewOnATerminal, ADumbTerminalGetsNoEscapeSequences)
+{
+	for (const char* term : {"dumb", static_cast<const char*>(nullptr)}) {
+		CTerminalSession session(
+			{"--count", "2", "--interval", "0.2", "--color=always"}, 100, 30, "", term);
+		EXPECT_EQ(session.WaitForExit(), 0);
+		EXPECT_NE(session.Out().find(" NAME"), std::string::npos) << session.Out();
+		EXPECT_EQ(session.Out().find('\033'), std::string::npos) << (term ? term : "unset");
 	}
 }
 
