@@ -7,8 +7,11 @@
 int main(int argc, char** argv)
 {
 	using namespace vantora::cli;
+	// Named here, so that usage lines show "vantora" and not the path it was started by.
 	CLI::App app{"vantora - a live overview of the system, and commands to browse and sample the "
-				 "counters of the loaded add-ons. Without a command it shows the live overview."};
+				 "counters of the loaded add-ons. Without a command it shows the live overview.",
+		"vantora"};
+	app.set_version_flag("--version", "vantora " VANTORA_VERSION);
 	app.require_subcommand(0, 1);
 	CommandBody run;
 	CommandBody overview = add_overview_options(app);
@@ -24,8 +27,10 @@ int main(int argc, char** argv)
 		return app.exit(help);
 	} catch (const CLI::CallForAllHelp& help) {
 		return app.exit(help);
+	} catch (const CLI::CallForVersion& version) {
+		return app.exit(version);
 	} catch (const CLI::ParseError& error) {
-		app.exit(error);
+		std::cerr << "vantora: " << error.what() << " (see vantora --help)\n";
 		return kExitUsage;
 	}
 	if (run && overview_options_given(app)) {
