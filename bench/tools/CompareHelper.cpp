@@ -16,9 +16,13 @@
 //                         the leaves' count and each tick's CPU time, whole
 //                         and spent on the teams' and the threads' leaves;
 //                         with a file of pids, only those teams' leaves
+//   source-load           makes the system source VANTORA_SOURCE asks for;
+//                         prints the CPU time that took and which source runs
 #include <bench/support/LoadSpawner.h>
 #include <host/CounterTree.h>
 #include <host/Sampler.h>
+
+#include <SystemSource.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -42,7 +46,8 @@ int usage()
 {
 	fprintf(stderr,
 		"usage: compare_helper load N M READY | busy BYTES READY | churn RATE READY\n"
-		"       | cputime CMD [ARG...] | first-output CMD [ARG...] | full-tick K [PIDS]\n");
+		"       | cputime CMD [ARG...] | first-output CMD [ARG...] | full-tick K [PIDS]\n"
+		"       | source-load\n");
 	return 2;
 }
 
@@ -286,6 +291,15 @@ int run_full_tick(int ticks, const char* pidsFile)
 	return 0;
 }
 
+// The BPF source's open, load, verify and attach happen here.
+int run_source_load()
+{
+	double start = process_cpu_seconds();
+	std::string description = vantora::system_source_description();
+	printf("load %.6f %s\n", process_cpu_seconds() - start, description.c_str());
+	return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -302,5 +316,7 @@ int main(int argc, char** argv)
 		return run_first_output(argv + 2);
 	if ((argc == 3 || argc == 4) && strcmp(argv[1], "full-tick") == 0)
 		return run_full_tick(atoi(argv[2]), argc == 4 ? argv[3] : nullptr);
+	if (argc == 2 && strcmp(argv[1], "source-load") == 0)
+		return run_source_load();
 	return usage();
 }

@@ -30,13 +30,16 @@ char state_letter(const vantora_task_record& task)
 }
 
 // As the kernel shares a group's runtime between user and system time for
-// /proc: in the ratio of the ticks each got.
+// /proc: in the ratio of the ticks each got, all of it user time when no
+// tick fell in the kernel (none at all, too).
 void adjusted_usage(uint64 runtime, uint64 user, uint64 system, team_usage_info& info)
 {
 	uint64 kernel = 0;
-	if (user == 0)
+	if (system == 0)
+		kernel = 0;
+	else if (user == 0)
 		kernel = runtime;
-	else if (system != 0)
+	else
 		kernel = static_cast<uint64>(
 			static_cast<unsigned __int128>(runtime) * system / (user + system));
 	info.kernel_time = nanoseconds_to_microseconds(kernel);
