@@ -269,7 +269,7 @@ status_t write_archive_file(const std::string& path, const std::vector<ArchivedC
 	if (status != B_OK)
 		return fail(error, path, problem, status);
 	std::string resolved;
-	mode_t mode;
+	mode_t mode = 0600; // save_target sets it; the value only quiets a false warning
 	status = save_target(path, resolved, mode, error);
 	if (status != B_OK)
 		return status;

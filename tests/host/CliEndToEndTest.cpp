@@ -128,7 +128,8 @@ TEST(CliEndToEnd, WatchPrintsAValidJSONLinePerValueAndTick)
 	ASSERT_EQ(csv.exitCode, 0) << csv.err;
 	std::vector<std::string> rows = lines_of(csv.out);
 	ASSERT_EQ(rows.size(), 3u) << csv.out;
-	EXPECT_EQ(rows[0], "time,path,name,display_name,flags,unit,value,percent,bytes");
+	EXPECT_EQ(
+		rows[0], "time,path,name,display_name,flags,unit,value,percent,bytes,flag_names,unit_name");
 	EXPECT_NE(
 		rows[1].find(",/Total/Memory Usage,Memory Usage,Memory Usage,1,4,"), std::string::npos)
 		<< rows[1];
