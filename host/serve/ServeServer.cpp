@@ -288,8 +288,8 @@ void CServeServer::_Route()
 		server.Get(path, [content, type](const httplib::Request&, httplib::Response& response) {
 			std::string_view body = content();
 			response.set_content(body.data(), body.size(), type);
-			response.set_header(
-				"Content-Security-Policy", "default-src 'self'; style-src 'self' 'unsafe-inline'");
+			response.set_header("Content-Security-Policy",
+				"default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'");
 		});
 	};
 	asset("/", page_html, "text/html; charset=utf-8");
