@@ -11,6 +11,7 @@
 #include <SupportDefs.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vantora {
@@ -61,6 +62,8 @@ public:
 // The source every kit query uses. Until one is installed, the Linux source
 // under VANTORA_SYSROOT (default "/") is made on first use.
 ISystemSource& system_source();
+// Which Linux source the default is and why it was chosen, for --version.
+std::string system_source_description();
 // Installs a source (null: back to the default) and returns the previous
 // one, so that a test can restore it.
 std::shared_ptr<ISystemSource> set_system_source(std::shared_ptr<ISystemSource> source);

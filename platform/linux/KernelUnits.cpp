@@ -35,6 +35,12 @@ bigtime_t nanoseconds_to_microseconds(uint64 nanoseconds)
 	return static_cast<bigtime_t>(nanoseconds / 1000);
 }
 
+uint64 nanoseconds_to_ticks(uint64 nanoseconds)
+{
+	return static_cast<uint64>(
+		static_cast<unsigned __int128>(nanoseconds) * ticks_per_second() / 1000000000);
+}
+
 int32 page_size()
 {
 	static const int32 sSize = [] {

@@ -7,8 +7,8 @@
 #include "TaskStat.h"
 #include "TaskStatus.h"
 #include "TextFields.h"
+#include "ThreadFacts.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -16,40 +16,6 @@
 namespace vantora {
 
 namespace {
-
-thread_state thread_state_of(char state)
-{
-	switch (state) {
-		case 'R':
-			return B_THREAD_RUNNING;
-		case 'S':
-		case 'I':
-			return B_THREAD_ASLEEP;
-		case 'T':
-		case 't':
-			return B_THREAD_SUSPENDED;
-		default: // D (uninterruptible), Z, X and the rest
-			return B_THREAD_WAITING;
-	}
-}
-
-// The scheduler's runtime is exact to the nanosecond where stat's ticks
-// count whole 10 ms; the ticks only tell how it splits into user and
-// kernel time.
-void split_times(const TaskStat& stat, uint64 runtimeNanoseconds, thread_info& info)
-{
-	bigtime_t total = nanoseconds_to_microseconds(runtimeNanoseconds);
-	uint64 ticks = stat.userTicks + stat.systemTicks;
-	if (ticks == 0) {
-		bool kernel = (stat.flags & kKernelThreadFlag) != 0;
-		info.user_time = kernel ? 0 : total;
-		info.kernel_time = kernel ? total : 0;
-		return;
-	}
-	info.user_time
-		= static_cast<bigtime_t>(static_cast<unsigned __int128>(total) * stat.userTicks / ticks);
-	info.kernel_time = total - info.user_time;
-}
 
 // /proc/TEAM/task/THREAD, or /proc/THREAD/task/THREAD for a team not known.
 status_t open_task(
@@ -123,15 +89,15 @@ status_t CLinuxSystemSource::GetThreadInfo(team_id team, thread_id thread, threa
 	}
 	copy_utf8(info.name, stat.name);
 	info.state = thread_state_of(stat.state);
-	info.priority
-		= static_cast<int32>(std::max<int64>(1, 10 - std::clamp<int64>(stat.nice, -20, 19)));
+	info.priority = thread_priority(stat.nice);
 
 	// Without schedstat (no CONFIG_SCHED_INFO) the ticks are all there is.
 	std::string schedstat;
 	uint64 runtime;
 	if (read_file(directory.Fd(), "schedstat", schedstat, ReadMode::kOneShot) == B_OK
 		&& parse_schedstat_runtime(schedstat, runtime) == B_OK) {
-		split_times(stat, runtime, info);
+		split_times(
+			stat.userTicks, stat.systemTicks, (stat.flags & kKernelThreadFlag) != 0, runtime, info);
 	} else {
 		info.user_time = ticks_to_microseconds(stat.userTicks);
 		info.kernel_time = ticks_to_microseconds(stat.systemTicks);

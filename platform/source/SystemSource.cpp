@@ -1,6 +1,6 @@
 #include <SystemSource.h>
 
-#include "../linux/LinuxSystemSource.h"
+#include "../linux/LinuxSourceChoice.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -11,11 +11,16 @@ namespace {
 
 std::mutex sSourceLock;
 std::shared_ptr<ISystemSource> sSource;
+std::function<std::string()> sDescribe;
 
 std::shared_ptr<ISystemSource> make_default_source()
 {
 	const char* root = getenv("VANTORA_SYSROOT");
-	return std::make_shared<CLinuxSystemSource>(root != nullptr && root[0] != '\0' ? root : "/");
+	const char* setting = getenv("VANTORA_SOURCE");
+	SourceChoice choice = choose_linux_source(
+		setting != nullptr ? setting : "", root != nullptr && root[0] != '\0' ? root : "/");
+	sDescribe = std::move(choice.describe);
+	return choice.source;
 }
 
 } // namespace
@@ -26,6 +31,14 @@ ISystemSource& system_source()
 	if (!sSource)
 		sSource = make_default_source();
 	return *sSource;
+}
+
+std::string system_source_description()
+{
+	std::lock_guard<std::mutex> lock(sSourceLock);
+	if (!sSource)
+		sSource = make_default_source();
+	return sDescribe ? sDescribe() : std::string("installed by the caller");
 }
 
 std::shared_ptr<ISystemSource> set_system_source(std::shared_ptr<ISystemSource> source)

@@ -1,0 +1,67 @@
+#include "LinuxSourceChoice.h"
+
+#include "LinuxSystemSource.h"
+
+#ifdef VANTORA_HAVE_BPF
+#include "bpf/BpfSystemSource.h"
+#endif
+
+#include <cstdio>
+
+namespace vantora {
+
+namespace {
+
+SourceChoice files_because(std::shared_ptr<ISystemSource> files, const std::string& why)
+{
+	std::string description = "files (" + why + ")";
+	return {std::move(files), [description] { return description; }};
+}
+
+} // namespace
+
+SourceChoice choose_linux_source(std::string_view setting, const std::string& root)
+{
+	return choose_linux_source(setting, root, nullptr);
+}
+
+SourceChoice choose_linux_source(
+	std::string_view setting, const std::string& root, const BpfObjectImage* image)
+{
+	auto files = std::make_shared<CLinuxSystemSource>(root);
+	bool asked = setting == "bpf";
+	if (setting == "files")
+		return files_because(files, "VANTORA_SOURCE=files");
+	if (!asked && !setting.empty() && setting != "auto") {
+		fprintf(stderr, "vantora: VANTORA_SOURCE=%.*s is none of auto, bpf, files; using auto\n",
+			static_cast<int>(setting.size()), setting.data());
+	}
+	std::string problem;
+	if (root != "/") {
+		problem = "a system recorded under " + root + " has no task list to walk";
+	} else {
+#ifdef VANTORA_HAVE_BPF
+		auto walk = std::make_unique<CBpfTaskWalk>();
+		BpfObjectImage built = built_task_walk();
+		if (walk->Load(image != nullptr ? *image : built, problem) == B_OK) {
+			auto bpf = std::make_shared<CBpfSystemSource>(files, std::move(walk));
+			std::weak_ptr<CBpfSystemSource> watched = bpf;
+			return {bpf, [watched] {
+						auto source = watched.lock();
+						std::string failed = source ? source->Problem() : std::string();
+						return failed.empty() ? std::string("bpf (the kernel's task iterators)")
+											  : "files (the BPF source failed: " + failed + ")";
+					}};
+		}
+#else
+		(void)image;
+		problem = "built without the BPF source";
+#endif
+	}
+	if (asked)
+		fprintf(stderr, "vantora: no BPF source (%s); reading the system from its files\n",
+			problem.c_str());
+	return files_because(files, "BPF: " + problem);
+}
+
+} // namespace vantora

@@ -1,0 +1,34 @@
+// Which Linux source reads the system, chosen once at start from
+// VANTORA_SOURCE: "files" reads /proc and the rest as files; "bpf" and
+// "auto" (the default) read the task list through the kernel's task
+// iterators where they load and verify, else the files. Only "bpf" says on
+// standard error, in one line, that it could not be had.
+#ifndef VANTORA_LINUX_SOURCE_CHOICE_H
+#define VANTORA_LINUX_SOURCE_CHOICE_H
+
+#include <SystemSource.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vantora {
+
+struct BpfObjectImage;
+
+struct SourceChoice {
+	std::shared_ptr<ISystemSource> source;
+	// Which source answers and why; it may change once, when the BPF source
+	// fails and hands over to the files.
+	std::function<std::string()> describe;
+};
+
+SourceChoice choose_linux_source(std::string_view setting, const std::string& root);
+// The same with a BPF object of the caller's (null: the built one).
+SourceChoice choose_linux_source(
+	std::string_view setting, const std::string& root, const BpfObjectImage* image);
+
+} // namespace vantora
+
+#endif

@@ -1,0 +1,45 @@
+#include "ThreadFacts.h"
+
+#include "KernelUnits.h"
+
+#include <algorithm>
+
+namespace vantora {
+
+thread_state thread_state_of(char state)
+{
+	switch (state) {
+		case 'R':
+			return B_THREAD_RUNNING;
+		case 'S':
+		case 'I':
+			return B_THREAD_ASLEEP;
+		case 'T':
+		case 't':
+			return B_THREAD_SUSPENDED;
+		default: // D (uninterruptible), Z, X and the rest
+			return B_THREAD_WAITING;
+	}
+}
+
+int32 thread_priority(int64 nice)
+{
+	return static_cast<int32>(std::max<int64>(1, 10 - std::clamp<int64>(nice, -20, 19)));
+}
+
+void split_times(uint64 userTicks, uint64 systemTicks, bool kernelThread, uint64 runtimeNanoseconds,
+	thread_info& info)
+{
+	bigtime_t total = nanoseconds_to_microseconds(runtimeNanoseconds);
+	uint64 ticks = userTicks + systemTicks;
+	if (ticks == 0) {
+		info.user_time = kernelThread ? 0 : total;
+		info.kernel_time = kernelThread ? total : 0;
+		return;
+	}
+	info.user_time
+		= static_cast<bigtime_t>(static_cast<unsigned __int128>(total) * userTicks / ticks);
+	info.kernel_time = total - info.user_time;
+}
+
+} // namespace vantora

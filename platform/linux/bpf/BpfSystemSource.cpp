@@ -1,0 +1,338 @@
+#include "BpfSystemSource.h"
+
+#include "../CommandLine.h"
+#include "../KernelUnits.h"
+#include "../ProcFiles.h"
+#include "../TaskStat.h"
+#include "../TextFields.h"
+#include "../ThreadFacts.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace vantora {
+
+namespace {
+
+constexpr uint32 kIdleState = 0x402; // TASK_IDLE: uninterruptible, not counted as load
+
+// The letter /proc shows, from the lowest reported state bit set.
+char state_letter(const vantora_task_record& task)
+{
+	static const char kLetters[] = "RSDTtXZPI";
+	if (task.state == kIdleState)
+		return 'I';
+	uint32 state = (task.state | task.exit_state) & 0x7f;
+	int index = state == 0 ? 0 : 32 - __builtin_clz(state);
+	return kLetters[index];
+}
+
+// As the kernel shares a group's runtime between user and system time for
+// /proc: in the ratio of the ticks each got.
+void adjusted_usage(uint64 runtime, uint64 user, uint64 system, team_usage_info& info)
+{
+	uint64 kernel = 0;
+	if (user == 0)
+		kernel = runtime;
+	else if (system != 0)
+		kernel = static_cast<uint64>(
+			static_cast<unsigned __int128>(runtime) * system / (user + system));
+	info.kernel_time = nanoseconds_to_microseconds(kernel);
+	info.user_time = nanoseconds_to_microseconds(runtime - kernel);
+}
+
+// The arguments as the file source gives them: the command line, or for
+// those without one the name the kernel shows in stat, which for kernel
+// threads is longer than the task's own.
+void read_args(team_id team, char (&args)[B_PATH_NAME_LENGTH])
+{
+	char path[64];
+	std::string statText;
+	std::string cmdline;
+	TaskStat stat;
+	snprintf(path, sizeof(path), "/proc/%d/stat", team);
+	if (read_file(AT_FDCWD, path, statText, ReadMode::kOneShot) != B_OK
+		|| parse_task_stat(statText, stat) != B_OK)
+		return;
+	snprintf(path, sizeof(path), "/proc/%d/cmdline", team);
+	if (read_file(AT_FDCWD, path, cmdline, ReadMode::kOneShot, sizeof(args)) != B_OK)
+		cmdline.clear();
+	copy_utf8(args, team_args(cmdline, stat.name));
+}
+
+} // namespace
+
+CBpfSystemSource::CBpfSystemSource(
+	std::shared_ptr<ISystemSource> files, std::unique_ptr<CBpfTaskWalk> walk) :
+	fFiles(std::move(files)),
+	fWalk(std::move(walk))
+{
+}
+
+CBpfSystemSource::~CBpfSystemSource() = default;
+
+std::string CBpfSystemSource::Problem() const
+{
+	std::lock_guard<std::mutex> hold(fLock);
+	return fProblem;
+}
+
+void CBpfSystemSource::_Fail(const std::string& problem)
+{
+	fProblem = problem;
+	fFailed = true;
+	fprintf(
+		stderr, "vantora: %s; reading the system from its files from now on\n", problem.c_str());
+}
+
+bool CBpfSystemSource::_Walked()
+{
+	uint64 tick = sampling_tick();
+	if (fFailed || tick == 0)
+		return false;
+	if (tick == fTick)
+		return true;
+	std::string problem;
+	if (fWalk->WalkTasks(fTasks, problem) != B_OK) {
+		_Fail(problem);
+		return false;
+	}
+	fTick = tick;
+	fImagesCounted = false;
+	fTeams.clear();
+	fThreads.clear();
+	fTeamIds.clear();
+	std::sort(fTasks.begin(), fTasks.end(),
+		[](const vantora_task_record& a, const vantora_task_record& b) {
+			return a.thread < b.thread;
+		});
+	for (size_t index = 0; index < fTasks.size(); index++) {
+		const vantora_task_record& task = fTasks[index];
+		fThreads[task.thread] = index;
+		Team& team = fTeams[task.team];
+		if (task.thread == task.team)
+			team.leader = index;
+		team.threads.push_back(task.thread);
+		team.runtime += task.runtime;
+		team.user += task.user;
+		team.system += task.system;
+	}
+	// A group whose leader is not listed (reaped, its threads ending) is no
+	// team, as /proc does not list it either.
+	for (auto entry = fTeams.begin(); entry != fTeams.end();) {
+		Team& team = entry->second;
+		const vantora_task_record& leader = fTasks[team.leader];
+		if (leader.thread != entry->first) {
+			entry = fTeams.erase(entry);
+			continue;
+		}
+		team.runtime += leader.ended_runtime;
+		team.user += leader.ended_user;
+		team.system += leader.ended_system;
+		fTeamIds.push_back(entry->first);
+		++entry;
+	}
+	std::sort(fTeamIds.begin(), fTeamIds.end());
+	for (auto known = fKnown.begin(); known != fKnown.end();)
+		known = fTeams.count(known->first) != 0 ? std::next(known) : fKnown.erase(known);
+	return true;
+}
+
+CBpfSystemSource::Known* CBpfSystemSource::_Know(team_id team, const vantora_task_record& leader)
+{
+	Known& known = fKnown[team];
+	// A reused id is a new team.
+	if (!known.named || known.startBoottime != leader.start_boottime) {
+		known = Known();
+		known.startBoottime = leader.start_boottime;
+		known.named = true;
+		read_args(team, known.args);
+	}
+	return &known;
+}
+
+// One walk of everyone's mappings costs less than a link per team once
+// more than a few teams need theirs.
+void CBpfSystemSource::_CountImages()
+{
+	fImagesCounted = true;
+	std::vector<team_id> stale;
+	for (team_id team : fTeamIds) {
+		const vantora_task_record& leader = fTasks[fTeams[team].leader];
+		Known* known = _Know(team, leader);
+		if (leader.map_count < 0) {
+			known->mapCount = leader.map_count;
+			known->images = 0;
+			known->counted = true;
+		} else if (!known->counted || known->mapCount != leader.map_count) {
+			stale.push_back(team);
+		}
+	}
+	if (stale.empty())
+		return;
+	bool everyone = stale.size() * 4 > fTeamIds.size();
+	std::vector<team_id> walks = everyone ? std::vector<team_id>{-1} : stale;
+	for (team_id walk : walks) {
+		std::string problem;
+		status_t status = fWalk->WalkImages(walk, fImages, problem);
+		if (status == B_BAD_TEAM_ID)
+			continue;
+		if (status != B_OK) {
+			_Fail(problem);
+			return;
+		}
+		// Each file once, however many executable mappings it has.
+		std::sort(fImages.begin(), fImages.end(),
+			[](const vantora_image_record& a, const vantora_image_record& b) {
+				return std::tie(a.team, a.device, a.inode) < std::tie(b.team, b.device, b.inode);
+			});
+		auto last = std::unique(fImages.begin(), fImages.end(),
+			[](const vantora_image_record& a, const vantora_image_record& b) {
+				return a.team == b.team && a.device == b.device && a.inode == b.inode;
+			});
+		std::unordered_map<team_id, int32> counts;
+		for (auto image = fImages.begin(); image != last; ++image)
+			counts[image->team]++;
+		for (team_id team : (everyone ? stale : std::vector<team_id>{walk})) {
+			Known& known = fKnown[team];
+			known.mapCount = fTasks[fTeams[team].leader].map_count;
+			known.images = counts[team];
+			known.counted = true;
+		}
+	}
+}
+
+status_t CBpfSystemSource::GetSystemInfo(system_info& info)
+{
+	return fFiles->GetSystemInfo(info);
+}
+
+status_t CBpfSystemSource::ListTeams(std::vector<team_id>& teams)
+{
+	{
+		std::lock_guard<std::mutex> hold(fLock);
+		if (_Walked()) {
+			teams = fTeamIds;
+			return B_OK;
+		}
+	}
+	return fFiles->ListTeams(teams);
+}
+
+status_t CBpfSystemSource::GetTeamInfo(team_id team, team_info& info)
+{
+	{
+		std::lock_guard<std::mutex> hold(fLock);
+		if (_Walked() && !fImagesCounted)
+			_CountImages();
+		if (_Walked()) {
+			auto found = fTeams.find(team);
+			if (found == fTeams.end())
+				return B_BAD_TEAM_ID;
+			const vantora_task_record& leader = fTasks[found->second.leader];
+			Known* known = _Know(team, leader);
+			memset(&info, 0, sizeof(info));
+			info.team = team;
+			info.thread_count = leader.group_threads;
+			info.area_count = std::max(leader.map_count, 0);
+			info.image_count = known->counted ? known->images : 0;
+			info.uid = leader.owner_uid;
+			info.gid = leader.owner_gid;
+			info.start_time = ticks_to_microseconds(nanoseconds_to_ticks(leader.start_boottime));
+			memcpy(info.args, known->args, sizeof(info.args));
+			return B_OK;
+		}
+	}
+	return fFiles->GetTeamInfo(team, info);
+}
+
+status_t CBpfSystemSource::GetTeamUsage(team_id team, team_usage_info& info)
+{
+	{
+		std::lock_guard<std::mutex> hold(fLock);
+		if (_Walked()) {
+			auto found = fTeams.find(team);
+			if (found == fTeams.end())
+				return B_BAD_TEAM_ID;
+			const Team& record = found->second;
+			adjusted_usage(record.runtime, record.user, record.system, info);
+			return B_OK;
+		}
+	}
+	return fFiles->GetTeamUsage(team, info);
+}
+
+status_t CBpfSystemSource::ListThreads(team_id team, std::vector<thread_id>& threads)
+{
+	{
+		std::lock_guard<std::mutex> hold(fLock);
+		if (_Walked()) {
+			auto found = fTeams.find(team);
+			if (found == fTeams.end())
+				return B_BAD_TEAM_ID;
+			threads = found->second.threads;
+			return B_OK;
+		}
+	}
+	return fFiles->ListThreads(team, threads);
+}
+
+// A kernel thread's name in /proc may be longer than its task's (a
+// worker's names its work queue): those come from the files whole.
+status_t CBpfSystemSource::GetThreadInfo(team_id team, thread_id thread, thread_info& info)
+{
+	{
+		std::lock_guard<std::mutex> hold(fLock);
+		if (_Walked()) {
+			auto found = fThreads.find(thread);
+			if (found == fThreads.end())
+				return B_BAD_THREAD_ID;
+			const vantora_task_record& task = fTasks[found->second];
+			if (team > 0 && task.team != team)
+				return B_BAD_THREAD_ID;
+			bool kernelThread = (task.flags & kKernelThreadFlag) != 0;
+			if (!kernelThread) {
+				memset(&info, 0, sizeof(info));
+				info.thread = thread;
+				info.team = task.team;
+				copy_utf8(
+					info.name, std::string_view(task.name, strnlen(task.name, sizeof(task.name))));
+				info.state = thread_state_of(state_letter(task));
+				info.priority = thread_priority(task.nice);
+				split_times(nanoseconds_to_ticks(task.user), nanoseconds_to_ticks(task.system),
+					false, task.runtime, info);
+				return B_OK;
+			}
+		}
+	}
+	return fFiles->GetThreadInfo(team, thread, info);
+}
+
+status_t CBpfSystemSource::ListAreas(team_id team, std::vector<area_info>& areas)
+{
+	return fFiles->ListAreas(team, areas);
+}
+
+status_t CBpfSystemSource::ListImages(team_id team, std::vector<image_info>& images)
+{
+	return fFiles->ListImages(team, images);
+}
+
+status_t CBpfSystemSource::ListVolumes(std::vector<VolumeEntry>& volumes)
+{
+	return fFiles->ListVolumes(volumes);
+}
+
+status_t CBpfSystemSource::GetVolume(device_id device, VolumeEntry& volume)
+{
+	return fFiles->GetVolume(device, volume);
+}
+
+status_t CBpfSystemSource::GetVolumeSpace(device_id device, VolumeSpace& space)
+{
+	return fFiles->GetVolumeSpace(device, space);
+}
+
+} // namespace vantora

@@ -1,0 +1,88 @@
+// The running system read through the kernel's task iterators: within a
+// sampling tick, one walk of every task answers the team and thread
+// queries, and a team's executable mappings are walked only when it is new
+// or its mapping count changed. Outside ticks, and for everything else
+// (system totals, areas, images, volumes), the file source answers. Any
+// failure of a walk hands every later query to the file source.
+#ifndef VANTORA_LINUX_BPF_SYSTEM_SOURCE_H
+#define VANTORA_LINUX_BPF_SYSTEM_SOURCE_H
+
+#include "BpfTaskWalk.h"
+
+#include <SystemSource.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vantora {
+
+class CBpfSystemSource : public ISystemSource {
+public:
+	CBpfSystemSource(std::shared_ptr<ISystemSource> files, std::unique_ptr<CBpfTaskWalk> walk);
+	~CBpfSystemSource() override;
+
+	// Empty while the iterators answer; else why the file source does.
+	std::string Problem() const;
+
+	status_t GetSystemInfo(system_info& info) override;
+	status_t ListTeams(std::vector<team_id>& teams) override;
+	status_t GetTeamInfo(team_id team, team_info& info) override;
+	status_t GetTeamUsage(team_id team, team_usage_info& info) override;
+	status_t ListThreads(team_id team, std::vector<thread_id>& threads) override;
+	status_t GetThreadInfo(team_id team, thread_id thread, thread_info& info) override;
+	status_t ListAreas(team_id team, std::vector<area_info>& areas) override;
+	status_t ListImages(team_id team, std::vector<image_info>& images) override;
+	status_t ListVolumes(std::vector<VolumeEntry>& volumes) override;
+	status_t GetVolume(device_id device, VolumeEntry& volume) override;
+	status_t GetVolumeSpace(device_id device, VolumeSpace& space) override;
+
+private:
+	struct Team {
+		size_t leader = 0; // index into fTasks
+		std::vector<thread_id> threads; // ascending
+		uint64 runtime = 0; // ns, ended threads included
+		uint64 user = 0;
+		uint64 system = 0;
+	};
+	// What a team looked like when its mappings were last walked; kept
+	// across ticks while the team lives.
+	struct Known {
+		uint64 startBoottime = 0;
+		int32 mapCount = -1;
+		int32 images = 0;
+		bool counted = false;
+		bool named = false;
+		char args[B_PATH_NAME_LENGTH] = {};
+	};
+
+	// True when this tick's walk is there to answer; false sends the caller
+	// to the file source. Called with fLock held.
+	bool _Walked();
+	void _Fail(const std::string& problem);
+	// Walks the mappings of every team whose count may have changed.
+	void _CountImages();
+	Known* _Know(team_id team, const vantora_task_record& leader);
+
+	std::shared_ptr<ISystemSource> fFiles;
+	std::unique_ptr<CBpfTaskWalk> fWalk;
+
+	mutable std::mutex fLock;
+	std::atomic<bool> fFailed{false};
+	std::string fProblem;
+	uint64 fTick = 0;
+	bool fImagesCounted = false;
+	std::vector<vantora_task_record> fTasks; // this tick's, by thread id
+	std::vector<team_id> fTeamIds; // ascending
+	std::unordered_map<team_id, Team> fTeams;
+	std::unordered_map<thread_id, size_t> fThreads; // into fTasks
+	std::unordered_map<team_id, Known> fKnown;
+	std::vector<vantora_image_record> fImages; // scratch
+};
+
+} // namespace vantora
+
+#endif

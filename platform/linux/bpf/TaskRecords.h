@@ -1,0 +1,41 @@
+/* What the task iterators hand up, one fixed record per task or per
+ * mapping; shared by the BPF programs and the source that reads them, so
+ * plain C with the kernel's fixed-width types. */
+#ifndef VANTORA_LINUX_BPF_TASK_RECORDS_H
+#define VANTORA_LINUX_BPF_TASK_RECORDS_H
+
+#ifndef __VMLINUX_H__
+#include <linux/types.h>
+#endif
+
+#define VANTORA_TASK_NAME_LENGTH 16
+
+struct vantora_task_record {
+	__s32 thread;
+	__s32 team;
+	__u32 flags; /* PF_* */
+	__u32 state; /* __state */
+	__u32 exit_state;
+	__s32 nice;
+	__s32 group_threads; /* the group's live threads */
+	__s32 map_count; /* the group's mappings; -1 without an address space */
+	__u32 owner_uid; /* the owner /proc shows */
+	__u32 owner_gid;
+	__u64 runtime; /* ns on a CPU */
+	__u64 user; /* ns, ticks' share */
+	__u64 system;
+	__u64 ended_runtime; /* the group's ended threads */
+	__u64 ended_user;
+	__u64 ended_system;
+	__u64 start_boottime; /* ns since boot */
+	char name[VANTORA_TASK_NAME_LENGTH];
+};
+
+/* An executable file mapping, or the vdso (device and inode 0). */
+struct vantora_image_record {
+	__s32 team;
+	__u32 device; /* the kernel's dev_t: major << 20 | minor */
+	__u64 inode;
+};
+
+#endif

@@ -1,0 +1,93 @@
+// The task list and the executable mappings in one pass each. Every field
+// is read through CO-RE, so the object loads on any kernel with BTF.
+#include "vmlinux.h"
+
+#include "TaskRecords.h"
+
+#include <bpf/bpf_core_read.h>
+#include <bpf/bpf_helpers.h>
+
+char LICENSE[] SEC("license") = "GPL";
+
+#define VM_EXEC 0x4
+#define PF_KTHREAD 0x00200000
+#define MMF_DUMPABLE_MASK 0x3
+#define SUID_DUMP_USER 1
+
+// As /proc's task_dump_owner: a process that may not be dumped shows as
+// root's.
+static void owner_of(struct task_struct* task, struct mm_struct* mm, struct vantora_task_record* r)
+{
+	const struct cred* cred = BPF_CORE_READ(task, cred);
+	r->owner_uid = BPF_CORE_READ(cred, euid.val);
+	r->owner_gid = BPF_CORE_READ(cred, egid.val);
+	if (r->flags & PF_KTHREAD) {
+		r->owner_uid = 0;
+		r->owner_gid = 0;
+		return;
+	}
+	if (mm) {
+		// The first word of the flags, whether a bare word or a bitmap.
+		unsigned long flags = 0;
+		bpf_core_read(&flags, sizeof(flags), &mm->flags);
+		if ((flags & MMF_DUMPABLE_MASK) != SUID_DUMP_USER) {
+			r->owner_uid = 0;
+			r->owner_gid = 0;
+		}
+	}
+}
+
+SEC("iter/task")
+int team_tasks(struct bpf_iter__task* ctx)
+{
+	struct task_struct* task = ctx->task;
+	if (!task)
+		return 0;
+	struct vantora_task_record r = {};
+	r.thread = BPF_CORE_READ(task, pid);
+	r.team = BPF_CORE_READ(task, tgid);
+	r.flags = BPF_CORE_READ(task, flags);
+	r.state = BPF_CORE_READ(task, __state);
+	r.exit_state = BPF_CORE_READ(task, exit_state);
+	r.nice = BPF_CORE_READ(task, static_prio) - 120;
+	r.runtime = BPF_CORE_READ(task, se.sum_exec_runtime);
+	r.user = BPF_CORE_READ(task, utime);
+	r.system = BPF_CORE_READ(task, stime);
+	r.start_boottime = BPF_CORE_READ(task, start_boottime);
+	struct signal_struct* signal = BPF_CORE_READ(task, signal);
+	r.group_threads = BPF_CORE_READ(signal, nr_threads);
+	r.ended_runtime = BPF_CORE_READ(signal, sum_sched_runtime);
+	r.ended_user = BPF_CORE_READ(signal, utime);
+	r.ended_system = BPF_CORE_READ(signal, stime);
+	struct mm_struct* mm = BPF_CORE_READ(task, mm);
+	r.map_count = mm ? BPF_CORE_READ(mm, map_count) : -1;
+	owner_of(task, mm, &r);
+	BPF_CORE_READ_STR_INTO(&r.name, task, comm);
+	bpf_seq_write(ctx->meta->seq, &r, sizeof(r));
+	return 0;
+}
+
+SEC("iter/task_vma")
+int team_images(struct bpf_iter__task_vma* ctx)
+{
+	struct vm_area_struct* vma = ctx->vma;
+	struct task_struct* task = ctx->task;
+	if (!vma || !task)
+		return 0;
+	struct vantora_image_record r = {};
+	r.team = BPF_CORE_READ(task, tgid);
+	struct file* file = BPF_CORE_READ(vma, vm_file);
+	if (file) {
+		if (!(BPF_CORE_READ(vma, vm_flags) & VM_EXEC))
+			return 0;
+		struct inode* inode = BPF_CORE_READ(file, f_inode);
+		r.inode = BPF_CORE_READ(inode, i_ino);
+		r.device = BPF_CORE_READ(inode, i_sb, s_dev);
+	} else {
+		void* vdso = BPF_CORE_READ(vma, vm_mm, context.vdso);
+		if (!vdso || BPF_CORE_READ(vma, vm_start) != (unsigned long)vdso)
+			return 0;
+	}
+	bpf_seq_write(ctx->meta->seq, &r, sizeof(r));
+	return 0;
+}

@@ -1,0 +1,40 @@
+// A process of the test's own that keeps still: its threads sleep, its
+// mappings change only when the test asks. Before it reports ready it has
+// used some CPU, so that its times are not all zero.
+#ifndef VANTORA_TESTS_QUIET_TEAM_H
+#define VANTORA_TESTS_QUIET_TEAM_H
+
+#include <OS.h>
+
+#include <string>
+#include <vector>
+
+namespace vantora::test {
+
+class CQuietTeam {
+public:
+	// `threads` in all; `files` executable files mapped, each its own,
+	// written into `folder`.
+	CQuietTeam(int threads, int files, const std::string& folder);
+	~CQuietTeam();
+	CQuietTeam(const CQuietTeam&) = delete;
+	CQuietTeam& operator=(const CQuietTeam&) = delete;
+
+	team_id Team() const { return fPid; }
+	bool Ready() const { return fReady; }
+	// Maps one more executable file; true once it is mapped.
+	bool MapAnother();
+	// Waits (a few seconds at most) until every thread sleeps, so that a
+	// state read twice reads the same.
+	bool WaitAsleep() const;
+
+private:
+	pid_t fPid = -1;
+	int fCommands = -1;
+	int fReplies = -1;
+	bool fReady = false;
+};
+
+} // namespace vantora::test
+
+#endif
