@@ -109,9 +109,11 @@ struct CServeSampler::Team {
 	std::map<thread_id, Thread> followed;
 };
 
-CServeSampler::CServeSampler(CCounterTree& tree, ServeSelection selection) :
+CServeSampler::CServeSampler(
+	CCounterTree& tree, ServeSelection selection, std::function<bigtime_t()> clock) :
 	fTree(tree),
-	fSelection(std::move(selection))
+	fSelection(std::move(selection)),
+	fSampler(std::move(clock))
 {
 	_FindTotals();
 }
@@ -327,8 +329,6 @@ void CServeSampler::_FollowThreads(const std::vector<Team*>& pageTeams)
 				|| !matches(
 					{components.begin(), components.begin() + 2}, {"Teams", node->InternalName()}))
 				continue;
-			// The team is named; threads only when the path reaches them.
-			team->second->selected = true;
 			std::vector<IPerformanceCounter*> level{node};
 			for (size_t depth = 2; depth < components.size() && !level.empty(); depth++) {
 				std::vector<IPerformanceCounter*> next;
@@ -343,6 +343,11 @@ void CServeSampler::_FollowThreads(const std::vector<Team*>& pageTeams)
 				}
 				level = std::move(next);
 			}
+			// A team is selected when the path names something of it; its
+			// threads when the path reaches them.
+			if (level.empty())
+				continue;
+			team->second->selected = true;
 			if (components.size() >= 3 && components[2] == "Threads") {
 				for (IPerformanceCounter* matched : level)
 					want_threads_of(id, matched, true);

@@ -26,7 +26,8 @@ struct ServeSelection {
 
 class CServeSampler {
 public:
-	CServeSampler(CCounterTree& tree, ServeSelection selection);
+	CServeSampler(CCounterTree& tree, ServeSelection selection,
+		std::function<bigtime_t()> clock = steady_microseconds);
 	~CServeSampler();
 
 	CServeSampler(const CServeSampler&) = delete;

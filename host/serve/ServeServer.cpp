@@ -93,7 +93,8 @@ std::shared_ptr<const CServeServer::Published> CServeServer::_Current()
 void CServeServer::_Publish(ServedTick tick)
 {
 	auto published = std::make_shared<Published>();
-	published->metrics = metrics_text(tick, fPool != nullptr ? fPool->Streams() : 0);
+	CWorkerPool* pool = fPool;
+	published->metrics = metrics_text(tick, pool != nullptr ? pool->Streams() : 0);
 	published->event = json_text(tick_event(tick, fOptions.shownTeams));
 	published->tick = std::move(tick);
 	{
@@ -253,7 +254,7 @@ void CServeServer::_Route()
 		answer_json(response, 200, json);
 	});
 	server.Get("/api/stream", [this](const httplib::Request&, httplib::Response& response) {
-		if (!fPool->BecomeStream()) {
+		if (!fPool.load()->BecomeStream()) {
 			response.set_header("Retry-After", "5");
 			answer_error(response, 503, "too many streams open");
 			return;
@@ -314,8 +315,9 @@ bool CServeServer::Start(std::string& error)
 	if (fOptions.web.Auth())
 		fAuth = std::make_unique<CBasicAuth>(fOptions.web.users);
 	fServer->new_task_queue = [this] {
-		fPool = new CWorkerPool(fOptions.workers, fOptions.maxStreams);
-		return fPool;
+		auto* pool = new CWorkerPool(fOptions.workers, fOptions.maxStreams);
+		fPool = pool;
+		return pool;
 	};
 	fServer->set_read_timeout(fOptions.timeoutSeconds, 0);
 	fServer->set_write_timeout(fOptions.timeoutSeconds, 0);

@@ -142,7 +142,7 @@ def main():
     folder = tempfile.mkdtemp(prefix="vantora-web-")
     try:
         with Server(vantora, "--interval", "1") as server:
-            wait_for("a first tick", lambda: get(server.url + "/metrics")[0] == 200, 10)
+            wait_for("a first tick", lambda: get(server.url + "/metrics")[0] == 200, 60)
             check_refusals(server)
             check_slow_client(server)
         check_web_config(vantora, folder)

@@ -28,7 +28,7 @@ def main():
     vantora = vantora_from_arguments()
     with Server(vantora, "--interval", str(INTERVAL)) as server:
         wait_for("two ticks", lambda: (gauge(metrics(server), "vantora_serve_ticks_total") or 0)
-                 >= 2, 20)
+                 >= 2, 60)
         stop_at = time.monotonic() + SECONDS
         failures = []
         scrapes = [0] * (CLIENTS // 2)

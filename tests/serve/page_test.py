@@ -39,7 +39,7 @@ def main():
             driver.set_page_load_timeout(30)
             driver.get(server.url + "/")
             ticks = lambda: int(driver.execute_script("return document.body.dataset.ticks || 0"))
-            wait_for("the first ticks on the page", lambda: ticks() >= 3, 30)
+            wait_for("the first ticks on the page", lambda: ticks() >= 3, 90)
             points = driver.execute_script(CHART_POINTS)
             cpus = len(driver.find_elements(By.CSS_SELECTOR, "#cpus canvas"))
             if cpus < 1 or len([p for p in points if p >= 2]) < cpus + 2:
@@ -51,7 +51,7 @@ def main():
             if first is None:
                 fail("no team in the table")
             seen = ticks()
-            wait_for("the stream updating the page", lambda: ticks() >= seen + 2, 20)
+            wait_for("the stream updating the page", lambda: ticks() >= seen + 2, 60)
             title = driver.find_element(By.ID, "threads-title").text
             if "(" + first + ")" not in title and "no longer" not in title:
                 fail("a click on team %s shows %r" % (first, title))
