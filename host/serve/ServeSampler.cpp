@@ -249,6 +249,10 @@ void CServeSampler::_GatherTeams(IPerformanceCounter* teamsFolder)
 		team->threadCount = copied_leaf(child_named(node, "Thread Count"));
 		if (team->cpu)
 			fSampler.Sample(team->cpu->leaf);
+		if (team->memory)
+			team->memoryReading = fSampler.Sample(team->memory->leaf);
+		if (team->threadCount)
+			team->threadsReading = fSampler.Sample(team->threadCount->leaf);
 		fTeams[id] = std::move(team);
 	}
 }
@@ -257,7 +261,7 @@ void CServeSampler::_SampleTeams()
 {
 	for (auto it = fTeams.begin(); it != fTeams.end();) {
 		Team& team = *it->second;
-		bool gone = fTeamNodes.count(team.id) == 0;
+		bool gone = false;
 		team.cpuPercent.reset();
 		team.cpuReading = Reading();
 		if (!gone && team.cpu && team.cpu->leaf.lastSample != fSampler.TickTime()) {
@@ -402,19 +406,39 @@ ServedTick CServeSampler::Tick()
 	tick.intervalSeconds = (fSampler.TickTime() - previous) / 1e6;
 	_SampleTotals(tick);
 
-	CPointerList<IPerformanceCounter> roots;
-	fTree.Namespace()->EnumChildren("/", &roots);
-	IPerformanceCounter* teamsFolder = nullptr;
-	for (int32 i = 0; i < roots.CountItems(); i++) {
-		auto* root = static_cast<IPerformanceCounter*>(roots.ItemAt(i));
-		if (root != nullptr && strcmp(root->InternalName(), "Teams") == 0)
-			teamsFolder = root;
-	}
-	if (teamsFolder != nullptr)
-		_GatherTeams(teamsFolder);
-	else
-		fTeamNodes.clear();
+	// Gathering builds and names every team's node, so it runs only when
+	// the team count says teams came (more on the system than held, beyond
+	// those unheld at the last gathering: a team that ended is seen by its
+	// CPU time, so a team that comes as another ends is seen too), and at
+	// every tick when paths are selected, which must be resolved afresh.
+	fTeamNodes.clear();
 	_SampleTeams();
+	std::optional<double> unheld;
+	if (tick.teamCount)
+		unheld = *tick.teamCount - static_cast<double>(fTeams.size());
+	bool gather = !fSelection.paths.empty() || !fGathered || unheld != fUnheldTeams;
+	CPointerList<IPerformanceCounter> roots;
+	if (gather) {
+		fTree.Namespace()->EnumChildren("/", &roots);
+		for (int32 i = 0; i < roots.CountItems(); i++) {
+			auto* root = static_cast<IPerformanceCounter*>(roots.ItemAt(i));
+			if (root != nullptr && strcmp(root->InternalName(), "Teams") == 0)
+				_GatherTeams(root);
+		}
+		// Those the gathering no longer finds have ended.
+		for (auto it = fTeams.begin(); it != fTeams.end();) {
+			if (fTeamNodes.count(it->first) != 0) {
+				++it;
+				continue;
+			}
+			fEndedPrograms[it->second->name] += it->second->cpuSeconds;
+			it = fTeams.erase(it);
+		}
+		fGathered = true;
+		fUnheldTeams.reset();
+		if (tick.teamCount)
+			fUnheldTeams = *tick.teamCount - static_cast<double>(fTeams.size());
+	}
 
 	std::vector<Team*> byCPU;
 	for (auto& [id, team] : fTeams)
@@ -441,7 +465,8 @@ ServedTick CServeSampler::Tick()
 	}
 	std::vector<Team*> pageTeams(byCPU.begin(),
 		byCPU.begin() + static_cast<long>(std::min(fSelection.pageTeams, byCPU.size())));
-	_FollowThreads(pageTeams);
+	if (gather)
+		_FollowThreads(pageTeams);
 
 	std::map<std::string, ServedProgram> programs;
 	for (auto& [name, seconds] : fEndedPrograms) {
@@ -459,16 +484,24 @@ ServedTick CServeSampler::Tick()
 		served.threads = team->threadsReading.value;
 		served.selected = team->selected;
 		served.exported = team->selected || exported.count(team->id) != 0;
-		for (auto& [threadId, thread] : team->followed) {
+		for (auto it = team->followed.begin(); it != team->followed.end();) {
+			auto& [threadId, thread] = *it;
 			// A thread followed since this tick has only its starting point.
 			Reading reading;
-			if (thread.cpu.leaf.lastSample != fSampler.TickTime())
+			if (thread.cpu.leaf.lastSample != fSampler.TickTime()) {
 				reading = fSampler.Sample(thread.cpu.leaf);
+				// One that answers nothing while the system can be read has ended.
+				if (!reading.value && fSampler.HasSnapshot()) {
+					it = team->followed.erase(it);
+					continue;
+				}
+			}
 			thread.cpuSeconds += _CPUSeconds(reading);
 			thread.cpuPercent = reading.percent;
 			served.threadList.push_back(
 				{threadId, thread.name, thread.cpuPercent, thread.cpuSeconds, thread.selected});
 			_Record(thread.cpu.leaf, reading, tick);
+			++it;
 		}
 		if (served.exported) {
 			tick.health.teamsExported++;

@@ -127,6 +127,13 @@ TEST_F(ServeSamplerTest, CPUTimeAccumulatesAndAnEndedTeamStaysInItsProgram)
 	Run(40, 50000);
 	ServedTick fourth = TickAt(*sampler, 4 * kSecond);
 	EXPECT_NEAR(Team(fourth, 40)->cpuSeconds, 0.05, 1e-6);
+
+	// One comes as another ends: the count stays, and still it is found.
+	fSource->RemoveTeam(30);
+	AddTeam(41, "replacement", 64);
+	ServedTick fifth = TickAt(*sampler, 5 * kSecond);
+	EXPECT_EQ(Team(fifth, 30), nullptr);
+	EXPECT_NE(Team(fifth, 41), nullptr);
 }
 
 TEST_F(ServeSamplerTest, ExportsTheTopTeamsBothWaysAndTheSelectedOnes)
