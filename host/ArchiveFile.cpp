@@ -1,6 +1,8 @@
 #include "ArchiveFile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,34 +206,93 @@ status_t decode(
 	return B_OK;
 }
 
+// The signals that end a command, held back while a temporary file exists;
+// one that came meanwhile strikes once the mask is put back.
+class CEndingSignalsHeld {
+public:
+	CEndingSignalsHeld()
+	{
+		sigset_t ending;
+		sigemptyset(&ending);
+		for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+			sigaddset(&ending, signal);
+		pthread_sigmask(SIG_BLOCK, &ending, &fPrevious);
+	}
+	~CEndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &fPrevious, nullptr); }
+
+	CEndingSignalsHeld(const CEndingSignalsHeld&) = delete;
+	CEndingSignalsHeld& operator=(const CEndingSignalsHeld&) = delete;
+
+private:
+	sigset_t fPrevious;
+};
+
+// Where a save lands: the file a symbolic link leads to, and the mode the
+// new file gets.
+status_t save_target(
+	const std::string& path, std::string& resolved, mode_t& mode, std::string& error)
+{
+	resolved = path;
+	struct stat info;
+	if (lstat(path.c_str(), &info) != 0) {
+		if (errno != ENOENT)
+			return fail_errno(error, path, "cannot look at it", errno);
+		mode_t mask = umask(0);
+		umask(mask);
+		mode = 0666 & ~mask;
+		return B_OK;
+	}
+	if (S_ISLNK(info.st_mode)) {
+		std::error_code code;
+		std::filesystem::path real = std::filesystem::canonical(path, code);
+		if (code)
+			return fail(error, path, "a symbolic link that leads to no file", B_ENTRY_NOT_FOUND);
+		resolved = real.string();
+		if (stat(resolved.c_str(), &info) != 0)
+			return fail_errno(error, path, "cannot look at it", errno);
+	}
+	if (!S_ISREG(info.st_mode))
+		return fail(error, path, "exists and is not a regular file; not replaced", B_BAD_VALUE);
+	mode = info.st_mode & 0777;
+	return B_OK;
+}
+
 } // namespace
 
-status_t write_archive_file(
-	const std::string& path, const std::vector<ArchivedCounter>& counters, std::string& error)
+status_t write_archive_file(const std::string& path, const std::vector<ArchivedCounter>& counters,
+	std::string& error, const std::function<void()>& beforeRename)
 {
-	std::filesystem::path target(path);
-	if (!target.has_filename())
+	if (!std::filesystem::path(path).has_filename())
 		return fail(error, path, "no file name", B_BAD_VALUE);
 	std::string bytes, problem;
 	status_t status = encode(counters, bytes, problem);
 	if (status != B_OK)
 		return fail(error, path, problem, status);
+	std::string resolved;
+	mode_t mode = 0600; // save_target sets it; the value only quiets a false warning
+	status = save_target(path, resolved, mode, error);
+	if (status != B_OK)
+		return status;
+	std::filesystem::path target(resolved);
 
 	// Same folder as the target, so the rename never crosses filesystems.
 	std::filesystem::path folder = target.parent_path();
 	if (folder.empty())
 		folder = ".";
 	std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+	CEndingSignalsHeld held;
 	CFileDescriptor file(mkostemp(temporary.data(), O_CLOEXEC));
 	if (file.Get() < 0)
 		return fail_errno(error, path, "cannot create a temporary file beside it", errno);
-	if (!write_all(file.Get(), bytes.data(), bytes.size()) || fsync(file.Get()) != 0
-		|| file.Close() != 0) {
+	if (!write_all(file.Get(), bytes.data(), bytes.size()) || fchmod(file.Get(), mode) != 0
+		|| fsync(file.Get()) != 0 || file.Close() != 0) {
 		int code = errno;
 		unlink(temporary.c_str());
 		return fail_errno(error, path, "cannot write " + temporary, code);
 	}
-	if (rename(temporary.c_str(), path.c_str()) != 0) {
+	if (beforeRename)
+		beforeRename();
+	if (rename(temporary.c_str(), resolved.c_str()) != 0) {
 		int code = errno;
 		unlink(temporary.c_str());
 		return fail_errno(error, path, "cannot replace it", code);
@@ -247,7 +308,9 @@ status_t write_archive_file(
 status_t read_archive_file(
 	const std::string& path, std::vector<ArchivedCounter>& counters, std::string& error)
 {
-	CFileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+	// Not blocking: opening a FIFO would otherwise wait for a writer. Only a
+	// regular file is read, so the flag changes nothing after the check.
+	CFileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
 	if (file.Get() < 0)
 		return fail_errno(error, path, "cannot open", errno);
 	struct stat info;

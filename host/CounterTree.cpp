@@ -1,6 +1,7 @@
 #include "CounterTree.h"
 
 #include <cstring>
+#include <filesystem>
 
 namespace vantora::host {
 
@@ -16,7 +17,7 @@ bool CCounterTree::Load(std::vector<std::string>& problems)
 {
 	fLoader.LoadAll(CAddOnLoader::SearchPath(), problems);
 	for (const LoadedAddOn& addOn : fLoader.AddOns())
-		fNamespace.AddPlugin(addOn.plugin);
+		fNamespace.AddPlugin(addOn.plugin, std::filesystem::path(addOn.path).filename().string());
 	if (fLoader.AddOns().empty()) {
 		std::string searched;
 		for (const std::string& folder : CAddOnLoader::SearchPath())

@@ -22,7 +22,7 @@ public:
 	// none could be loaded.
 	bool Load(std::vector<std::string>& problems);
 
-	IPerformanceCounterNamespace* Namespace() { return &fNamespace; }
+	CCounterNamespace* Namespace() { return &fNamespace; }
 	CAddOnLoader& Loader() { return fLoader; }
 
 	long CountRoots();

@@ -94,8 +94,9 @@ void parse_settings(
 	std::istringstream lines(text);
 	std::string line;
 	for (int number = 1; std::getline(lines, line); number++) {
-		line = trimmed(line);
-		if (line.empty() || line[0] == '#')
+		// No value holds a "#", so one always begins a comment.
+		line = trimmed(line.substr(0, line.find('#')));
+		if (line.empty())
 			continue;
 		std::string where = "line " + std::to_string(number) + ": ";
 		size_t equals = line.find('=');

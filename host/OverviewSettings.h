@@ -1,6 +1,6 @@
 // The overview's defaults, as the config file holds them:
 // $XDG_CONFIG_HOME/vantora/config (else ~/.config/vantora/config), lines
-// of `key = value`, `#` for comments.
+// of `key = value`; a `#` starts a comment.
 #ifndef VANTORA_HOST_OVERVIEW_SETTINGS_H
 #define VANTORA_HOST_OVERVIEW_SETTINGS_H
 

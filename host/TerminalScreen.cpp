@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace vantora::host {
@@ -39,8 +40,10 @@ CTerminalScreen::~CTerminalScreen()
 {
 	Suspend();
 	if (fInPlace && fKeepLast && fDrawn) {
-		for (const std::string& line : fLast) {
-			fputs(line.c_str(), fOut);
+		// One row is left for the shell's prompt, so the header stays in view.
+		size_t kept = std::min(fLast.size(), Rows() > 1 ? Rows() - 1 : 1);
+		for (size_t i = 0; i < kept; i++) {
+			fputs(fLast[i].c_str(), fOut);
 			fputc('\n', fOut);
 		}
 		fflush(fOut);

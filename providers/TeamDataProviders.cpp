@@ -142,19 +142,16 @@ CTeamMemoryDataProvider::CTeamMemoryDataProvider(BMessage* archive) :
 
 CTeamMemoryDataProvider::~CTeamMemoryDataProvider() = default;
 
+// The team's resident record, not a sum over its areas: one small read
+// however many areas it has, and it may be read where the areas may not
+// (another user's team). A team that is gone gives nothing, as 0 KB would
+// pass for a real value.
 bool CTeamMemoryDataProvider::GetNextValue(float& value)
 {
-	uint64 bytes = 0;
-	ssize_t cookie = 0;
-	area_info area;
-	status_t status;
-	while ((status = get_next_area_info(fTeamId, &cookie, &area)) == B_OK)
-		bytes += area.ram_size;
-	// The walk ends with B_BAD_VALUE; anything else means the team is gone
-	// or its areas may not be read, and 0 KB would pass for a real value.
-	if (status != B_BAD_VALUE)
+	team_memory_info memory;
+	if (get_team_memory_info(fTeamId, &memory) != B_OK)
 		return false;
-	value = static_cast<float>(static_cast<double>(bytes) / 1024.0);
+	value = static_cast<float>(static_cast<double>(memory.resident_size) / 1024.0);
 	return true;
 }
 

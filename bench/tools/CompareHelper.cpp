@@ -6,9 +6,13 @@
 //   full-tick K           walks the whole counter tree as the host does, then
 //                         samples every leaf once per tick, K ticks; prints
 //                         the leaves' count and each tick's CPU time
+//   source-load           makes the system source VANTORA_SOURCE asks for;
+//                         prints the CPU time that took and which source runs
 #include <bench/support/LoadSpawner.h>
 #include <host/CounterTree.h>
 #include <host/Sampler.h>
+
+#include <SystemSource.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -27,7 +31,9 @@ namespace {
 
 int usage()
 {
-	fprintf(stderr, "usage: compare_helper load N M READY | cputime CMD [ARG...] | full-tick K\n");
+	fprintf(stderr,
+		"usage: compare_helper load N M READY | cputime CMD [ARG...] | full-tick K | "
+		"source-load\n");
 	return 2;
 }
 
@@ -113,6 +119,15 @@ int run_full_tick(int ticks)
 	return 0;
 }
 
+// The BPF source's open, load, verify and attach happen here.
+int run_source_load()
+{
+	double start = process_cpu_seconds();
+	std::string description = vantora::system_source_description();
+	printf("load %.6f %s\n", process_cpu_seconds() - start, description.c_str());
+	return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -123,5 +138,7 @@ int main(int argc, char** argv)
 		return run_cputime(argv + 2);
 	if (argc == 3 && strcmp(argv[1], "full-tick") == 0)
 		return run_full_tick(atoi(argv[2]));
+	if (argc == 2 && strcmp(argv[1], "source-load") == 0)
+		return run_source_load();
 	return usage();
 }

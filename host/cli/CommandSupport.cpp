@@ -3,7 +3,10 @@
 #include "../LeafSelection.h"
 #include "../SystemText.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 
 namespace vantora::cli {
@@ -14,6 +17,7 @@ bool load_counter_tree(host::CCounterTree& tree)
 	bool loaded = tree.Load(problems);
 	for (const std::string& problem : problems)
 		fail(problem);
+	tree.Namespace()->SetWarningSink([](const std::string& warning) { fail(warning); });
 	return loaded;
 }
 
@@ -22,6 +26,22 @@ int fail(const std::string& message)
 	// Messages quote paths and names from the system and from archives.
 	std::cerr << "vantora: " << host::visible_text(message) << '\n';
 	return kExitFailure;
+}
+
+bool output_written()
+{
+	static bool reported = false;
+	std::cout.flush();
+	int flushed = fflush(stdout);
+	int error = errno;
+	if (flushed == 0 && !ferror(stdout) && std::cout.good())
+		return true;
+	if (!reported) {
+		fail(std::string("cannot write to standard output")
+			+ (flushed != 0 ? std::string(": ") + strerror(error) : std::string()));
+		reported = true;
+	}
+	return false;
 }
 
 bool select_watched_leaves(host::CCounterTree& tree, const std::vector<std::string>& paths,

@@ -13,12 +13,18 @@
 
 namespace vantora::cli {
 
-// Loads the add-ons into `tree`; what went wrong goes to stderr.
+// Loads the add-ons into `tree`; what went wrong, and later every path two
+// add-ons both publish, goes to stderr.
 bool load_counter_tree(host::CCounterTree& tree);
 
 // "vantora: <message>" on stderr, shown by the system text rule; returns
 // kExitFailure.
 int fail(const std::string& message);
+
+// Flushes standard output. False once a write to it has failed (a full disk,
+// a reader that has gone while SIGPIPE is ignored): reported on stderr the
+// first time, and the command then ends with kExitFailure.
+bool output_written();
 
 // The leaves of `paths` (see select_leaves), ready to be sampled and shown.
 bool select_watched_leaves(host::CCounterTree& tree, const std::vector<std::string>& paths,

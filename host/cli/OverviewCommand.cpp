@@ -45,12 +45,34 @@ host::OverviewView starting_view(const OverviewOptions& options)
 	return view;
 }
 
+// Holds the namespace's warnings while the screen is in use: declared
+// before the screen, it prints them after the terminal is restored.
+class CHeldWarnings {
+public:
+	explicit CHeldWarnings(host::CCounterTree& tree)
+	{
+		tree.Namespace()->SetWarningSink(
+			[this](const std::string& warning) { fHeld.push_back(warning); });
+	}
+	~CHeldWarnings()
+	{
+		for (const std::string& warning : fHeld)
+			fail(warning);
+	}
+	CHeldWarnings(const CHeldWarnings&) = delete;
+	CHeldWarnings& operator=(const CHeldWarnings&) = delete;
+
+private:
+	std::vector<std::string> fHeld;
+};
+
 int run_overview(const OverviewOptions& options)
 {
 	host::OverviewView view = starting_view(options);
 	host::CCounterTree tree;
 	if (!load_counter_tree(tree))
 		return kExitFailure;
+	CHeldWarnings warnings(tree);
 	host::CSampler sampler;
 	host::COverview overview(tree, sampler);
 	// Signals are held back before the terminal changes, so that none finds
@@ -141,6 +163,8 @@ int run_overview(const OverviewOptions& options)
 		frame = overview.Tick(host::view_query(view, shown()));
 		ticked = true;
 		draw();
+		if (!output_written())
+			return kExitFailure;
 		tick++;
 		// A slow tick is not made up for with a burst of quick ones.
 		next = early ? sampler.TickTime() + interval()

@@ -52,7 +52,9 @@ void add_save_command(CLI::App& app, CommandBody& run)
 	auto options = std::make_shared<SaveOptions>();
 	CLI::App* command = app.add_subcommand(
 		"save", "Store the providers of values, with their paths, for `watch --load`");
-	command->add_option("file", options->file, "The archive file to write (replaced whole)")
+	command
+		->add_option(
+			"file", options->file, "The archive file to write (a regular file, replaced whole)")
 		->required();
 	command
 		->add_option(

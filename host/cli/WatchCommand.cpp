@@ -47,7 +47,6 @@ void print_tick(const WatchOptions& options, host::CSampler& sampler,
 					  << '\n';
 		}
 	}
-	std::cout.flush();
 }
 
 int watch_leaves(const WatchOptions& options, std::vector<host::WatchedLeaf>& leaves)
@@ -75,6 +74,8 @@ int watch_leaves(const WatchOptions& options, std::vector<host::WatchedLeaf>& le
 			break;
 		sampler.BeginTick();
 		print_tick(options, sampler, leaves, labels);
+		if (!output_written())
+			return kExitFailure;
 		// A slow tick is not made up for with a burst of quick ones.
 		next = std::max(next + interval, sampler.TickTime());
 	}
@@ -98,7 +99,8 @@ bool restore_leaves(const std::string& file, std::vector<std::unique_ptr<IDataPr
 		auto* provider = dynamic_cast<IDataProvider*>(object.get());
 		if (provider == nullptr) {
 			fail(file + ": \"" + counter.path + "\" cannot be restored: "
-				+ (object ? "the archive holds no data provider" : status_text(status)));
+				+ (object ? "the archive holds no data provider"
+						  : describe_instantiation_failure(&counter.archive, status).String()));
 			return false;
 		}
 		object.release();

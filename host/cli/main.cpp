@@ -37,7 +37,8 @@ int main(int argc, char** argv)
 	if (!run)
 		run = overview;
 	try {
-		return run();
+		int exitCode = run();
+		return output_written() ? exitCode : kExitFailure;
 	} catch (const std::exception& error) {
 		return fail(error.what());
 	}

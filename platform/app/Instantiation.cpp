@@ -100,3 +100,32 @@ BArchivable* instantiate_object(BMessage* from)
 {
 	return instantiate_object(from, nullptr);
 }
+
+BString describe_instantiation_failure(BMessage* from, status_t error)
+{
+	BString text;
+	if (error == B_OK)
+		return text;
+	const char* className = nullptr;
+	const char* signature = nullptr;
+	if (from == nullptr)
+		text << "no archive";
+	else if (from->FindString("class", 0, &className) != B_OK)
+		text << "the archive names no class (no \"class\" text)";
+	else if (strstr(className, "::") != nullptr)
+		text << "class " << className << " is not in the global namespace";
+	else if (!is_class_name(className))
+		text << "\"" << className << "\" is not a class name";
+	else if (from->FindString("add_on", 0, &signature) != B_OK)
+		text << "the archive names no add-on (no \"add_on\" text)";
+	else if (error == B_ENTRY_NOT_FOUND)
+		text << "no add-on carries the signature \"" << signature << "\" (not on the add-on path?)";
+	else if (error == B_NAME_NOT_FOUND) {
+		text << "class " << className
+			 << " exports no Instantiate(BMessage*) (defined inline, or not marked _EXPORT?)";
+	} else if (error == B_BAD_DATA)
+		text << className << "::Instantiate refused the archive";
+	else
+		text << status_text(error);
+	return text;
+}

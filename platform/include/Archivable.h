@@ -3,6 +3,7 @@
 #define VANTORA_ARCHIVABLE_H
 
 #include <Message.h>
+#include <String.h>
 #include <SupportDefs.h>
 
 class BArchivable {
@@ -34,6 +35,12 @@ bool validate_instantiation(BMessage* from, const char* className);
 //   B_NAME_NOT_FOUND   the add-on has no Instantiate for that class
 BArchivable* instantiate_object(BMessage* from, status_t* error);
 BArchivable* instantiate_object(BMessage* from);
+
+// Why instantiate_object gave `error` for this archive, in words that tell
+// an add-on's developer what to change, such as "class CFoo exports no
+// Instantiate(BMessage*) (defined inline, or not marked _EXPORT?)"; empty
+// for B_OK.
+BString describe_instantiation_failure(BMessage* from, status_t error);
 
 // The host tells the kit which loaded add-on image (a dlopen handle) carries
 // which signature. The first image of a signature keeps it: registering

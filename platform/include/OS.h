@@ -45,6 +45,10 @@ typedef struct {
 	bigtime_t kernel_time;
 } team_usage_info;
 
+typedef struct {
+	uint64 resident_size; // bytes of the team's memory that are in RAM
+} team_memory_info;
+
 typedef enum {
 	B_THREAD_RUNNING = 1,
 	B_THREAD_READY,
@@ -91,6 +95,9 @@ status_t get_system_info(system_info* info);
 status_t get_team_info(team_id team, team_info* info);
 status_t get_next_team_info(int32* cookie, team_info* info);
 status_t get_team_usage_info(team_id team, int32 who, team_usage_info* info);
+// The team's resident record: one small read, where a walk of its areas
+// costs one record per area.
+status_t get_team_memory_info(team_id team, team_memory_info* info);
 
 status_t get_thread_info(thread_id thread, thread_info* info);
 status_t get_next_thread_info(team_id team, int32* cookie, thread_info* info);

@@ -46,6 +46,14 @@ status_t get_team_usage_info(team_id team, int32 who, team_usage_info* info)
 		[&](team_usage_info& record) { return source.GetTeamUsage(team, record); });
 }
 
+status_t get_team_memory_info(team_id team, team_memory_info* info)
+{
+	if (info == nullptr)
+		return B_BAD_VALUE;
+	team = resolve_team(team);
+	return vantora::system_source().GetTeamMemory(team, *info);
+}
+
 status_t get_thread_info(thread_id thread, thread_info* info)
 {
 	if (info == nullptr)

@@ -28,33 +28,45 @@ std::string_view area_name(std::string_view path)
 
 } // namespace
 
-status_t CLinuxSystemSource::ReadTeamMappings(team_id team, const char* file,
-	status_t (*parse)(std::string_view, std::vector<MapEntry>&), CDirectoryHandle& directory,
-	std::vector<MapEntry>& entries)
+status_t CLinuxSystemSource::ReadTeamMappings(team_id team, ProcFile file,
+	status_t (*parse)(std::string_view, std::vector<MapEntry>&), std::string& text,
+	std::vector<MapEntry>& entries, std::string* executable)
 {
-	CScratchText scratch;
-	std::string& text = scratch.Text();
-	TaskStat stat;
-	status_t status = OpenTeam(team, directory, text, stat);
-	if (status == B_OK)
-		status = read_file(directory.Fd(), file, text, ReadMode::kToEnd);
-	if (status == B_OK)
-		status = parse(text, entries);
-	if (status == B_ENTRY_NOT_FOUND)
-		status = B_BAD_TEAM_ID;
-	if (sampling_tick() != 0)
-		CountMappings(team, status, entries);
-	return status;
+	char path[kTeamPathSize];
+	if (!TeamPath(path, team, file == ProcFile::kSmaps ? "smaps" : "maps"))
+		return B_BAD_TEAM_ID;
+	return with_process_files(*fKept, team, [&](CProcessFiles& files) -> status_t {
+		files.Open(file, fProcDirectory, path);
+		TaskStat stat;
+		status_t status = ReadTeamStat(team, files, text, stat);
+		// A kernel thread or a zombie has no executable.
+		char link[kTeamPathSize];
+		if (status == B_OK && executable != nullptr
+			&& (!TeamPath(link, team, "exe")
+				|| read_link(fProcDirectory, link, *executable) != B_OK))
+			executable->clear();
+		if (status == B_OK)
+			status = files.Read(file, text, ReadMode::kToEnd);
+		entries.clear();
+		if (status == B_OK)
+			status = parse(text, entries);
+		if (status == B_ENTRY_NOT_FOUND)
+			status = B_BAD_TEAM_ID;
+		if (file == ProcFile::kMaps && sampling_tick() != 0 && !files.Stale())
+			CountMappings(team, status, entries);
+		return status;
+	});
 }
 
 // smaps is the one source of each mapping's resident size, and by far the
-// dearest file of a process: it is read once per walk, never per area, and
-// within a tick it also gives the team's record its counts.
+// dearest file of a process (its cost grows with the resident pages): it
+// is read once per walk, never per area, and only for a walk of areas.
 status_t CLinuxSystemSource::ListAreas(team_id team, std::vector<area_info>& areas)
 {
-	CDirectoryHandle directory;
+	CScratchText scratch;
 	std::vector<MapEntry> entries;
-	status_t status = ReadTeamMappings(team, "smaps", parse_smaps, directory, entries);
+	status_t status
+		= ReadTeamMappings(team, ProcFile::kSmaps, parse_smaps, scratch.Text(), entries, nullptr);
 	if (status != B_OK)
 		return status;
 	areas.clear();
@@ -79,15 +91,13 @@ status_t CLinuxSystemSource::ListAreas(team_id team, std::vector<area_info>& are
 // routine, " (deleted)" included.
 status_t CLinuxSystemSource::ListImages(team_id team, std::vector<image_info>& images)
 {
-	CDirectoryHandle directory;
+	CScratchText scratch;
 	std::vector<MapEntry> entries;
-	status_t status = ReadTeamMappings(team, "maps", parse_maps, directory, entries);
+	std::string executable;
+	status_t status
+		= ReadTeamMappings(team, ProcFile::kMaps, parse_maps, scratch.Text(), entries, &executable);
 	if (status != B_OK)
 		return status;
-	// A kernel thread or a zombie has no executable.
-	std::string executable;
-	if (read_link(directory.Fd(), "exe", executable) != B_OK)
-		executable.clear();
 
 	std::vector<const MapEntry*> mapped = mapped_images(entries);
 	images.clear();

@@ -7,6 +7,11 @@
 #include "ProcFiles.h"
 #include "ProcStat.h"
 
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -21,9 +26,19 @@ CLinuxSystemSource::CLinuxSystemSource(std::string root) :
 	while (!fProc.empty() && fProc.back() == '/')
 		fProc.pop_back();
 	fProc += "/proc";
+	fProcDirectory = open(fProc.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+	struct statfs filesystem;
+	bool kernel = fProcDirectory >= 0 && fstatfs(fProcDirectory, &filesystem) == 0
+		&& filesystem.f_type == PROC_SUPER_MAGIC;
+	fKept = std::make_unique<CKeptFiles>(kernel);
 }
 
-CLinuxSystemSource::~CLinuxSystemSource() = default;
+CLinuxSystemSource::~CLinuxSystemSource()
+{
+	fKept.reset();
+	if (fProcDirectory >= 0)
+		close(fProcDirectory);
+}
 
 // CPUs are packed in the order of their numbers: cpu_infos[i] is the i-th
 // online CPU, so offline ones leave no hole that would read as an idle CPU

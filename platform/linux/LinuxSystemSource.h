@@ -1,10 +1,12 @@
 // The running Linux system, read from /proc, /sys, the mount table and
-// statvfs under a root directory. No query keeps a handle open once it
-// returns; outside sampling ticks every query reads afresh, and within one
-// a team's stat and mapping counts are read once.
+// statvfs under a root directory. Outside sampling ticks every query reads
+// afresh and keeps nothing open; within one a team's stat and mapping
+// counts are read once, and the descriptors of what ticks read again are
+// kept for the next tick.
 #ifndef VANTORA_LINUX_SYSTEM_SOURCE_H
 #define VANTORA_LINUX_SYSTEM_SOURCE_H
 
+#include "KeptFiles.h"
 #include "ThreadTeams.h"
 
 #include "../kernel/TickMemo.h"
@@ -16,7 +18,6 @@
 
 namespace vantora {
 
-class CDirectoryHandle;
 class CLinuxVolumes;
 struct MapEntry;
 struct TaskStat;
@@ -30,6 +31,7 @@ public:
 	status_t ListTeams(std::vector<team_id>& teams) override;
 	status_t GetTeamInfo(team_id team, team_info& info) override;
 	status_t GetTeamUsage(team_id team, team_usage_info& info) override;
+	status_t GetTeamMemory(team_id team, team_memory_info& info) override;
 	status_t ListThreads(team_id team, std::vector<thread_id>& threads) override;
 	status_t GetThreadInfo(team_id team, thread_id thread, thread_info& info) override;
 	status_t ListAreas(team_id team, std::vector<area_info>& areas) override;
@@ -38,34 +40,41 @@ public:
 	status_t GetVolume(device_id device, VolumeEntry& volume) override;
 	status_t GetVolumeSpace(device_id device, VolumeSpace& space) override;
 
+	// How many descriptors are kept for the next tick, for tests.
+	size_t KeptDescriptors() { return fKept->KeptCount(); }
+
 private:
-	// Opens the team's /proc directory and reads its stat through it, so
-	// that whatever else is read through `directory` is the same process.
-	// B_BAD_TEAM_ID for an id that is no process (gone, never was, or a
-	// thread that is not its group's leader).
-	status_t OpenTeam(
-		team_id team, CDirectoryHandle& directory, std::string& statText, TaskStat& stat);
-	// The team's stat read through `directory` (AT_FDCWD: `path` is whole),
-	// or the one the open tick read.
+	static constexpr size_t kTeamPathSize = 64;
+	// "ID/file" relative to fProcDirectory; false for an id that names no
+	// process, or with no /proc to read.
+	bool TeamPath(char (&path)[kTeamPathSize], int32 id, const char* file) const;
+	// The team's stat through `files`, or the one the open tick read. The
+	// query's other files are opened before it, so that they are of the
+	// process it describes. B_BAD_TEAM_ID for an id that is no process (gone,
+	// never was, or a thread that is not its group's leader).
 	status_t ReadTeamStat(
-		team_id team, int directory, const char* path, std::string& statText, TaskStat& stat);
+		team_id team, CProcessFiles& files, std::string& statText, TaskStat& stat);
 	struct MappingCounts {
 		int32 areas = 0;
 		int32 images = 0;
 	};
-	// The counts a read of maps or smaps gave (none when it failed),
-	// remembered for the tick.
+	// The counts a read of maps gave (none when it failed), remembered for
+	// the tick.
 	MappingCounts CountMappings(
 		team_id team, status_t status, const std::vector<MapEntry>& entries);
-	// The team's maps or smaps (`file`, parsed by `parse`), read through
-	// `directory`, which stays open for the caller's further reads; inside a
-	// tick its counts are remembered.
-	status_t ReadTeamMappings(team_id team, const char* file,
-		status_t (*parse)(std::string_view, std::vector<MapEntry>&), CDirectoryHandle& directory,
-		std::vector<MapEntry>& entries);
+	status_t ReadTeamInfo(team_id team, CProcessFiles& files, team_info& info);
+	// The team's maps or smaps (`file`, parsed by `parse`) into `text`;
+	// the application's path too when `executable` is given.
+	status_t ReadTeamMappings(team_id team, ProcFile file,
+		status_t (*parse)(std::string_view, std::vector<MapEntry>&), std::string& text,
+		std::vector<MapEntry>& entries, std::string* executable);
+	status_t ReadThreadInfo(
+		team_id team, thread_id thread, team_id seenIn, CProcessFiles& files, thread_info& info);
 
 	std::string fRoot;
 	std::string fProc; // fRoot's /proc
+	int fProcDirectory = -1; // fProc, which the paths of teams' files are relative to
+	std::unique_ptr<CKeptFiles> fKept;
 	std::unique_ptr<CLinuxVolumes> fVolumes;
 
 	CTickMemo<std::string> fTeamStats; // each team's stat text

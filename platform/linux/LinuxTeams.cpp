@@ -6,6 +6,7 @@
 #include "MappedImages.h"
 #include "ProcFiles.h"
 #include "ProcMaps.h"
+#include "ProcStatm.h"
 #include "TaskStat.h"
 #include "TextFields.h"
 
@@ -27,10 +28,9 @@ status_t team_status(status_t status)
 
 // A thread that is not its group's leader has a /proc directory of its own
 // too, but is no team.
-status_t read_team_stat(
-	team_id team, int directory, const char* path, std::string& text, TaskStat& stat)
+status_t read_team_stat(team_id team, CProcessFiles& files, std::string& text, TaskStat& stat)
 {
-	status_t status = read_file(directory, path, text, ReadMode::kOneShot);
+	status_t status = files.Read(ProcFile::kStat, text, ReadMode::kOneShot);
 	if (status == B_OK)
 		status = parse_task_stat(text, stat);
 	if (status == B_OK && stat.id != team)
@@ -42,15 +42,26 @@ status_t read_team_stat(
 
 } // namespace
 
+bool CLinuxSystemSource::TeamPath(char (&path)[kTeamPathSize], int32 id, const char* file) const
+{
+	return id > 0 && fProcDirectory >= 0
+		&& snprintf(path, sizeof(path), "%d/%s", id, file) < int(sizeof(path));
+}
+
 status_t CLinuxSystemSource::ReadTeamStat(
-	team_id team, int directory, const char* path, std::string& statText, TaskStat& stat)
+	team_id team, CProcessFiles& files, std::string& statText, TaskStat& stat)
 {
 	status_t status;
 	if (fTeamStats.Find(this, team, statText, status))
 		return status == B_OK ? parse_task_stat(statText, stat) : status;
-	status = read_team_stat(team, directory, path, statText, stat);
-	// A failure to read at all may pass; what the file said stands.
-	if (status == B_OK || status == B_BAD_TEAM_ID)
+	char path[kTeamPathSize];
+	if (!TeamPath(path, team, "stat"))
+		return B_BAD_TEAM_ID;
+	files.Open(ProcFile::kStat, fProcDirectory, path);
+	status = read_team_stat(team, files, statText, stat);
+	// A failure to read at all may pass; what the file said stands. A
+	// descriptor of an ended process says nothing of the id's new one.
+	if ((status == B_OK || status == B_BAD_TEAM_ID) && !files.Stale())
 		fTeamStats.Remember(this, team, statText, status);
 	return status;
 }
@@ -69,35 +80,37 @@ CLinuxSystemSource::MappingCounts CLinuxSystemSource::CountMappings(
 	return counts;
 }
 
-status_t CLinuxSystemSource::OpenTeam(
-	team_id team, CDirectoryHandle& directory, std::string& statText, TaskStat& stat)
-{
-	char path[PATH_MAX];
-	if (team <= 0)
-		return B_BAD_TEAM_ID;
-	if (snprintf(path, sizeof(path), "%s/%d", fProc.c_str(), team) >= int(sizeof(path)))
-		return B_BAD_VALUE;
-	status_t status = directory.Open(path);
-	if (status != B_OK)
-		return team_status(status);
-	return ReadTeamStat(team, directory.Fd(), "stat", statText, stat);
-}
-
 status_t CLinuxSystemSource::ListTeams(std::vector<team_id>& teams)
 {
 	return list_numeric_entries(AT_FDCWD, fProc.c_str(), teams);
 }
 
-// One maps read gives both counts; within a tick, so does the smaps read of
-// an area walk. Where maps may not be read (another user's process) the
-// team is still reported, its counts -1: unknown.
 status_t CLinuxSystemSource::GetTeamInfo(team_id team, team_info& info)
 {
-	CDirectoryHandle directory;
+	return with_process_files(*fKept, team,
+		[&](CProcessFiles& files) -> status_t { return ReadTeamInfo(team, files, info); });
+}
+
+// One maps read gives both counts. Where maps may not be read (another
+// user's process) the team is still reported, its counts -1: unknown.
+status_t CLinuxSystemSource::ReadTeamInfo(team_id team, CProcessFiles& files, team_info& info)
+{
+	char path[kTeamPathSize];
+	if (!TeamPath(path, team, "stat"))
+		return B_BAD_TEAM_ID;
+	files.Open(ProcFile::kStat, fProcDirectory, path);
+	MappingCounts counts;
+	status_t countStatus = B_OK;
+	bool counted = fTeamCounts.Find(this, team, counts, countStatus);
+	if (!counted && TeamPath(path, team, "maps"))
+		files.Open(ProcFile::kMaps, fProcDirectory, path);
+	if (TeamPath(path, team, "cmdline"))
+		files.Open(ProcFile::kCmdline, fProcDirectory, path);
+
 	CScratchText scratch;
 	std::string& text = scratch.Text();
 	TaskStat stat;
-	status_t status = OpenTeam(team, directory, text, stat);
+	status_t status = ReadTeamStat(team, files, text, stat);
 	if (status != B_OK)
 		return status;
 
@@ -106,7 +119,7 @@ status_t CLinuxSystemSource::GetTeamInfo(team_id team, team_info& info)
 	info.thread_count = static_cast<int32>(std::clamp<int64>(stat.threadCount, 0, INT32_MAX));
 	info.start_time = ticks_to_microseconds(stat.startTicks);
 	struct stat owner;
-	if (fstat(directory.Fd(), &owner) == 0) {
+	if (files.Fd(ProcFile::kStat) >= 0 && fstat(files.Fd(ProcFile::kStat), &owner) == 0) {
 		info.uid = owner.st_uid;
 		info.gid = owner.st_gid;
 	}
@@ -114,27 +127,26 @@ status_t CLinuxSystemSource::GetTeamInfo(team_id team, team_info& info)
 	// Only what fits in args is read, however long the command line.
 	std::string name(stat.name);
 	std::string cmdline;
-	status = read_file(directory.Fd(), "cmdline", cmdline, ReadMode::kOneShot, sizeof(info.args));
+	status = files.Read(ProcFile::kCmdline, cmdline, ReadMode::kOneShot, sizeof(info.args));
 	if (status == B_ENTRY_NOT_FOUND)
 		return B_BAD_TEAM_ID;
 	// Unreadable (hidepid) is shown like no arguments at all.
 	copy_utf8(info.args, team_args(status == B_OK ? cmdline : std::string(), name));
 
-	MappingCounts counts;
-	if (!fTeamCounts.Find(this, team, counts, status)) {
+	if (!counted) {
 		std::vector<MapEntry> maps;
-		status = read_file(directory.Fd(), "maps", text, ReadMode::kToEnd);
-		if (status == B_OK)
-			status = parse_maps(text, maps);
-		counts = CountMappings(team, status, maps);
+		countStatus = files.Read(ProcFile::kMaps, text, ReadMode::kToEnd);
+		if (countStatus == B_OK)
+			countStatus = parse_maps(text, maps);
+		counts = files.Stale() ? MappingCounts() : CountMappings(team, countStatus, maps);
 	}
-	if (status == B_PERMISSION_DENIED) {
+	if (countStatus == B_PERMISSION_DENIED) {
 		info.area_count = -1;
 		info.image_count = -1;
 		return B_OK;
 	}
-	if (status != B_OK)
-		return team_status(status);
+	if (countStatus != B_OK)
+		return team_status(countStatus);
 	info.area_count = counts.areas;
 	info.image_count = counts.images;
 	return B_OK;
@@ -144,19 +156,44 @@ status_t CLinuxSystemSource::GetTeamInfo(team_id team, team_info& info)
 // have ended; one read, shared within a tick with the team's record.
 status_t CLinuxSystemSource::GetTeamUsage(team_id team, team_usage_info& info)
 {
-	char path[PATH_MAX];
-	if (team <= 0)
+	return with_process_files(*fKept, team, [&](CProcessFiles& files) -> status_t {
+		CScratchText scratch;
+		TaskStat stat;
+		status_t status = ReadTeamStat(team, files, scratch.Text(), stat);
+		if (status != B_OK)
+			return status;
+		info.user_time = ticks_to_microseconds(stat.userTicks);
+		info.kernel_time = ticks_to_microseconds(stat.systemTicks);
+		return B_OK;
+	});
+}
+
+// statm's resident size is the sum of the mappings' resident sizes that
+// smaps gives one by one, at a fraction of the cost, and every user may
+// read it. A zombie's is 0. The stat (within a tick, the one already read)
+// tells a team from a thread that leads none.
+status_t CLinuxSystemSource::GetTeamMemory(team_id team, team_memory_info& info)
+{
+	char path[kTeamPathSize];
+	if (!TeamPath(path, team, "statm"))
 		return B_BAD_TEAM_ID;
-	if (snprintf(path, sizeof(path), "%s/%d/stat", fProc.c_str(), team) >= int(sizeof(path)))
-		return B_BAD_VALUE;
-	std::string text;
-	TaskStat stat;
-	status_t status = ReadTeamStat(team, AT_FDCWD, path, text, stat);
-	if (status != B_OK)
-		return status;
-	info.user_time = ticks_to_microseconds(stat.userTicks);
-	info.kernel_time = ticks_to_microseconds(stat.systemTicks);
-	return B_OK;
+	return with_process_files(*fKept, team, [&](CProcessFiles& files) -> status_t {
+		files.Open(ProcFile::kStatm, fProcDirectory, path);
+		CScratchText scratch;
+		std::string& text = scratch.Text();
+		TaskStat stat;
+		status_t status = ReadTeamStat(team, files, text, stat);
+		if (status == B_OK)
+			status = files.Read(ProcFile::kStatm, text, ReadMode::kOneShot);
+		uint64 pages;
+		if (status == B_OK)
+			status = parse_statm_resident(text, pages);
+		if (status != B_OK)
+			return team_status(status);
+		uint64 size = static_cast<uint64>(page_size());
+		info.resident_size = pages > UINT64_MAX / size ? UINT64_MAX : pages * size;
+		return B_OK;
+	});
 }
 
 } // namespace vantora

@@ -9,6 +9,10 @@
 #include "TextFields.h"
 #include "ThreadFacts.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -17,28 +21,40 @@ namespace vantora {
 
 namespace {
 
-// /proc/TEAM/task/THREAD, or /proc/THREAD/task/THREAD for a team not known.
-status_t open_task(
-	const std::string& proc, team_id team, thread_id thread, CDirectoryHandle& directory)
+// TEAM/task/THREAD/file, or THREAD/task/THREAD/file for a team not known.
+bool task_path(char (&path)[96], team_id team, thread_id thread, const char* file)
 {
-	char path[PATH_MAX];
-	if (snprintf(
-			path, sizeof(path), "%s/%d/task/%d", proc.c_str(), team > 0 ? team : thread, thread)
-		>= int(sizeof(path)))
-		return B_BAD_VALUE;
-	return directory.Open(path);
+	return snprintf(path, sizeof(path), "%d/task/%d/%s", team > 0 ? team : thread, thread, file)
+		< int(sizeof(path));
+}
+
+status_t thread_status(status_t status)
+{
+	return status == B_ENTRY_NOT_FOUND ? B_BAD_THREAD_ID : status;
 }
 
 } // namespace
 
+// The listing is opened before the stat is read, so that it is of the
+// process the stat describes.
 status_t CLinuxSystemSource::ListThreads(team_id team, std::vector<thread_id>& threads)
 {
-	CDirectoryHandle directory;
-	std::string text;
-	TaskStat stat;
-	status_t status = OpenTeam(team, directory, text, stat);
-	if (status == B_OK)
-		status = list_numeric_entries(directory.Fd(), "task", threads);
+	char path[kTeamPathSize];
+	if (!TeamPath(path, team, "task"))
+		return B_BAD_TEAM_ID;
+	status_t status = with_process_files(*fKept, team, [&](CProcessFiles& files) -> status_t {
+		int listing = openat(fProcDirectory, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+		if (listing < 0)
+			return status_from_errno(errno);
+		std::string text;
+		TaskStat stat;
+		status_t result = ReadTeamStat(team, files, text, stat);
+		if (result != B_OK) {
+			close(listing);
+			return result;
+		}
+		return list_numeric_entries(listing, threads);
+	});
 	if (status == B_OK)
 		fThreadTeams.Learn(team, threads);
 	return status == B_ENTRY_NOT_FOUND ? B_BAD_TEAM_ID : status;
@@ -46,29 +62,47 @@ status_t CLinuxSystemSource::ListThreads(team_id team, std::vector<thread_id>& t
 
 status_t CLinuxSystemSource::GetThreadInfo(team_id team, thread_id thread, thread_info& info)
 {
-	if (thread <= 0)
+	if (thread <= 0 || fProcDirectory < 0)
 		return B_BAD_THREAD_ID;
 	// Where the thread was last seen, if it is still there; else any
 	// task's directory, which holds task/TID of its own, finds it by its id
 	// alone.
 	team_id seenIn = team > 0 ? -1 : fThreadTeams.Find(thread);
-	CDirectoryHandle directory;
-	status_t status = open_task(fProc, team > 0 ? team : seenIn, thread, directory);
-	if (status == B_ENTRY_NOT_FOUND && seenIn > 0) {
+	status_t status = with_process_files(*fKept, thread, [&](CProcessFiles& files) -> status_t {
+		return ReadThreadInfo(team, thread, seenIn, files, info);
+	});
+	if (status == B_BAD_THREAD_ID && seenIn > 0) {
 		fThreadTeams.Forget(thread);
-		seenIn = -1;
-		status = open_task(fProc, -1, thread, directory);
+		status = with_process_files(*fKept, thread, [&](CProcessFiles& files) -> status_t {
+			return ReadThreadInfo(team, thread, -1, files, info);
+		});
 	}
+	return status;
+}
+
+status_t CLinuxSystemSource::ReadThreadInfo(
+	team_id team, thread_id thread, team_id seenIn, CProcessFiles& files, thread_info& info)
+{
+	team_id in = team > 0 ? team : seenIn;
+	char path[96];
+	if (!task_path(path, in, thread, "stat"))
+		return B_BAD_VALUE;
+	files.Open(ProcFile::kTaskStat, fProcDirectory, path);
+	if (task_path(path, in, thread, "schedstat"))
+		files.Open(ProcFile::kTaskSchedstat, fProcDirectory, path);
+	// Only a thread whose team nobody knows needs its status to learn it.
+	if (in <= 0 && task_path(path, in, thread, "status"))
+		files.Open(ProcFile::kTaskStatus, fProcDirectory, path);
+
 	std::string text;
 	TaskStat stat;
-	if (status == B_OK)
-		status = read_file(directory.Fd(), "stat", text, ReadMode::kOneShot);
+	status_t status = files.Read(ProcFile::kTaskStat, text, ReadMode::kOneShot);
 	if (status == B_OK)
 		status = parse_task_stat(text, stat);
 	if (status == B_OK && stat.id != thread)
 		status = B_BAD_DATA;
 	if (status != B_OK)
-		return status == B_ENTRY_NOT_FOUND ? B_BAD_THREAD_ID : status;
+		return thread_status(status);
 
 	memset(&info, 0, sizeof(info));
 	info.thread = thread;
@@ -80,11 +114,11 @@ status_t CLinuxSystemSource::GetThreadInfo(team_id team, thread_id thread, threa
 		info.team = thread; // a group's leader
 	} else {
 		std::string statusText;
-		status = read_file(directory.Fd(), "status", statusText, ReadMode::kOneShot);
+		status = files.Read(ProcFile::kTaskStatus, statusText, ReadMode::kOneShot);
 		if (status == B_OK)
 			status = parse_status_group(statusText, info.team);
 		if (status != B_OK)
-			return status == B_ENTRY_NOT_FOUND ? B_BAD_THREAD_ID : status;
+			return thread_status(status);
 		fThreadTeams.Learn(info.team, thread);
 	}
 	copy_utf8(info.name, stat.name);
@@ -94,7 +128,7 @@ status_t CLinuxSystemSource::GetThreadInfo(team_id team, thread_id thread, threa
 	// Without schedstat (no CONFIG_SCHED_INFO) the ticks are all there is.
 	std::string schedstat;
 	uint64 runtime;
-	if (read_file(directory.Fd(), "schedstat", schedstat, ReadMode::kOneShot) == B_OK
+	if (files.Read(ProcFile::kTaskSchedstat, schedstat, ReadMode::kOneShot) == B_OK
 		&& parse_schedstat_runtime(schedstat, runtime) == B_OK) {
 		split_times(
 			stat.userTicks, stat.systemTicks, (stat.flags & kKernelThreadFlag) != 0, runtime, info);

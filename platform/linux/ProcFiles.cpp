@@ -60,19 +60,16 @@ status_t status_from_errno(int error)
 	}
 }
 
-status_t read_file(int directory, const char* path, std::string& text, ReadMode mode, size_t limit)
+status_t read_descriptor(int fd, std::string& text, ReadMode mode, size_t limit)
 {
 	text.clear();
-	CFileDescriptor file(openat(directory, path, O_RDONLY | O_CLOEXEC | O_NOCTTY));
-	if (file.Fd() < 0)
-		return status_from_errno(errno);
 	size_t size = 0;
 	text.resize(std::min(kFirstReadSize, limit));
 	while (size < limit) {
 		if (size == text.size())
 			text.resize(std::min(text.size() * 2, limit));
 		size_t wanted = text.size() - size;
-		ssize_t got = read(file.Fd(), text.data() + size, wanted);
+		ssize_t got = pread(fd, text.data() + size, wanted, static_cast<off_t>(size));
 		if (got < 0) {
 			if (errno == EINTR)
 				continue;
@@ -88,6 +85,20 @@ status_t read_file(int directory, const char* path, std::string& text, ReadMode 
 	}
 	text.resize(size);
 	return B_OK;
+}
+
+int open_file(int directory, const char* path)
+{
+	return openat(directory, path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+}
+
+status_t read_file(int directory, const char* path, std::string& text, ReadMode mode, size_t limit)
+{
+	text.clear();
+	CFileDescriptor file(open_file(directory, path));
+	if (file.Fd() < 0)
+		return status_from_errno(errno);
+	return read_descriptor(file.Fd(), text, mode, limit);
 }
 
 CScratchText::CScratchText() :
@@ -130,6 +141,12 @@ status_t list_numeric_entries(int directory, const char* path, std::vector<int32
 	int fd = openat(directory, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	if (fd < 0)
 		return status_from_errno(errno);
+	return list_numeric_entries(fd, ids);
+}
+
+status_t list_numeric_entries(int fd, std::vector<int32>& ids)
+{
+	ids.clear();
 	DIR* listing = fdopendir(fd);
 	if (listing == nullptr) {
 		int error = errno;
@@ -152,18 +169,6 @@ status_t list_numeric_entries(int directory, const char* path, std::vector<int32
 	if (!std::is_sorted(ids.begin(), ids.end()))
 		std::sort(ids.begin(), ids.end());
 	return B_OK;
-}
-
-CDirectoryHandle::~CDirectoryHandle()
-{
-	if (fFd >= 0)
-		close(fFd);
-}
-
-status_t CDirectoryHandle::Open(const char* path)
-{
-	fFd = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
-	return fFd >= 0 ? B_OK : status_from_errno(errno);
 }
 
 } // namespace vantora

@@ -1,5 +1,6 @@
 // Reading the kernel's text files and directories. Nothing opened here
-// outlives the call that opened it.
+// outlives the call that opened it, except what a caller opens with
+// open_file and closes itself.
 #ifndef VANTORA_LINUX_PROC_FILES_H
 #define VANTORA_LINUX_PROC_FILES_H
 
@@ -31,6 +32,12 @@ enum class ReadMode {
 status_t read_file(
 	int directory, const char* path, std::string& text, ReadMode mode, size_t limit = SIZE_MAX);
 
+// A descriptor for read_descriptor (-1 with errno set on failure).
+int open_file(int directory, const char* path);
+// Reads an open file from offset 0, whatever was read through it before:
+// a kernel file kept open gives its current content to every such read.
+status_t read_descriptor(int fd, std::string& text, ReadMode mode, size_t limit = SIZE_MAX);
+
 // A thread's buffer for the big files (maps, smaps), kept from one call to
 // the next so that a walk over many teams does not grow one afresh for
 // each; a huge one is given back. Not for nested use.
@@ -54,23 +61,8 @@ status_t read_link(int directory, const char* path, std::string& target);
 // names are positive decimal int32 numbers (the pids of /proc, the tids of
 // task/), ascending.
 status_t list_numeric_entries(int directory, const char* path, std::vector<int32>& ids);
-
-// An O_PATH handle on a directory, closed when the object goes; it keeps
-// every file read through it within one process, even if the pid is reused
-// meanwhile.
-class CDirectoryHandle {
-public:
-	CDirectoryHandle() = default;
-	~CDirectoryHandle();
-	CDirectoryHandle(const CDirectoryHandle&) = delete;
-	CDirectoryHandle& operator=(const CDirectoryHandle&) = delete;
-
-	status_t Open(const char* path);
-	int Fd() const { return fFd; }
-
-private:
-	int fFd = -1;
-};
+// The same of a directory already open (O_DIRECTORY); takes `fd` over.
+status_t list_numeric_entries(int fd, std::vector<int32>& ids);
 
 } // namespace vantora
 

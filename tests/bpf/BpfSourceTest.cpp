@@ -175,6 +175,27 @@ TEST_F(BpfSourceTest, UnknownIdsAndQueriesOutsideTicks)
 	EXPECT_EQ(fBpf->ListThreads(INT32_MAX, threads), B_BAD_TEAM_ID);
 }
 
+// A walk that fails mid-run (here: one never loaded) hands every query to
+// the files, saying so once.
+TEST(BpfSourceFailure, AFailedWalkFallsBackForTheRestOfTheRun)
+{
+	auto files = std::make_shared<CLinuxSystemSource>("/");
+	CBpfSystemSource source(files, std::make_unique<CBpfTaskWalk>());
+	testing::internal::CaptureStderr();
+	begin_sampling_tick();
+	team_info info;
+	std::vector<team_id> teams;
+	EXPECT_EQ(source.GetTeamInfo(getpid(), info), B_OK);
+	EXPECT_GT(info.area_count, 0);
+	begin_sampling_tick();
+	EXPECT_EQ(source.ListTeams(teams), B_OK);
+	EXPECT_TRUE(std::binary_search(teams.begin(), teams.end(), getpid()));
+	end_sampling_ticks();
+	std::string said = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+	EXPECT_NE(source.Problem().find("not loaded"), std::string::npos);
+}
+
 struct Fallback {
 	const char* name;
 	BpfObjectImage image;

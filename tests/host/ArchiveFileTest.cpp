@@ -3,8 +3,13 @@
 
 #include <Archivable.h>
 
+#include "support/VantoraRun.h"
+
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -267,6 +272,103 @@ TEST_F(ArchiveFile, RefusesWhatIsNoArchiveFileToRead)
 	fs::resize_file(huge, 64 << 20);
 	EXPECT_EQ(read_archive_file(huge, counters, error), B_BAD_DATA);
 	EXPECT_NE(error.find("too large"), std::string::npos) << error;
+}
+
+TEST_F(ArchiveFile, AFIFOIsRefusedWithoutWaitingForAWriter)
+{
+	std::string fifo = PathOf("fifo.varc");
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	pid_t child = fork();
+	if (child == 0) {
+		alarm(10); // a read that blocks ends here rather than hanging the suite
+		std::vector<ArchivedCounter> counters;
+		std::string error;
+		bool refused = read_archive_file(fifo, counters, error) == B_BAD_VALUE
+			&& error.find("not a regular file") != std::string::npos;
+		_exit(refused ? 0 : 1);
+	}
+	EXPECT_EQ(vantora::test::exit_code_within(child, 20), 0);
+}
+
+TEST_F(ArchiveFile, ASaveReplacesOnlyARegularFileAndWritesThroughALink)
+{
+	const std::vector<ArchivedCounter> counters
+		= {counter("/Total/Memory Usage", "CMemoryDataProvider")};
+	std::string error;
+
+	std::string fifo = PathOf("fifo");
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	fs::create_directory(PathOf("folder"));
+	std::vector<std::string> refused = {fifo, PathOf("folder")};
+	// A device node, where this user may make one (/dev/null's numbers).
+	std::string device = PathOf("device");
+	if (mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0)
+		refused.push_back(device);
+	for (const std::string& target : refused) {
+		struct stat before, after;
+		ASSERT_EQ(lstat(target.c_str(), &before), 0);
+		EXPECT_EQ(write_archive_file(target, counters, error), B_BAD_VALUE) << target;
+		EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+		ASSERT_EQ(lstat(target.c_str(), &after), 0);
+		EXPECT_EQ(after.st_mode, before.st_mode) << target;
+		EXPECT_EQ(after.st_ino, before.st_ino) << target;
+	}
+
+	std::string file = Store("file", "old");
+	std::string link = PathOf("link");
+	fs::create_symlink("file", link);
+	ASSERT_EQ(write_archive_file(link, counters, error), B_OK) << error;
+	EXPECT_TRUE(fs::is_symlink(link));
+	std::vector<ArchivedCounter> restored;
+	ASSERT_EQ(read_archive_file(file, restored, error), B_OK) << error;
+	EXPECT_EQ(restored.size(), 1u);
+
+	fs::create_symlink("nowhere", PathOf("dangling"));
+	EXPECT_EQ(write_archive_file(PathOf("dangling"), counters, error), B_ENTRY_NOT_FOUND);
+	EXPECT_TRUE(fs::is_symlink(PathOf("dangling")));
+	EXPECT_FALSE(fs::exists(PathOf("nowhere")));
+	for (const std::string& name : Entries())
+		EXPECT_NE(name[0], '.') << "a temporary file was left: " << name;
+}
+
+TEST_F(ArchiveFile, AnExistingFileKeepsItsModeAndANewOneFollowsTheUmask)
+{
+	const std::vector<ArchivedCounter> counters
+		= {counter("/Total/Memory Usage", "CMemoryDataProvider")};
+	std::string error, existing = Store("existing", "old");
+	ASSERT_EQ(chmod(existing.c_str(), 0640), 0);
+	ASSERT_EQ(write_archive_file(existing, counters, error), B_OK) << error;
+
+	mode_t previous = umask(027);
+	std::string fresh = PathOf("fresh");
+	status_t written = write_archive_file(fresh, counters, error);
+	umask(previous);
+	ASSERT_EQ(written, B_OK) << error;
+
+	struct stat info;
+	ASSERT_EQ(stat(existing.c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 07777, 0640u);
+	ASSERT_EQ(stat(fresh.c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(ArchiveFile, ASaveEndedBySIGTERMLeavesNoTemporaryFile)
+{
+	std::string path = Store("watched.varc", "old");
+	pid_t child = fork();
+	if (child == 0) {
+		std::string error;
+		// The signal comes with the temporary file complete, before the rename.
+		write_archive_file(path, {counter("/Total/Memory Usage", "CMemoryDataProvider")}, error,
+			[] { raise(SIGTERM); });
+		_exit(0);
+	}
+	EXPECT_EQ(vantora::test::exit_code_within(child, 20), 128 + SIGTERM);
+	EXPECT_EQ(Entries(), std::vector<std::string>{"watched.varc"});
+	// Held back until the save was whole: the file is the new one.
+	std::vector<ArchivedCounter> restored;
+	std::string error;
+	EXPECT_EQ(read_archive_file(path, restored, error), B_OK) << error;
 }
 
 } // namespace

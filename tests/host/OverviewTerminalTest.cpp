@@ -29,13 +29,16 @@ const auto kPatience = std::chrono::seconds(15);
 class CTerminalSession {
 public:
 	CTerminalSession(const std::vector<std::string>& args, unsigned short columns = 100,
-		unsigned short rows = 30, const std::string& sysroot = "")
+		unsigned short rows = 30, const std::string& sysroot = "", const char* term = "xterm")
 	{
 		struct winsize size = {rows, columns, 0, 0};
 		std::string config = testing::TempDir() + "vantora-no-config";
 		fPid = forkpty(&fTerminal, nullptr, nullptr, &size);
 		if (fPid == 0) {
-			setenv("TERM", "xterm", 1);
+			if (term != nullptr)
+				setenv("TERM", term, 1);
+			else
+				unsetenv("TERM");
 			setenv("XDG_CONFIG_HOME", config.c_str(), 1);
 			if (!sysroot.empty())
 				setenv("VANTORA_SYSROOT", sysroot.c_str(), 1);
@@ -94,8 +97,11 @@ public:
 		auto deadline = std::chrono::steady_clock::now() + kPatience;
 		while (std::chrono::steady_clock::now() < deadline) {
 			int status = 0;
-			if (waitpid(fPid, &status, WNOHANG | WUNTRACED) == fPid && WIFSTOPPED(status))
+			if (waitpid(fPid, &status, WNOHANG | WUNTRACED) == fPid && WIFSTOPPED(status)) {
+				// What it wrote before stopping may still wait in the terminal.
+				while (_Read(0)) { }
 				return true;
+			}
 			_Read(20);
 		}
 		return false;
@@ -160,6 +166,48 @@ private:
 	struct termios fFirstMode = {};
 };
 
+// A sleeping process whose program file has a name of its own, so that a
+// filter by it matches that one team.
+class CNamedSleeper {
+public:
+	CNamedSleeper()
+	{
+		namespace fs = std::filesystem;
+		fName = "vtprobe" + std::to_string(getpid());
+		fPath = (fs::temp_directory_path() / fName).string();
+		fs::copy_file("/bin/sleep", fPath, fs::copy_options::overwrite_existing);
+		fPid = fork();
+		if (fPid == 0) {
+			execl(fPath.c_str(), fName.c_str(), "60", static_cast<char*>(nullptr));
+			_exit(127);
+		}
+		// Until the exec has happened: before it, the child is a copy of us.
+		auto deadline = std::chrono::steady_clock::now() + kPatience;
+		while (fPid > 0 && std::chrono::steady_clock::now() < deadline) {
+			std::ifstream comm("/proc/" + std::to_string(fPid) + "/comm");
+			std::string name;
+			if (std::getline(comm, name) && name == fName)
+				break;
+			usleep(1000);
+		}
+	}
+	~CNamedSleeper()
+	{
+		if (fPid > 0) {
+			kill(fPid, SIGKILL);
+			waitpid(fPid, nullptr, 0);
+		}
+		std::filesystem::remove(fPath);
+	}
+	bool Started() const { return fPid > 0; }
+	const std::string& Name() const { return fName; }
+
+private:
+	std::string fName;
+	std::string fPath;
+	pid_t fPid = -1;
+};
+
 bool takes_keys(const struct termios& mode)
 {
 	return (mode.c_lflag & (ICANON | ECHO)) == 0 && (mode.c_lflag & ISIG) != 0;
@@ -185,6 +233,11 @@ std::vector<std::string> team_rows(const std::vector<std::string>& frame)
 
 TEST(OverviewOnATerminal, KeysSortFilterStopAndQuit)
 {
+	// Filtered for below by a name no other process on the machine has:
+	// other programs' command lines may hold "vantora" past what their cut
+	// row shows. Started first, so the overview's first gathering finds it.
+	CNamedSleeper probe;
+	ASSERT_TRUE(probe.Started());
 	CTerminalSession session({"--interval", "0.2"});
 	ASSERT_TRUE(session.Started());
 	ASSERT_TRUE(session.WaitFor(" NAME")) << session.Out();
@@ -194,15 +247,15 @@ TEST(OverviewOnATerminal, KeysSortFilterStopAndQuit)
 	ASSERT_TRUE(session.WaitFor("sort CPU (reversed)")) << session.Out();
 
 	size_t before = session.Out().size();
-	session.Send("/vantora\n");
-	ASSERT_TRUE(session.WaitFor("name holds \"vantora\"", before)) << session.Out();
+	session.Send("/" + probe.Name() + "\n");
+	ASSERT_TRUE(session.WaitFor("name holds \"" + probe.Name() + "\"", before)) << session.Out();
 	// A frame drawn after the filter took.
 	ASSERT_TRUE(session.WaitFor("\033[H", session.Out().size()));
 	ASSERT_TRUE(session.WaitFor(" NAME", session.Out().rfind("\033[H")));
 	std::vector<std::string> rows = team_rows(session.LastFrame());
 	ASSERT_FALSE(rows.empty()) << session.Out();
 	for (const std::string& row : rows)
-		EXPECT_NE(row.find("vantora"), std::string::npos) << row;
+		EXPECT_NE(row.find(probe.Name()), std::string::npos) << row;
 
 	// Ctrl-Z: the shell gets its terminal back as it was, and continuing
 	// takes it again and draws the whole frame.
@@ -245,6 +298,17 @@ TEST(OverviewOnATerminal, EveryEndingGivesTheTerminalBack)
 		EXPECT_EQ(session.WaitForExit(), 0) << c.how;
 		EXPECT_TRUE(as_found(session.Mode(), session.FirstMode())) << c.how;
 		EXPECT_NE(session.Out().rfind(kLeave), std::string::npos) << c.how;
+	}
+}
+
+TEST(OverviewOnATerminal, ADumbTerminalGetsNoEscapeSequences)
+{
+	for (const char* term : {"dumb", static_cast<const char*>(nullptr)}) {
+		CTerminalSession session(
+			{"--count", "2", "--interval", "0.2", "--color=always"}, 100, 30, "", term);
+		EXPECT_EQ(session.WaitForExit(), 0);
+		EXPECT_NE(session.Out().find(" NAME"), std::string::npos) << session.Out();
+		EXPECT_EQ(session.Out().find('\033'), std::string::npos) << (term ? term : "unset");
 	}
 }
 

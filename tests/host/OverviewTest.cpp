@@ -44,7 +44,7 @@ protected:
 		fSource->AddTeam(id, args).usage = {1000, 1000};
 		for (int i = 0; i < threads; i++)
 			fSource->AddThread(id, id * 100 + i, "worker");
-		fSource->AddArea(id, kilobytes * 1024);
+		fSource->Team(id)->residentBytes = kilobytes * 1024;
 	}
 
 	// Adds CPU time to a team, microseconds of user time.
@@ -117,7 +117,8 @@ TEST_F(OverviewTest, ReadsEveryTeamsCPUOnceButMemoryAndThreadsOnlyOfTheShownTeam
 	ASSERT_EQ(frame.teams.size(), 1u);
 	EXPECT_EQ(frame.teams[0].id, 30);
 	EXPECT_EQ(fSource->calls["GetTeamUsage"], 3);
-	EXPECT_EQ(fSource->calls["ListAreas"], 1);
+	EXPECT_EQ(fSource->calls["GetTeamMemory"], 1);
+	EXPECT_EQ(fSource->calls["ListAreas"], 0);
 	// The team count did not change: no team is listed or named again.
 	EXPECT_EQ(fSource->calls["ListTeams"], 0);
 	EXPECT_EQ(fSource->calls["ListImages"], 0);
@@ -187,7 +188,7 @@ TEST_F(OverviewTest, SortsAndFiltersSampleOnlyTheKeyTheyNeed)
 		const char* what;
 		OverviewQuery query;
 		std::vector<team_id> order;
-		int areaReads; // memory is sampled for these teams
+		int memoryReads; // memory is sampled for these teams
 		size_t matching;
 	};
 	auto query = [](OverviewSort sort, bool reversed, size_t shown = 3) {
@@ -224,7 +225,7 @@ TEST_F(OverviewTest, SortsAndFiltersSampleOnlyTheKeyTheyNeed)
 		OverviewFrame frame = TickAt(when, c.query);
 		when += kSecond / 10;
 		EXPECT_EQ(ids_in_order(frame), c.order) << c.what;
-		EXPECT_EQ(fSource->calls["ListAreas"], c.areaReads) << c.what;
+		EXPECT_EQ(fSource->calls["GetTeamMemory"], c.memoryReads) << c.what;
 		EXPECT_EQ(frame.teamsMatching, c.matching) << c.what;
 		if (!frame.teams.empty() && frame.teams[0].id == 20) {
 			EXPECT_EQ(frame.teams[0].state, 'D') << c.what;

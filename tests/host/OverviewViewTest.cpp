@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +121,40 @@ TEST(OverviewKeys, EveryOtherKey)
 	EXPECT_DOUBLE_EQ(view.settings.interval, 1);
 }
 
+TEST(TerminalKeys, KeysComeOneByOneAndEscapeSequencesGoWhole)
+{
+	int controller, terminal;
+	ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
+	{
+		CTerminalKeys keys(terminal);
+		ASSERT_TRUE(keys.Active());
+		struct termios mode;
+		tcgetattr(terminal, &mode);
+		EXPECT_EQ(mode.c_lflag & (ICANON | ECHO), 0u);
+		EXPECT_NE(mode.c_lflag & ISIG, 0u);
+		EXPECT_EQ(keys.Read(), "");
+		// An arrow, a function key, Return, Ctrl-H and a lone Escape.
+		const std::string typed = "P\033[A/\033[15~x\r\b\033";
+		ASSERT_EQ(write(controller, typed.data(), typed.size()), ssize_t(typed.size()));
+		std::string read;
+		for (int tries = 0; tries < 200 && read.size() < 6; tries++) {
+			read += keys.Read();
+			usleep(5000);
+		}
+		EXPECT_EQ(
+			read, std::string("P/x") + char(kKeyEnter) + char(kKeyBackspace) + char(kKeyEscape));
+	}
+	struct termios after;
+	tcgetattr(terminal, &after);
+	EXPECT_NE(after.c_lflag & ICANON, 0u);
+	close(terminal);
+	close(controller);
+	// What is no terminal takes no keys and changes nothing.
+	CTerminalKeys none(-1);
+	EXPECT_FALSE(none.Active());
+	EXPECT_EQ(none.Read(), "");
+}
+
 TEST(OverviewSettings, ReadWrittenAndRefusedLineByLine)
 {
 	OverviewSettings settings;
@@ -134,8 +172,9 @@ TEST(OverviewSettings, ReadWrittenAndRefusedLineByLine)
 	EXPECT_TRUE(read.sharesOfOneCPU);
 
 	OverviewSettings kept;
-	parse_settings("# note\n\n  sort = name  \ninterval = nan\ninterval = 0\ncolour = always\n"
-				   "sort\ncolor = loud\ninterval=3\n",
+	parse_settings(
+		"# note\n\n  sort = name  # by name\ninterval = nan\ninterval = 0\ncolour = always\n"
+		"sort\ncolor = loud\ninterval=3\n",
 		kept, problems);
 	EXPECT_EQ(kept.sort, OverviewSort::kName);
 	EXPECT_DOUBLE_EQ(kept.interval, 3);

@@ -2,6 +2,7 @@
 // signature "application/x-vnd.vantora_test" and the class CTestArchivable.
 #include <Archivable.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -102,6 +103,7 @@ TEST_F(ArchiveInstantiation, RefusesWhatItCannotInstantiate)
 	unknownSignature.AddString("class", "CTestArchivable");
 	unknownSignature.AddString("add_on", "application/x-vnd.nobody");
 	BMessage unknownClass = test_archive("CNoSuchClass");
+	BMessage inlineInstantiate = test_archive("CInlineArchivable");
 	BMessage kitClass = test_archive("BArchivable");
 	BMessage scoped = test_archive("std::string");
 	BMessage spaced = test_archive("CTest Archivable");
@@ -111,33 +113,45 @@ TEST_F(ArchiveInstantiation, RefusesWhatItCannotInstantiate)
 	BMessage noId = test_archive();
 	noId.RemoveName("TEST:Id");
 
+	// Each failure is also described in words that say what to change.
 	struct Case {
 		const char* label;
 		BMessage* archive;
 		status_t expected;
+		const char* described;
 	} cases[] = {
-		{"no archive", nullptr, B_BAD_VALUE},
-		{"no class", &noClass, B_BAD_DATA},
-		{"class not text", &classNotText, B_BAD_DATA},
-		{"no add-on", &noAddOn, B_BAD_DATA},
-		{"scoped name", &scoped, B_BAD_DATA},
-		{"name with a space", &spaced, B_BAD_DATA},
-		{"name starting with a digit", &digitFirst, B_BAD_DATA},
-		{"empty name", &empty, B_BAD_DATA},
-		{"name too long", &tooLong, B_BAD_DATA},
-		{"unknown signature", &unknownSignature, B_ENTRY_NOT_FOUND},
-		{"unknown class", &unknownClass, B_NAME_NOT_FOUND},
+		{"no archive", nullptr, B_BAD_VALUE, "no archive"},
+		{"no class", &noClass, B_BAD_DATA, "the archive names no class"},
+		{"class not text", &classNotText, B_BAD_DATA, "the archive names no class"},
+		{"no add-on", &noAddOn, B_BAD_DATA, "the archive names no add-on"},
+		{"scoped name", &scoped, B_BAD_DATA, "class std::string is not in the global namespace"},
+		{"name with a space", &spaced, B_BAD_DATA, "\"CTest Archivable\" is not a class name"},
+		{"name starting with a digit", &digitFirst, B_BAD_DATA, "is not a class name"},
+		{"empty name", &empty, B_BAD_DATA, "\"\" is not a class name"},
+		{"name too long", &tooLong, B_BAD_DATA, "is not a class name"},
+		{"unknown signature", &unknownSignature, B_ENTRY_NOT_FOUND,
+			"no add-on carries the signature \"application/x-vnd.nobody\""},
+		{"unknown class", &unknownClass, B_NAME_NOT_FOUND,
+			"class CNoSuchClass exports no Instantiate(BMessage*)"},
+		{"inline Instantiate", &inlineInstantiate, B_NAME_NOT_FOUND,
+			"class CInlineArchivable exports no Instantiate(BMessage*) (defined inline"},
 		// Found by dlsym among the add-on's dependencies, not in the add-on.
-		{"class of the kit", &kitClass, B_NAME_NOT_FOUND},
-		{"refused by Instantiate", &noId, B_BAD_DATA},
+		{"class of the kit", &kitClass, B_NAME_NOT_FOUND,
+			"class BArchivable exports no Instantiate(BMessage*)"},
+		{"refused by Instantiate", &noId, B_BAD_DATA,
+			"CTestArchivable::Instantiate refused the archive"},
 	};
 	CScopedAddOnPath searchOwnFolder(kAddOnDir.c_str());
 	for (const Case& c : cases) {
 		status_t status = B_OK;
 		EXPECT_EQ(instantiate_object(c.archive, &status), nullptr) << c.label;
 		EXPECT_EQ(status, c.expected) << c.label;
+		EXPECT_THAT(describe_instantiation_failure(c.archive, status).String(),
+			testing::HasSubstr(c.described))
+			<< c.label;
 	}
 	EXPECT_EQ(instantiate_object(&unknownClass), nullptr);
+	EXPECT_STREQ(describe_instantiation_failure(&unknownClass, B_OK).String(), "");
 }
 
 TEST_F(ArchiveInstantiation, KeepsTheFirstImageRegisteredForASignature)

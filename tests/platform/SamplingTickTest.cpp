@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -115,20 +117,22 @@ protected:
 	CTemporaryTree fTree;
 };
 
-TEST_F(TickTree, WithinATickOneStatAndOneSmapsGiveTheTeamsRecord)
+TEST_F(TickTree, WithinATickOneStatAndOneMapsGiveTheTeamsRecordAndSmapsIsNotRead)
 {
 	CInstalledTree installed(fTree.Root());
 	std::string stat = "300 (a) b\n(c) S 1 1 1 0 -1 4194304 0 0 0 0 7 3 0 0 20 0 2 0 170809";
 	std::string later = "300 (x) S 1 1 1 0 -1 4194304 0 0 0 0 9 9 0 0 20 0 5 0 170809";
 	fTree.Write("300/stat", stat);
 	team_info outside = team_record(300);
+	fTree.Write("300/smaps", "this is no mapping\n");
+	fTree.Write("300/statm", "2436 1330 1088 28 0 212 0\n");
 
 	begin_sampling_tick();
 	team_usage_info first;
 	ASSERT_EQ(get_team_usage_info(300, B_TEAM_USAGE_SELF, &first), B_OK);
-	ssize_t cookie = 0;
-	area_info area;
-	ASSERT_EQ(get_next_area_info(300, &cookie, &area), B_OK);
+	int32 cookie = 0;
+	image_info image;
+	ASSERT_EQ(get_next_image_info(300, &cookie, &image), B_OK);
 	// Were they read again, the record would show 5 threads and fail on
 	// maps.
 	fTree.Write("300/stat", later);
@@ -138,6 +142,13 @@ TEST_F(TickTree, WithinATickOneStatAndOneSmapsGiveTheTeamsRecord)
 	EXPECT_EQ(info.area_count, outside.area_count);
 	EXPECT_EQ(info.image_count, outside.image_count);
 	EXPECT_STREQ(info.args, outside.args);
+	team_memory_info memory;
+	ASSERT_EQ(get_team_memory_info(300, &memory), B_OK);
+	EXPECT_EQ(memory.resident_size, 1330u * static_cast<uint64>(getpagesize()));
+	// Only a walk of areas reads smaps.
+	ssize_t areaCookie = 0;
+	area_info area;
+	EXPECT_EQ(get_next_area_info(300, &areaCookie, &area), B_BAD_DATA);
 
 	begin_sampling_tick();
 	EXPECT_EQ(get_team_info(300, &info), B_BAD_DATA);

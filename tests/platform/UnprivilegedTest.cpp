@@ -68,7 +68,7 @@ TEST(AsRoot, LiveAndPermissionChecksPassForAnOrdinaryUser)
 	EXPECT_NE(output.find("PASSED"), std::string::npos) << output;
 }
 
-TEST(Unprivileged, AnotherUsersProcessHasUnknownAreaAndImageCounts)
+TEST(Unprivileged, AnotherUsersProcessHasMemoryButUnknownAreaAndImageCounts)
 {
 	if (geteuid() == 0)
 		GTEST_SKIP() << "root may read everything; rerun as nobody";
@@ -85,6 +85,10 @@ TEST(Unprivileged, AnotherUsersProcessHasUnknownAreaAndImageCounts)
 	EXPECT_NE(team.args[0], '\0');
 	team_usage_info usage;
 	EXPECT_EQ(get_team_usage_info(foreign, B_TEAM_USAGE_SELF, &usage), B_OK);
+	// Its memory comes from a record every user may read.
+	team_memory_info memory;
+	ASSERT_EQ(get_team_memory_info(foreign, &memory), B_OK);
+	EXPECT_GT(memory.resident_size, 0u);
 	int32 cookie = 0;
 	thread_info thread;
 	EXPECT_EQ(get_next_thread_info(foreign, &cookie, &thread), B_OK);

@@ -158,27 +158,21 @@ TEST_F(TeamProviders, CPUCloneAndRestoredProviderStartAfresh)
 	EXPECT_EQ(value, kUntouched);
 }
 
-TEST_F(TeamProviders, MemorySumsResidentBytesInSixtyFourBits)
+TEST_F(TeamProviders, MemoryIsTheResidentRecordInKilobytesPast4GiB)
 {
-	fSource->AddArea(7, uint64(1) << 32);
-	fSource->AddArea(7, 3 * 1024);
-	fSource->AddArea(7, 512);
+	fSource->Team(7)->residentBytes = (uint64(1) << 32) + 3 * 1024 + 512;
+	// Areas that may not be read do not hide the record.
+	fSource->AddArea(7, 4096);
+	fSource->Team(7)->areasStatus = B_PERMISSION_DENIED;
 	float value = kUntouched;
 	ASSERT_TRUE(CTeamMemoryDataProvider(7).GetNextValue(value));
 	EXPECT_EQ(value, 4194307.5f);
+	EXPECT_EQ(fSource->calls["ListAreas"], 0);
 }
 
-TEST_F(TeamProviders, MemoryOfATeamWithoutAreasIsZero)
+TEST_F(TeamProviders, MemoryOfATeamGoneOrUnreadableGivesNothing)
 {
-	float value = kUntouched;
-	ASSERT_TRUE(CTeamMemoryDataProvider(7).GetNextValue(value));
-	EXPECT_EQ(value, 0);
-}
-
-TEST_F(TeamProviders, MemoryThatCannotBeReadGivesNothing)
-{
-	fSource->AddArea(7, 4096);
-	fSource->Team(7)->areasStatus = B_PERMISSION_DENIED;
+	fSource->Team(7)->memoryStatus = B_PERMISSION_DENIED;
 	float value = kUntouched;
 	EXPECT_FALSE(CTeamMemoryDataProvider(7).GetNextValue(value));
 	EXPECT_FALSE(CTeamMemoryDataProvider(99).GetNextValue(value));

@@ -171,6 +171,20 @@ status_t CScriptedSystemSource::GetTeamUsage(team_id team, team_usage_info& info
 	return B_OK;
 }
 
+status_t CScriptedSystemSource::GetTeamMemory(team_id team, team_memory_info& info)
+{
+	calls["GetTeamMemory"]++;
+	if (beforeTeamQuery)
+		beforeTeamQuery(team);
+	ScriptedTeam* scripted = Team(team);
+	if (scripted == nullptr)
+		return B_BAD_TEAM_ID;
+	if (scripted->memoryStatus != B_OK)
+		return scripted->memoryStatus;
+	info.resident_size = scripted->residentBytes;
+	return B_OK;
+}
+
 status_t CScriptedSystemSource::ListThreads(team_id team, std::vector<thread_id>& threads)
 {
 	calls["ListThreads"]++;

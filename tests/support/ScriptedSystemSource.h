@@ -19,6 +19,8 @@ struct ScriptedTeam {
 	std::vector<thread_info> threads;
 	std::vector<area_info> areas;
 	std::vector<image_info> images;
+	uint64 residentBytes = 0; // what GetTeamMemory answers
+	status_t memoryStatus = B_OK; // what GetTeamMemory answers instead, if not B_OK
 	status_t areasStatus = B_OK; // what ListAreas answers instead, if not B_OK
 	status_t imagesStatus = B_OK; // likewise for ListImages
 };
@@ -62,6 +64,7 @@ public:
 	status_t ListTeams(std::vector<team_id>& teams) override;
 	status_t GetTeamInfo(team_id team, team_info& info) override;
 	status_t GetTeamUsage(team_id team, team_usage_info& info) override;
+	status_t GetTeamMemory(team_id team, team_memory_info& info) override;
 	status_t ListThreads(team_id team, std::vector<thread_id>& threads) override;
 	status_t GetThreadInfo(team_id team, thread_id thread, thread_info& info) override;
 	status_t ListAreas(team_id team, std::vector<area_info>& areas) override;

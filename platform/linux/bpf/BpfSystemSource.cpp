@@ -30,13 +30,16 @@ char state_letter(const vantora_task_record& task)
 }
 
 // As the kernel shares a group's runtime between user and system time for
-// /proc: in the ratio of the ticks each got.
+// /proc: in the ratio of the ticks each got, all of it user time when no
+// tick fell in the kernel (none at all, too).
 void adjusted_usage(uint64 runtime, uint64 user, uint64 system, team_usage_info& info)
 {
 	uint64 kernel = 0;
-	if (user == 0)
+	if (system == 0)
+		kernel = 0;
+	else if (user == 0)
 		kernel = runtime;
-	else if (system != 0)
+	else
 		kernel = static_cast<uint64>(
 			static_cast<unsigned __int128>(runtime) * system / (user + system));
 	info.kernel_time = nanoseconds_to_microseconds(kernel);
@@ -262,6 +265,13 @@ status_t CBpfSystemSource::GetTeamUsage(team_id team, team_usage_info& info)
 		}
 	}
 	return fFiles->GetTeamUsage(team, info);
+}
+
+// statm, one small read of a kept descriptor within a tick, is what the
+// file source answers with.
+status_t CBpfSystemSource::GetTeamMemory(team_id team, team_memory_info& info)
+{
+	return fFiles->GetTeamMemory(team, info);
 }
 
 status_t CBpfSystemSource::ListThreads(team_id team, std::vector<thread_id>& threads)

@@ -32,6 +32,10 @@ int quiet(enum libbpf_print_level, const char*, va_list)
 template <typename Record>
 status_t read_records(bpf_link* link, std::vector<Record>& records, std::string& problem)
 {
+	if (link == nullptr) {
+		problem = "BPF iterator: not loaded";
+		return B_NO_INIT;
+	}
 	int fd = bpf_iter_create(bpf_link__fd(link));
 	if (fd < 0) {
 		problem = failure("BPF iterator", errno);
@@ -130,6 +134,10 @@ status_t CBpfTaskWalk::WalkTasks(std::vector<vantora_task_record>& tasks, std::s
 status_t CBpfTaskWalk::WalkImages(
 	team_id team, std::vector<vantora_image_record>& images, std::string& problem)
 {
+	if (fImages == nullptr) {
+		problem = "BPF iterator: not loaded";
+		return B_NO_INIT;
+	}
 	union bpf_iter_link_info info;
 	memset(&info, 0, sizeof(info));
 	if (team > 0)

@@ -1,5 +1,6 @@
-// An add-on for the instantiation tests: one archivable class, whose
-// Instantiate takes only an archive that carries its id.
+// An add-on for the instantiation tests: an archivable class whose
+// Instantiate takes only an archive that carries its id, and one whose
+// Instantiate is missing from the add-on.
 #include <Archivable.h>
 
 extern "C" {
@@ -46,3 +47,15 @@ BArchivable* CTestArchivable::Instantiate(BMessage* archive)
 		return nullptr;
 	return new CTestArchivable(archive);
 }
+
+// Its Instantiate is inline and nothing here calls it, so the add-on
+// carries none: the mistake instantiation must name.
+class _EXPORT CInlineArchivable : public BArchivable {
+public:
+	explicit CInlineArchivable(BMessage* archive) :
+		BArchivable(archive)
+	{
+	}
+
+	static BArchivable* Instantiate(BMessage* archive) { return new CInlineArchivable(archive); }
+};

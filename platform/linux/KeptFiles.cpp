@@ -1,0 +1,193 @@
+#include "KeptFiles.h"
+
+#include <SystemSource.h>
+
+#include <errno.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace vantora {
+
+namespace {
+
+// What a tick reads again and again (the command line with every team
+// record); smaps and status are read once in a while and not worth a
+// descriptor.
+bool worth_keeping(ProcFile file)
+{
+	switch (file) {
+		case ProcFile::kStat:
+		case ProcFile::kStatm:
+		case ProcFile::kMaps:
+		case ProcFile::kCmdline:
+		case ProcFile::kTaskStat:
+		case ProcFile::kTaskSchedstat:
+			return true;
+		default:
+			return false;
+	}
+}
+
+uint64 entry_key(int32 id, ProcFile file)
+{
+	return (static_cast<uint64>(static_cast<uint32>(id)) << 8) | static_cast<uint64>(file);
+}
+
+// A generous hard limit is no reason to take all of it.
+constexpr rlim_t kMostRaised = 1 << 16;
+
+} // namespace
+
+CKeptFiles::CKeptFiles(bool keep) :
+	fKeep(keep)
+{
+}
+
+CKeptFiles::~CKeptFiles()
+{
+	_CloseAll();
+}
+
+size_t CKeptFiles::KeptCount()
+{
+	std::lock_guard<std::mutex> hold(fLock);
+	return fEntries.size();
+}
+
+// Half the soft limit leaves the host the other half; the soft limit is
+// raised towards the hard one first, as a process may for itself.
+size_t CKeptFiles::_Cap()
+{
+	if (fCap != 0)
+		return fCap;
+	rlimit limit{};
+	if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+		fCap = 1;
+		return fCap;
+	}
+	rlim_t wanted = std::min(limit.rlim_max, std::max(limit.rlim_cur, kMostRaised));
+	if (wanted > limit.rlim_cur) {
+		rlimit raised{wanted, limit.rlim_max};
+		if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
+			limit.rlim_cur = wanted;
+	}
+	fCap = std::max<size_t>(1, static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur, SIZE_MAX) / 2));
+	return fCap;
+}
+
+// Entering a new tick closes what the previous one did not use.
+void CKeptFiles::_Follow(uint64 tick)
+{
+	if (tick == fTick)
+		return;
+	if (fTick != 0) {
+		for (auto it = fEntries.begin(); it != fEntries.end();) {
+			if (it->second.lastTick < fTick) {
+				close(it->second.fd);
+				it = fEntries.erase(it);
+			} else {
+				++it;
+			}
+		}
+	}
+	fTick = tick;
+}
+
+void CKeptFiles::_CloseAll()
+{
+	for (auto& [key, entry] : fEntries)
+		close(entry.fd);
+	fEntries.clear();
+	fTick = 0;
+}
+
+void CKeptFiles::_Drop(int32 id)
+{
+	for (size_t file = 0; file < kProcFileCount; file++) {
+		auto found = fEntries.find(entry_key(id, static_cast<ProcFile>(file)));
+		if (found == fEntries.end())
+			continue;
+		close(found->second.fd);
+		fEntries.erase(found);
+	}
+}
+
+int CKeptFiles::_Acquire(int32 id, ProcFile file, int directory, const char* path, bool& kept)
+{
+	kept = false;
+	uint64 tick = sampling_tick();
+	if (!fKeep || tick == 0 || !worth_keeping(file)) {
+		if (tick == 0 && !fEntries.empty())
+			_CloseAll();
+		return open_file(directory, path);
+	}
+	_Follow(tick);
+	uint64 key = entry_key(id, file);
+	auto found = fEntries.find(key);
+	if (found != fEntries.end()) {
+		found->second.lastTick = tick;
+		kept = true;
+		return found->second.fd;
+	}
+	int fd = open_file(directory, path);
+	if (fd >= 0 && fEntries.size() < _Cap()) {
+		fEntries.emplace(key, Entry{fd, tick});
+		kept = true;
+	}
+	return fd;
+}
+
+CProcessFiles::CProcessFiles(CKeptFiles& kept, int32 id) :
+	fKept(kept),
+	fHold(kept.fLock),
+	fId(id)
+{
+	std::fill(std::begin(fFds), std::end(fFds), -1);
+}
+
+CProcessFiles::~CProcessFiles()
+{
+	for (size_t file = 0; file < kProcFileCount; file++) {
+		if (fFds[file] >= 0 && !fKeptFds[file])
+			close(fFds[file]);
+	}
+}
+
+void CProcessFiles::Open(ProcFile file, int directory, const char* path)
+{
+	size_t index = static_cast<size_t>(file);
+	if (fFds[index] >= 0)
+		return;
+	bool kept;
+	fFds[index] = fKept._Acquire(fId, file, directory, path, kept);
+	fKeptFds[index] = fFds[index] >= 0 && kept;
+	fErrors[index] = fFds[index] >= 0 ? 0 : errno;
+}
+
+status_t CProcessFiles::Read(ProcFile file, std::string& text, ReadMode mode, size_t limit)
+{
+	size_t index = static_cast<size_t>(file);
+	if (fFds[index] < 0) {
+		text.clear();
+		return status_from_errno(fErrors[index] != 0 ? fErrors[index] : EBADF);
+	}
+	status_t status = read_descriptor(fFds[index], text, mode, limit);
+	if (status == B_ENTRY_NOT_FOUND && fKeptFds[index]) {
+		// The descriptors were the ended process's; the next query opens
+		// whatever holds the id now.
+		fKept._Drop(fId);
+		for (size_t other = 0; other < kProcFileCount; other++) {
+			if (fFds[other] >= 0 && !fKeptFds[other])
+				close(fFds[other]);
+			fFds[other] = -1;
+			fKeptFds[other] = false;
+			fErrors[other] = ESRCH;
+		}
+		fStale = true;
+	}
+	return status;
+}
+
+} // namespace vantora

@@ -1,0 +1,116 @@
+// The descriptors of the files sampling ticks read, kept open from one tick
+// to the next and re-read with pread from offset 0, which costs about half
+// of an open, a read and a close. A /proc descriptor stays bound to the
+// process or task it was opened for: once that has ended, every read fails
+// with ESRCH, even when its id has gone to a new one, so ESRCH is the sign
+// to drop the id's descriptors and open afresh. Descriptors not used in the
+// previous tick (their process ended and is no longer asked for) are
+// closed. At most half the soft descriptor limit is kept; past it, and
+// outside ticks, files are opened, read and closed.
+#ifndef VANTORA_LINUX_KEPT_FILES_H
+#define VANTORA_LINUX_KEPT_FILES_H
+
+#include "ProcFiles.h"
+
+#include <SupportDefs.h>
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace vantora {
+
+enum class ProcFile : uint8 {
+	kStat,
+	kStatm,
+	kMaps,
+	kSmaps,
+	kCmdline,
+	kTaskStat,
+	kTaskSchedstat,
+	kTaskStatus
+};
+constexpr size_t kProcFileCount = 8;
+
+class CKeptFiles {
+public:
+	// `keep` only for the kernel's /proc: a recorded tree's descriptors would
+	// go on reading a file that was removed.
+	explicit CKeptFiles(bool keep);
+	~CKeptFiles();
+	CKeptFiles(const CKeptFiles&) = delete;
+	CKeptFiles& operator=(const CKeptFiles&) = delete;
+
+	// How many are open, for tests.
+	size_t KeptCount();
+
+private:
+	friend class CProcessFiles;
+
+	struct Entry {
+		int fd;
+		uint64 lastTick;
+	};
+
+	// A descriptor of (id, file): the kept one, or one just opened that is
+	// kept when `kept` comes back true and closed by the caller otherwise.
+	int _Acquire(int32 id, ProcFile file, int directory, const char* path, bool& kept);
+	void _Drop(int32 id);
+	void _Follow(uint64 tick);
+	void _CloseAll();
+	size_t _Cap();
+
+	const bool fKeep;
+	std::mutex fLock;
+	std::unordered_map<uint64, Entry> fEntries;
+	uint64 fTick = 0;
+	size_t fCap = 0; // 0 until first needed
+};
+
+// The files one query reads of one process or task. Everything is opened
+// before anything is read, so that each read that succeeds proves that
+// every descriptor is of one process: an id handed on meanwhile would have
+// failed it with ESRCH. Holds the kept files' lock while it lives.
+class CProcessFiles {
+public:
+	CProcessFiles(CKeptFiles& kept, int32 id);
+	~CProcessFiles();
+	CProcessFiles(const CProcessFiles&) = delete;
+	CProcessFiles& operator=(const CProcessFiles&) = delete;
+
+	// `path` is relative to `directory`. A failure is answered by Read.
+	void Open(ProcFile file, int directory, const char* path);
+	status_t Read(ProcFile file, std::string& text, ReadMode mode, size_t limit = SIZE_MAX);
+	// The descriptor Open gave, or -1.
+	int Fd(ProcFile file) const { return fFds[static_cast<size_t>(file)]; }
+	// A kept descriptor failed with ESRCH: its process has ended, the id's
+	// descriptors are dropped, and the query is worth asking once more.
+	bool Stale() const { return fStale; }
+
+private:
+	CKeptFiles& fKept;
+	std::lock_guard<std::mutex> fHold;
+	int32 fId;
+	int fFds[kProcFileCount];
+	int fErrors[kProcFileCount] = {};
+	bool fKeptFds[kProcFileCount] = {};
+	bool fStale = false;
+};
+
+// Runs `query` on the files of `id`, once more with fresh descriptors when
+// a kept one turns out to belong to a process that has ended.
+template <typename Query>
+status_t with_process_files(CKeptFiles& kept, int32 id, Query query)
+{
+	for (int attempt = 0;; attempt++) {
+		CProcessFiles files(kept, id);
+		status_t status = query(files);
+		if (!files.Stale() || attempt > 0)
+			return status;
+	}
+}
+
+} // namespace vantora
+
+#endif
