@@ -45,7 +45,7 @@ protected:
 		fSource->AddTeam(id, args).usage = {1000, 1000};
 		fSource->AddThread(id, id * 100, "main");
 		fSource->AddThread(id, id * 100 + 1, "helper");
-		fSource->AddArea(id, kilobytes * 1024);
+		fSource->Team(id)->residentBytes = kilobytes * 1024;
 	}
 
 	void Run(team_id id, bigtime_t microseconds)
