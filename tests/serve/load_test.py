@@ -51,7 +51,9 @@ def main():
 
         def streamer(index):
             try:
-                with socket.create_connection(("127.0.0.1", server.port), timeout=10) as stream:
+                # A tick may take seconds on a machine of many processes
+                # under a sanitizer build.
+                with socket.create_connection(("127.0.0.1", server.port), timeout=60) as stream:
                     stream.sendall(b"GET /api/stream HTTP/1.1\r\nHost: x\r\n\r\n")
                     buffered = b""
                     while time.monotonic() < stop_at:
@@ -72,7 +74,7 @@ def main():
         time.sleep(5)
         memory_before = resident_bytes(server.process.pid)
         for thread in threads:
-            thread.join(SECONDS + 30)
+            thread.join(SECONDS + 90)
         memory_after = resident_bytes(server.process.pid)
         text = metrics(server)
 

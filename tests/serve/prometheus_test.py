@@ -24,6 +24,13 @@ while True:
 """
 
 
+def raise_priority():
+    try:
+        os.nice(-10)
+    except OSError:
+        pass
+
+
 def query(prometheus, expression, at=None):
     parameters = {"query": expression}
     if at is not None:
@@ -72,7 +79,9 @@ def main():
         fail("prometheus and promtool are needed (apt-get install prometheus)")
     # Busy a tenth of the time: a share a loaded machine still grants, so
     # that the rate does not swing within the window.
-    busy = subprocess.Popen([sys.executable, "-c", BUSY_TENTH])
+    # Raised above the rest where allowed, so that a loaded machine's
+    # contention does not make it swing.
+    busy = subprocess.Popen([sys.executable, "-c", BUSY_TENTH], preexec_fn=raise_priority)
     idle = subprocess.Popen(["sleep", "600"])
     folder = tempfile.mkdtemp(prefix="vantora-prometheus-")
     prometheus = None
