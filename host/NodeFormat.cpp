@@ -20,17 +20,24 @@ const char* unit_name(uint32 unit)
 	}
 }
 
+std::vector<std::string> flag_name_list(uint32 flags)
+{
+	std::vector<std::string> names;
+	for (auto [bit, name] :
+		{std::pair<uint32, const char*>{DATA_PROVIDER_FLAG_ABSOLUTE, "absolute"},
+			{DATA_PROVIDER_FLAG_TIME, "time"}, {DATA_PROVIDER_FLAG_PERCENT, "percent"}}) {
+		if ((flags & bit) != 0)
+			names.push_back(name);
+	}
+	return names;
+}
+
 std::string flag_names(uint32 flags)
 {
-	std::string names;
-	auto add = [&](uint32 bit, const char* name) {
-		if ((flags & bit) != 0)
-			names += (names.empty() ? "" : "|") + std::string(name);
-	};
-	add(DATA_PROVIDER_FLAG_ABSOLUTE, "absolute");
-	add(DATA_PROVIDER_FLAG_TIME, "time");
-	add(DATA_PROVIDER_FLAG_PERCENT, "percent");
-	return names.empty() ? "none" : names;
+	std::string joined;
+	for (const std::string& name : flag_name_list(flags))
+		joined += (joined.empty() ? "" : "|") + name;
+	return joined.empty() ? "none" : joined;
 }
 
 nlohmann::ordered_json node_json(IPerformanceCounter* node)
@@ -43,7 +50,9 @@ nlohmann::ordered_json node_json(IPerformanceCounter* node)
 		json["provider"] = {
 			{"display_name", valid_utf8(provider->DisplayName().String())},
 			{"flags", provider->Flags()},
+			{"flag_names", flag_name_list(provider->Flags())},
 			{"unit", provider->Unit()},
+			{"unit_name", unit_name(provider->Unit())},
 		};
 	}
 	return json;

@@ -7,10 +7,16 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <vector>
 
 namespace vantora::host {
 
+// "none", "KiB", "MiB", "pages"; "unknown" for a code no provider uses.
 const char* unit_name(uint32 unit);
+// The names of the set flags, lowest bit first: "absolute", "time",
+// "percent".
+std::vector<std::string> flag_name_list(uint32 flags);
+// The same joined by "|", "none" when no flag is set.
 std::string flag_names(uint32 flags);
 
 // path, name, display_name and, for a leaf, provider.

@@ -93,21 +93,25 @@ std::string iso_time(WallTime time)
 	return buffer;
 }
 
-std::string leaf_label(const WatchedLeaf& leaf)
-{
-	return visible_text(leaf.path);
-}
-
 std::vector<std::string> aligned_labels(const std::vector<WatchedLeaf>& leaves)
 {
-	std::vector<std::string> labels;
-	size_t width = 0;
+	std::vector<std::string> paths, names;
+	size_t pathWidth = 0, nameWidth = 0;
 	for (const WatchedLeaf& leaf : leaves) {
-		labels.push_back(leaf_label(leaf));
-		width = std::max(width, display_width(labels.back()));
+		paths.push_back(visible_text(leaf.path));
+		names.emplace_back();
+		if (!leaf.displayName.empty() && leaf.displayName != leaf.name)
+			names.back()
+				= "\"" + cut_to_width(visible_text(leaf.displayName), kLabelNameColumns) + "\"";
+		pathWidth = std::max(pathWidth, display_width(paths.back()));
+		nameWidth = std::max(nameWidth, display_width(names.back()));
 	}
-	for (std::string& label : labels)
-		label = pad_to_width(label, width);
+	std::vector<std::string> labels;
+	for (size_t i = 0; i < leaves.size(); i++) {
+		labels.push_back(pad_to_width(paths[i], pathWidth));
+		if (nameWidth > 0)
+			labels.back() += "  " + pad_to_width(names[i], nameWidth);
+	}
 	return labels;
 }
 
@@ -141,7 +145,9 @@ nlohmann::ordered_json reading_json(const WatchedLeaf& leaf, const Reading& read
 	json["name"] = valid_utf8(leaf.name);
 	json["display_name"] = valid_utf8(leaf.displayName);
 	json["flags"] = leaf.flags;
+	json["flag_names"] = flag_name_list(leaf.flags);
 	json["unit"] = leaf.unit;
+	json["unit_name"] = unit_name(leaf.unit);
 	json["value"] = reading.value ? nlohmann::ordered_json(*reading.value) : nullptr;
 	if (shows_percent(leaf.flags))
 		json["percent"] = reading.percent ? nlohmann::ordered_json(*reading.percent) : nullptr;
@@ -154,7 +160,7 @@ nlohmann::ordered_json reading_json(const WatchedLeaf& leaf, const Reading& read
 
 std::string csv_header()
 {
-	return "time,path,name,display_name,flags,unit,value,percent,bytes";
+	return "time,path,name,display_name,flags,unit,value,percent,bytes,flag_names,unit_name";
 }
 
 std::string csv_row(WallTime time, const WatchedLeaf& leaf, const Reading& reading)
@@ -162,7 +168,8 @@ std::string csv_row(WallTime time, const WatchedLeaf& leaf, const Reading& readi
 	return iso_time(time) + "," + csv_field(leaf.path) + "," + csv_field(leaf.name) + ","
 		+ csv_field(leaf.displayName) + "," + std::to_string(leaf.flags) + ","
 		+ std::to_string(leaf.unit) + "," + optional_number(reading.value) + ","
-		+ optional_number(reading.percent) + "," + optional_number(reading.bytes);
+		+ optional_number(reading.percent) + "," + optional_number(reading.bytes) + ","
+		+ flag_names(leaf.flags) + "," + unit_name(leaf.unit);
 }
 
 } // namespace vantora::host

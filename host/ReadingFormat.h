@@ -23,9 +23,11 @@ std::string human_number(double value);
 // "2026-03-01T12:00:00.250Z".
 std::string iso_time(WallTime time);
 
-// The leaf as the text outputs name it, shown by the system text rule.
-std::string leaf_label(const WatchedLeaf& leaf);
-// The labels of `leaves`, each padded to the widest.
+// The leaves as the text outputs name them, shown by the system text rule:
+// the path and, where it says more than the path's last component, the
+// provider's display name in quotes (a team's or thread's name, cut to
+// kLabelNameColumns); each column padded to its widest.
+const size_t kLabelNameColumns = 48;
 std::vector<std::string> aligned_labels(const std::vector<WatchedLeaf>& leaves);
 
 // The value with its unit: "12.5%", "812345 pages (3.1 GiB)", "no value".

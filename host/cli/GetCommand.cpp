@@ -73,7 +73,8 @@ void add_get_command(CLI::App& app, CommandBody& run)
 	add_interval_option(*command, options->interval)
 		->description("Seconds over which CPU time is measured (default 1)");
 	command->add_flag("--json", options->json,
-		"Print one JSON object per value: path, name, display_name, flags, unit, value "
+		"Print one JSON object per value: path, name, display_name, flags, flag_names, unit, "
+		"unit_name, value "
 		"(null when there is none) and, where they apply, percent, bytes, interval");
 	command->callback([options, &run] { run = [options] { return run_get(*options); }; });
 }

@@ -155,7 +155,7 @@ void add_watch_command(CLI::App& app, CommandBody& run)
 		"A JSON object per value and tick: time and the fields of `get --json`");
 	CLI::Option* csv = command->add_flag("--csv", options->csv,
 		"CSV with a header: time, path, name, display_name, flags, unit, "
-		"value, percent, bytes");
+		"value, percent, bytes, flag_names, unit_name");
 	json->excludes(csv);
 	command->callback([options, &run] { run = [options] { return run_watch(*options); }; });
 }

@@ -107,6 +107,11 @@ TEST(CliSystemText, AHostileThreadNameBreaksNoOutput)
 	Outcome get = run_vantora({"get", cpu, "--json", "--interval", "0.05"});
 	ASSERT_EQ(get.exitCode, 0) << get.err;
 	EXPECT_EQ(json_lines(get.out).size(), 1u) << get.out;
+	// Text names the thread beside its path, visibly.
+	Outcome named = run_vantora({"get", cpu, "--interval", "0.05"});
+	ASSERT_EQ(named.exitCode, 0) << named.err;
+	EXPECT_EQ(named.out.rfind(cpu + "  \"CPU Usage of " + kHostileShown + "\"  ", 0), 0u)
+		<< named.out;
 }
 
 TEST(CliSystemText, AFileNameReachesNoTerminalRaw)

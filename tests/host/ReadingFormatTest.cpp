@@ -62,7 +62,9 @@ TEST(ReadingJson, GivesNullForNoValueAndOnlyTheFieldsThatApply)
 	EXPECT_EQ(json["name"], "name");
 	EXPECT_EQ(json["display_name"], "Display");
 	EXPECT_EQ(json["flags"], 6);
+	EXPECT_EQ(json["flag_names"], nlohmann::ordered_json({"time", "percent"}));
 	EXPECT_EQ(json["unit"], 0);
+	EXPECT_EQ(json["unit_name"], "none");
 	EXPECT_DOUBLE_EQ(json["value"].get<double>(), 500000.0);
 	EXPECT_DOUBLE_EQ(json["percent"].get<double>(), 25.0);
 	EXPECT_DOUBLE_EQ(json["interval"].get<double>(), 2.0);
@@ -73,6 +75,8 @@ TEST(ReadingJson, GivesNullForNoValueAndOnlyTheFieldsThatApply)
 		memory, make_reading(std::nullopt, kLevel, DATA_PROVIDER_UNIT_KB, 0, 4096));
 	EXPECT_TRUE(none["value"].is_null());
 	EXPECT_TRUE(none["bytes"].is_null());
+	EXPECT_EQ(none["flag_names"], nlohmann::ordered_json({"absolute"}));
+	EXPECT_EQ(none["unit_name"], "KiB");
 	EXPECT_FALSE(none.contains("percent"));
 }
 
@@ -83,10 +87,34 @@ TEST(CsvRow, QuotesWhatHoldsSeparatorsAndLeavesNoValueEmpty)
 	EXPECT_EQ(vantora::host::csv_row(
 				  time, leaf, make_reading(2.f, kLevel, DATA_PROVIDER_UNIT_MB, 0, 4096)),
 		"1970-01-01T00:00:01.500Z,\"/Volumes/a, \"\"b\"\"/Capacity\",name,Display,1,3,2.0,,"
-		"2097152.0");
+		"2097152.0,absolute,MiB");
 	EXPECT_EQ(vantora::host::csv_row(
 				  time, leaf, make_reading(std::nullopt, kLevel, DATA_PROVIDER_UNIT_MB, 0, 4096)),
-		"1970-01-01T00:00:01.500Z,\"/Volumes/a, \"\"b\"\"/Capacity\",name,Display,1,3,,,");
+		"1970-01-01T00:00:01.500Z,\"/Volumes/a, \"\"b\"\"/Capacity\",name,Display,1,3,,,,absolute,"
+		"MiB");
+}
+
+TEST(AlignedLabels, NameTheTeamBesidePathsAndLineBothUp)
+{
+	WatchedLeaf total = leaf_of("/Total/Memory Usage", kLevel, DATA_PROVIDER_UNIT_PAGES);
+	total.name = total.displayName = "Memory Usage";
+	WatchedLeaf team = leaf_of("/Teams/12/Memory Usage", kLevel, DATA_PROVIDER_UNIT_KB);
+	team.name = "Memory Usage";
+	team.displayName = "Mem Usage of caf\u00E9\x1b[2J";
+	WatchedLeaf wide = leaf_of("/Teams/7/Memory Usage", kLevel, DATA_PROVIDER_UNIT_KB);
+	wide.displayName = "Mem Usage of \u6F22\u5B57 " + std::string(80, 'x');
+	std::vector<std::string> labels = vantora::host::aligned_labels({total, team, wide});
+	ASSERT_EQ(labels.size(), 3u);
+	// The widest name is cut to its column; every label ends at the same column.
+	const size_t width = 22 + 2 + vantora::host::kLabelNameColumns + 2;
+	EXPECT_EQ(labels[0], "/Total/Memory Usage" + std::string(width - 19, ' '));
+	EXPECT_EQ(
+		labels[1].rfind("/Teams/12/Memory Usage  \"Mem Usage of caf\u00E9\\x1B[2J\"  ", 0), 0u)
+		<< labels[1];
+	EXPECT_EQ(labels[2].rfind("/Teams/7/Memory Usage   \"Mem Usage of \u6F22\u5B57 xxx", 0), 0u)
+		<< labels[2];
+	for (const std::string& label : labels)
+		EXPECT_EQ(vantora::host::display_width(label), width) << label;
 }
 
 } // namespace
