@@ -56,8 +56,10 @@ struct COverview::Team {
 	std::string name;
 	std::string commandLine;
 	std::optional<uid_t> uid;
-	std::optional<double> cpuPercent; // this tick's
-	bool answered = false; // the previous tick gave a CPU value
+	std::optional<double> cpuPercent;
+	bigtime_t cpuTick = -1; // the tick cpuPercent belongs to
+	bool answered = false; // the last read gave a CPU value
+	bool ended = false;
 };
 
 COverview::COverview(CCounterTree& tree, CSampler& sampler) :
@@ -145,9 +147,12 @@ void COverview::_RescanTeams(std::optional<double> teamCount)
 		teams[id] = std::move(team);
 	}
 	fTeams = std::move(teams);
+	// The starting points, taken in this tick, which so has no share to
+	// give them.
 	for (Team* team : added) {
 		if (team->cpu)
 			fSampler.Sample(*team->cpu);
+		team->cpuTick = fSampler.TickTime();
 	}
 	fUnheldTeams.reset();
 	if (teamCount)
@@ -289,24 +294,13 @@ OverviewFrame COverview::Tick(const OverviewQuery& query)
 			_Sample(volume.capacity).bytes, _Sample(volume.usage).percent});
 	}
 
-	// A team whose CPU time stops coming while the system can be read has
-	// ended, and goes at once.
-	for (auto it = fTeams.begin(); it != fTeams.end();) {
-		Team& team = *it->second;
-		team.cpuPercent.reset();
-		if (team.cpu) {
-			Reading reading = fSampler.Sample(*team.cpu);
-			// A negative time is a team whose threads ended.
-			if (reading.percent && *reading.value >= 0)
-				team.cpuPercent = reading.percent;
-			else if (team.answered && fSampler.HasSnapshot()) {
-				it = fTeams.erase(it);
-				continue;
-			}
-			team.answered = team.cpuPercent.has_value();
-		}
-		++it;
+	// Sorted by CPU, every team the filters let through is read; sorted by
+	// another key, only the teams shown are, below.
+	if (query.sort == OverviewSort::kCPU) {
+		for (Team* team : _Matching(query))
+			_SampleCPU(*team);
 	}
+	_DropEnded();
 	// More teams on the system than held, beyond those unheld at the last
 	// gathering, means teams came. Gathering builds and names every team's
 	// node, so while processes come and go it waits a while after the last.
@@ -317,12 +311,41 @@ OverviewFrame COverview::Tick(const OverviewQuery& query)
 		_RescanTeams(frame.teamCount);
 	frame.teamsSampled = fTeams.size();
 
-	Rank(query, frame);
+	_Rank(query, frame, true);
+	_DropEnded();
 	frame.tickSeconds = (steady_microseconds() - started) / 1e6;
 	return frame;
 }
 
+void COverview::_SampleCPU(Team& team)
+{
+	team.cpuPercent.reset();
+	team.cpuTick = fSampler.TickTime();
+	if (!team.cpu)
+		return;
+	Reading reading = fSampler.Sample(*team.cpu);
+	// A negative time is a team whose threads ended.
+	if (reading.percent && *reading.value >= 0)
+		team.cpuPercent = reading.percent;
+	else if (team.answered && fSampler.HasSnapshot())
+		team.ended = true;
+	team.answered = team.cpuPercent.has_value();
+}
+
+// A team whose CPU time stops coming while the system can be read has
+// ended, and goes at once.
+void COverview::_DropEnded()
+{
+	for (auto it = fTeams.begin(); it != fTeams.end();)
+		it = it->second->ended ? fTeams.erase(it) : std::next(it);
+}
+
 void COverview::Rank(const OverviewQuery& query, OverviewFrame& frame)
+{
+	_Rank(query, frame, false);
+}
+
+void COverview::_Rank(const OverviewQuery& query, OverviewFrame& frame, bool sampleCPU)
 {
 	if (!query.user.empty()) {
 		for (auto& [id, team] : fTeams) {
@@ -339,7 +362,8 @@ void COverview::Rank(const OverviewQuery& query, OverviewFrame& frame)
 		OverviewTeam shown;
 		shown.id = team.id;
 		shown.name = team.name;
-		shown.cpuPercent = team.cpuPercent;
+		if (team.cpuTick == fSampler.TickTime())
+			shown.cpuPercent = team.cpuPercent;
 		if (query.sort == OverviewSort::kMemory)
 			shown.memoryBytes = _Sample(team.memory).bytes;
 		if (query.sort == OverviewSort::kThreads)
@@ -350,13 +374,21 @@ void COverview::Rank(const OverviewQuery& query, OverviewFrame& frame)
 	rows.reserve(matching.size());
 	for (Team* team : matching)
 		rows.emplace_back(row(*team), team);
-	size_t shown = std::min(query.shown, rows.size());
-	std::partial_sort(rows.begin(), rows.begin() + static_cast<long>(shown), rows.end(),
-		[&](const auto& a, const auto& b) {
-			return comes_before(a.first, b.first, query.sort, query.reversed);
-		});
-	for (size_t i = 0; i < shown; i++) {
-		auto& [team, held] = rows[i];
+	std::sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+		return comes_before(a.first, b.first, query.sort, query.reversed);
+	});
+	for (auto& [team, held] : rows) {
+		if (frame.teams.size() == query.shown)
+			break;
+		// A team shown by another key than CPU is read now; its share
+		// covers the time since it was last read. Between ticks (keys
+		// choosing anew) it has none until the next tick.
+		if (sampleCPU && held->cpuTick != fSampler.TickTime()) {
+			_SampleCPU(*held);
+			if (held->ended)
+				continue;
+			team.cpuPercent = held->cpuPercent;
+		}
 		if (query.sort != OverviewSort::kMemory)
 			team.memoryBytes = _Sample(held->memory).bytes;
 		if (query.sort != OverviewSort::kThreads)

@@ -1,9 +1,10 @@
 // The live overview's sampling: what the main screen shows, read through the
 // namespace and the providers like any host reads them. Only what is shown
-// is sampled: every team's CPU time (one read each), but memory and thread
-// counts only for the teams shown, unless the teams are sorted by them. A
-// team that ends leaves at once; new teams and volumes are gathered when
-// the counts say some came, at most every three seconds.
+// is sampled: the key the teams are sorted by for every team the filters
+// let through (CPU time, memory or thread count; one read each), the other
+// figures only for the teams shown. A team that is seen to end leaves at
+// once; new teams and volumes are gathered when the counts say some came
+// or went, at most every three seconds.
 #ifndef VANTORA_HOST_OVERVIEW_H
 #define VANTORA_HOST_OVERVIEW_H
 
@@ -101,6 +102,9 @@ private:
 	// ones take theirs.
 	void _RescanTeams(std::optional<double> teamCount);
 	void _TakeTeamRecord(Team& team);
+	void _SampleCPU(Team& team);
+	void _DropEnded();
+	void _Rank(const OverviewQuery& query, OverviewFrame& frame, bool sampleCPU);
 	const std::string& _UserName(uid_t uid);
 	std::vector<Team*> _Matching(const OverviewQuery& query) const;
 	// An empty reading for a value the tree does not have.

@@ -189,6 +189,7 @@ TEST_F(OverviewTest, SortsAndFiltersSampleOnlyTheKeyTheyNeed)
 		OverviewQuery query;
 		std::vector<team_id> order;
 		int memoryReads; // memory is sampled for these teams
+		int usageReads; // and CPU time for these
 		size_t matching;
 	};
 	auto query = [](OverviewSort sort, bool reversed, size_t shown = 3) {
@@ -206,18 +207,19 @@ TEST_F(OverviewTest, SortsAndFiltersSampleOnlyTheKeyTheyNeed)
 		return filter;
 	};
 	const Case cases[] = {
-		{"CPU", query(OverviewSort::kCPU, false, 1), {30}, 1, 3},
-		{"CPU reversed", query(OverviewSort::kCPU, true), {20, 10, 30}, 3, 3},
-		{"memory", query(OverviewSort::kMemory, false, 1), {20}, 3, 3},
-		{"memory reversed", query(OverviewSort::kMemory, true), {30, 10, 20}, 3, 3},
-		{"threads", query(OverviewSort::kThreads, false, 1), {20}, 1, 3},
-		{"id reversed", query(OverviewSort::kId, true), {30, 20, 10}, 3, 3},
-		{"name", query(OverviewSort::kName, false), {20, 30, 10}, 3, 3},
-		{"name holds", filtered("d", false, ""), {30, 10}, 2, 2},
-		{"command line holds", filtered("editor", true, ""), {10}, 1, 1},
-		{"name does not hold the command line", filtered("editor-bin", true, ""), {}, 0, 0},
-		{"user by name", filtered("", false, "root"), {20}, 1, 1},
-		{"user by uid", filtered("", false, "12345"), {30, 10}, 2, 2},
+		{"CPU", query(OverviewSort::kCPU, false, 1), {30}, 1, 3, 3},
+		{"CPU reversed", query(OverviewSort::kCPU, true), {20, 10, 30}, 3, 3, 3},
+		{"memory", query(OverviewSort::kMemory, false, 1), {20}, 3, 1, 3},
+		{"memory reversed", query(OverviewSort::kMemory, true), {30, 10, 20}, 3, 3, 3},
+		{"threads", query(OverviewSort::kThreads, false, 1), {20}, 1, 1, 3},
+		{"id reversed", query(OverviewSort::kId, true), {30, 20, 10}, 3, 3, 3},
+		{"id", query(OverviewSort::kId, false, 1), {10}, 1, 1, 3},
+		{"name", query(OverviewSort::kName, false), {20, 30, 10}, 3, 3, 3},
+		{"name holds", filtered("d", false, ""), {30, 10}, 2, 2, 2},
+		{"command line holds", filtered("editor", true, ""), {10}, 1, 1, 1},
+		{"name does not hold the command line", filtered("editor-bin", true, ""), {}, 0, 0, 0},
+		{"user by name", filtered("", false, "root"), {20}, 1, 1, 1},
+		{"user by uid", filtered("", false, "12345"), {30, 10}, 2, 2, 2},
 	};
 	bigtime_t when = kSecond;
 	for (const Case& c : cases) {
@@ -226,6 +228,9 @@ TEST_F(OverviewTest, SortsAndFiltersSampleOnlyTheKeyTheyNeed)
 		when += kSecond / 10;
 		EXPECT_EQ(ids_in_order(frame), c.order) << c.what;
 		EXPECT_EQ(fSource->calls["GetTeamMemory"], c.memoryReads) << c.what;
+		EXPECT_EQ(fSource->calls["GetTeamUsage"], c.usageReads) << c.what;
+		for (const auto& team : frame.teams)
+			EXPECT_TRUE(team.cpuPercent.has_value()) << c.what << " " << team.id;
 		EXPECT_EQ(frame.teamsMatching, c.matching) << c.what;
 		if (!frame.teams.empty() && frame.teams[0].id == 20) {
 			EXPECT_EQ(frame.teams[0].state, 'D') << c.what;
@@ -234,6 +239,25 @@ TEST_F(OverviewTest, SortsAndFiltersSampleOnlyTheKeyTheyNeed)
 		Run(30, 30000);
 		Run(10, 10000);
 	}
+}
+
+TEST_F(OverviewTest, ATeamShownByAnotherKeyTakesItsShareSinceItWasLastRead)
+{
+	vantora::host::OverviewQuery byId;
+	byId.sort = vantora::host::OverviewSort::kId;
+	byId.shown = 1;
+	fOverview->Start();
+	TickAt(kSecond, byId);
+	// Team 20, read last at the start and not shown since, works 600 ms:
+	// over the 4 s of 2 CPUs until it is shown at last, 7.5 %.
+	Run(20, 600000);
+	TickAt(2 * kSecond, byId);
+	TickAt(3 * kSecond, byId);
+	fSource->RemoveTeam(10);
+	OverviewFrame frame = TickAt(4 * kSecond, byId);
+	// The ended team is passed over in the same tick.
+	ASSERT_EQ(ids_in_order(frame), (std::vector<team_id>{20}));
+	EXPECT_NEAR(frame.teams[0].cpuPercent.value_or(-1), 7.5, 1e-6);
 }
 
 TEST_F(OverviewTest, VolumesMountedOrUnmountedAfterTheStartAreFound)
