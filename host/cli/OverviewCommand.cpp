@@ -1,6 +1,7 @@
 #include "CommandSupport.h"
 #include "NumberOptions.h"
 
+#include "../ExitWatchdog.h"
 #include "../Overview.h"
 #include "../OverviewFormat.h"
 #include "../OverviewKeys.h"
@@ -20,6 +21,10 @@
 namespace vantora::cli {
 
 namespace {
+
+// The first frame follows the starting sample after this, not after a
+// whole interval: its CPU values cover this window.
+const bigtime_t kPrimingWindow = 200000;
 
 const char* const kOptionNames[] = {"--interval", "--count", "--teams", "--color"};
 
@@ -86,6 +91,11 @@ int run_overview(const OverviewOptions& options)
 	const char* term = getenv("TERM");
 	host::CTerminalScreen screen(stdout, term);
 	host::CTerminalKeys keys(keysWanted ? STDIN_FILENO : -1);
+	// Runs only while the main thread is stuck in a read, not using either.
+	host::CExitWatchdog watchdog(host::kStuckTickPatience, [&] {
+		keys.Suspend();
+		screen.Suspend();
+	});
 	if (options.count > 0)
 		screen.KeepLastFrame();
 	bool color
@@ -105,7 +115,7 @@ int run_overview(const OverviewOptions& options)
 	auto interval = [&] { return interval_microseconds(view.settings.interval); };
 
 	overview.Start();
-	bigtime_t next = sampler.TickTime() + interval();
+	bigtime_t next = sampler.TickTime() + std::min(interval(), kPrimingWindow);
 	bool ticked = false;
 	for (int tick = 0; options.count == 0 || tick < options.count;) {
 		host::CTickWait::Result result = wait.Until(next);
