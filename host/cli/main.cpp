@@ -1,6 +1,8 @@
 // vantora: a system monitor host for counter add-ons.
 #include "CommandSupport.h"
 
+#include <SystemSource.h>
+
 #include <exception>
 #include <iostream>
 
@@ -11,7 +13,10 @@ int main(int argc, char** argv)
 	CLI::App app{"vantora - a live overview of the system, and commands to browse and sample the "
 				 "counters of the loaded add-ons. Without a command it shows the live overview.",
 		"vantora"};
-	app.set_version_flag("--version", "vantora " VANTORA_VERSION);
+	app.set_version_flag("--version", [] {
+		return "vantora " VANTORA_VERSION "\nsystem source: "
+			+ vantora::system_source_description();
+	});
 	app.require_subcommand(0, 1);
 	CommandBody run;
 	CommandBody overview = add_overview_options(app);

@@ -129,7 +129,8 @@ TEST(CliEndToEnd, VersionAndUsageNameTheProgramAsUsersCallIt)
 {
 	Outcome version = run_vantora({"--version"});
 	EXPECT_EQ(version.exitCode, 0);
-	EXPECT_EQ(version.out, "vantora " VANTORA_TEST_VERSION "\n");
+	EXPECT_EQ(version.out.rfind("vantora " VANTORA_TEST_VERSION "\nsystem source: ", 0), 0u)
+		<< version.out;
 	Outcome help = run_vantora({"tree", "--help"});
 	EXPECT_NE(help.out.find("Usage: vantora tree"), std::string::npos) << help.out;
 }
