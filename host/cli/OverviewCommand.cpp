@@ -1,5 +1,6 @@
 #include "CommandSupport.h"
 
+#include "../ExitWatchdog.h"
 #include "../Overview.h"
 #include "../OverviewFormat.h"
 #include "../OverviewKeys.h"
@@ -84,6 +85,11 @@ int run_overview(const OverviewOptions& options)
 	const char* term = getenv("TERM");
 	host::CTerminalScreen screen(stdout, term);
 	host::CTerminalKeys keys(keysWanted ? STDIN_FILENO : -1);
+	// Runs only while the main thread is stuck in a read, not using either.
+	host::CExitWatchdog watchdog(host::kStuckTickPatience, [&] {
+		keys.Suspend();
+		screen.Suspend();
+	});
 	if (options.count > 0)
 		screen.KeepLastFrame();
 	bool color
