@@ -29,21 +29,35 @@ char state_letter(const vantora_task_record& task)
 	return kLetters[index];
 }
 
-// As the kernel shares a group's runtime between user and system time for
-// /proc: in the ratio of the ticks each got, all of it user time when no
-// tick fell in the kernel (none at all, too).
-void adjusted_usage(uint64 runtime, uint64 user, uint64 system, team_usage_info& info)
+struct SharedTime {
+	uint64 user;
+	uint64 system;
+};
+
+// As the kernel shares a runtime between user and system time for /proc:
+// in the ratio of the ticks each got (all of it user time when no tick fell
+// in the kernel), but never less of either than /proc showed last.
+SharedTime shared_time(
+	uint64 runtime, uint64 user, uint64 system, uint64 shownUser, uint64 shownSystem)
 {
-	uint64 kernel = 0;
+	if (shownUser + shownSystem >= runtime)
+		return {shownUser, shownSystem};
+	uint64 kernel;
 	if (system == 0)
 		kernel = 0;
 	else if (user == 0)
 		kernel = runtime;
 	else
-		kernel = static_cast<uint64>(
-			static_cast<unsigned __int128>(runtime) * system / (user + system));
-	info.kernel_time = nanoseconds_to_microseconds(kernel);
-	info.user_time = nanoseconds_to_microseconds(runtime - kernel);
+		kernel = std::min(runtime,
+			static_cast<uint64>(
+				static_cast<unsigned __int128>(system) * runtime / (user + system)));
+	kernel = std::max(kernel, shownSystem);
+	uint64 userTime = runtime - kernel;
+	if (userTime < shownUser) {
+		userTime = shownUser;
+		kernel = runtime - userTime;
+	}
+	return {userTime, kernel};
 }
 
 // The arguments as the file source gives them: the command line, or for
@@ -260,7 +274,11 @@ status_t CBpfSystemSource::GetTeamUsage(team_id team, team_usage_info& info)
 			if (found == fTeams.end())
 				return B_BAD_TEAM_ID;
 			const Team& record = found->second;
-			adjusted_usage(record.runtime, record.user, record.system, info);
+			const vantora_task_record& leader = fTasks[record.leader];
+			SharedTime time = shared_time(record.runtime, record.user, record.system,
+				leader.group_shown_user, leader.group_shown_system);
+			info.user_time = nanoseconds_to_microseconds(time.user);
+			info.kernel_time = nanoseconds_to_microseconds(time.system);
 			return B_OK;
 		}
 	}
@@ -311,7 +329,10 @@ status_t CBpfSystemSource::GetThreadInfo(team_id team, thread_id thread, thread_
 					info.name, std::string_view(task.name, strnlen(task.name, sizeof(task.name))));
 				info.state = thread_state_of(state_letter(task));
 				info.priority = thread_priority(task.nice);
-				split_times(nanoseconds_to_ticks(task.user), nanoseconds_to_ticks(task.system),
+				// The file source splits in the ratio of the ticks stat shows.
+				SharedTime time = shared_time(
+					task.runtime, task.user, task.system, task.shown_user, task.shown_system);
+				split_times(nanoseconds_to_ticks(time.user), nanoseconds_to_ticks(time.system),
 					false, task.runtime, info);
 				return B_OK;
 			}

@@ -27,6 +27,12 @@ struct vantora_task_record {
 	__u64 ended_runtime; /* the group's ended threads */
 	__u64 ended_user;
 	__u64 ended_system;
+	/* What /proc last showed (its split never goes back); 0 where the
+	 * kernel keeps none */
+	__u64 shown_user;
+	__u64 shown_system;
+	__u64 group_shown_user;
+	__u64 group_shown_system;
 	__u64 start_boottime; /* ns since boot */
 	char name[VANTORA_TASK_NAME_LENGTH];
 };

@@ -59,6 +59,12 @@ int team_tasks(struct bpf_iter__task* ctx)
 	r.ended_runtime = BPF_CORE_READ(signal, sum_sched_runtime);
 	r.ended_user = BPF_CORE_READ(signal, utime);
 	r.ended_system = BPF_CORE_READ(signal, stime);
+	if (bpf_core_field_exists(task->prev_cputime)) {
+		r.shown_user = BPF_CORE_READ(task, prev_cputime.utime);
+		r.shown_system = BPF_CORE_READ(task, prev_cputime.stime);
+		r.group_shown_user = BPF_CORE_READ(signal, prev_cputime.utime);
+		r.group_shown_system = BPF_CORE_READ(signal, prev_cputime.stime);
+	}
 	struct mm_struct* mm = BPF_CORE_READ(task, mm);
 	r.map_count = mm ? BPF_CORE_READ(mm, map_count) : -1;
 	owner_of(task, mm, &r);
