@@ -55,9 +55,15 @@ function(vantora_bpf_skeleton target name source)
 		COMMENT "Kernel types from ${VANTORA_BTF}"
 		VERBATIM)
 	set(records ${CMAKE_SOURCE_DIR}/platform/linux/bpf)
+	set(werror)
+	if(VANTORA_WERROR)
+		set(werror -Werror)
+	endif()
+	# The object is embedded in the library: its debug information names no path of this machine.
 	add_custom_command(OUTPUT ${dir}/${name}.bpf.o
 		COMMAND ${VANTORA_BPF_CLANG} -g -O2 -target bpf -D__TARGET_ARCH_${arch}
-			-I${dir} -I${records} ${LIBBPF_CFLAGS} -Wall -Werror -c ${source} -o ${dir}/${name}.bpf.o
+			-ffile-prefix-map=${CMAKE_BINARY_DIR}=. -ffile-prefix-map=${CMAKE_SOURCE_DIR}=.
+			-I${dir} -I${records} ${LIBBPF_CFLAGS} -Wall ${werror} -c ${source} -o ${dir}/${name}.bpf.o
 		DEPENDS ${source} ${vmlinux} ${records}/TaskRecords.h
 		COMMENT "BPF object ${name}"
 		VERBATIM)

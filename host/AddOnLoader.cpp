@@ -1,5 +1,6 @@
 #include "AddOnLoader.h"
 
+#include <AppPath.h>
 #include <Archivable.h>
 
 #include <dlfcn.h>
@@ -50,7 +51,11 @@ std::vector<std::string> CAddOnLoader::SearchPath()
 	const char* fromEnvironment = getenv("VANTORA_ADDON_PATH");
 	if (fromEnvironment != nullptr && fromEnvironment[0] != '\0')
 		return split_path_list(fromEnvironment);
-	return {VANTORA_BUILD_ADDON_DIR, VANTORA_INSTALL_ADDON_DIR};
+	BPath app;
+	if (get_app_path(&app) != B_OK)
+		return {};
+	std::filesystem::path folder = std::filesystem::path(app.Path()).parent_path();
+	return {(folder / VANTORA_ADDON_DIR_FROM_BIN).lexically_normal().string()};
 }
 
 void CAddOnLoader::LoadAll(

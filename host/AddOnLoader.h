@@ -24,8 +24,8 @@ public:
 	CAddOnLoader(const CAddOnLoader&) = delete;
 	CAddOnLoader& operator=(const CAddOnLoader&) = delete;
 
-	// VANTORA_ADDON_PATH (colon-separated) when set, else the build tree's
-	// and the installation's add-on folders.
+	// VANTORA_ADDON_PATH (colon-separated) when set, else the add-on folder
+	// beside the executable (../lib/vantora/add-ons), wherever it was installed.
 	static std::vector<std::string> SearchPath();
 
 	// Loads every add-on (*.so) in the folders, in name order; what cannot

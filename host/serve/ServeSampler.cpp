@@ -109,9 +109,11 @@ struct CServeSampler::Team {
 	std::map<thread_id, Thread> followed;
 };
 
-CServeSampler::CServeSampler(CCounterTree& tree, ServeSelection selection) :
+CServeSampler::CServeSampler(
+	CCounterTree& tree, ServeSelection selection, std::function<bigtime_t()> clock) :
 	fTree(tree),
-	fSelection(std::move(selection))
+	fSelection(std::move(selection)),
+	fSampler(std::move(clock))
 {
 	_FindTotals();
 }
@@ -247,6 +249,10 @@ void CServeSampler::_GatherTeams(IPerformanceCounter* teamsFolder)
 		team->threadCount = copied_leaf(child_named(node, "Thread Count"));
 		if (team->cpu)
 			fSampler.Sample(team->cpu->leaf);
+		if (team->memory)
+			team->memoryReading = fSampler.Sample(team->memory->leaf);
+		if (team->threadCount)
+			team->threadsReading = fSampler.Sample(team->threadCount->leaf);
 		fTeams[id] = std::move(team);
 	}
 }
@@ -255,7 +261,7 @@ void CServeSampler::_SampleTeams()
 {
 	for (auto it = fTeams.begin(); it != fTeams.end();) {
 		Team& team = *it->second;
-		bool gone = fTeamNodes.count(team.id) == 0;
+		bool gone = false;
 		team.cpuPercent.reset();
 		team.cpuReading = Reading();
 		if (!gone && team.cpu && team.cpu->leaf.lastSample != fSampler.TickTime()) {
@@ -327,8 +333,6 @@ void CServeSampler::_FollowThreads(const std::vector<Team*>& pageTeams)
 				|| !matches(
 					{components.begin(), components.begin() + 2}, {"Teams", node->InternalName()}))
 				continue;
-			// The team is named; threads only when the path reaches them.
-			team->second->selected = true;
 			std::vector<IPerformanceCounter*> level{node};
 			for (size_t depth = 2; depth < components.size() && !level.empty(); depth++) {
 				std::vector<IPerformanceCounter*> next;
@@ -343,6 +347,11 @@ void CServeSampler::_FollowThreads(const std::vector<Team*>& pageTeams)
 				}
 				level = std::move(next);
 			}
+			// A team is selected when the path names something of it; its
+			// threads when the path reaches them.
+			if (level.empty())
+				continue;
+			team->second->selected = true;
 			if (components.size() >= 3 && components[2] == "Threads") {
 				for (IPerformanceCounter* matched : level)
 					want_threads_of(id, matched, true);
@@ -397,19 +406,39 @@ ServedTick CServeSampler::Tick()
 	tick.intervalSeconds = (fSampler.TickTime() - previous) / 1e6;
 	_SampleTotals(tick);
 
-	CPointerList<IPerformanceCounter> roots;
-	fTree.Namespace()->EnumChildren("/", &roots);
-	IPerformanceCounter* teamsFolder = nullptr;
-	for (int32 i = 0; i < roots.CountItems(); i++) {
-		auto* root = static_cast<IPerformanceCounter*>(roots.ItemAt(i));
-		if (root != nullptr && strcmp(root->InternalName(), "Teams") == 0)
-			teamsFolder = root;
-	}
-	if (teamsFolder != nullptr)
-		_GatherTeams(teamsFolder);
-	else
-		fTeamNodes.clear();
+	// Gathering builds and names every team's node, so it runs only when
+	// the team count says teams came (more on the system than held, beyond
+	// those unheld at the last gathering: a team that ended is seen by its
+	// CPU time, so a team that comes as another ends is seen too), and at
+	// every tick when paths are selected, which must be resolved afresh.
+	fTeamNodes.clear();
 	_SampleTeams();
+	std::optional<double> unheld;
+	if (tick.teamCount)
+		unheld = *tick.teamCount - static_cast<double>(fTeams.size());
+	bool gather = !fSelection.paths.empty() || !fGathered || unheld != fUnheldTeams;
+	CPointerList<IPerformanceCounter> roots;
+	if (gather) {
+		fTree.Namespace()->EnumChildren("/", &roots);
+		for (int32 i = 0; i < roots.CountItems(); i++) {
+			auto* root = static_cast<IPerformanceCounter*>(roots.ItemAt(i));
+			if (root != nullptr && strcmp(root->InternalName(), "Teams") == 0)
+				_GatherTeams(root);
+		}
+		// Those the gathering no longer finds have ended.
+		for (auto it = fTeams.begin(); it != fTeams.end();) {
+			if (fTeamNodes.count(it->first) != 0) {
+				++it;
+				continue;
+			}
+			fEndedPrograms[it->second->name] += it->second->cpuSeconds;
+			it = fTeams.erase(it);
+		}
+		fGathered = true;
+		fUnheldTeams.reset();
+		if (tick.teamCount)
+			fUnheldTeams = *tick.teamCount - static_cast<double>(fTeams.size());
+	}
 
 	std::vector<Team*> byCPU;
 	for (auto& [id, team] : fTeams)
@@ -436,7 +465,8 @@ ServedTick CServeSampler::Tick()
 	}
 	std::vector<Team*> pageTeams(byCPU.begin(),
 		byCPU.begin() + static_cast<long>(std::min(fSelection.pageTeams, byCPU.size())));
-	_FollowThreads(pageTeams);
+	if (gather)
+		_FollowThreads(pageTeams);
 
 	std::map<std::string, ServedProgram> programs;
 	for (auto& [name, seconds] : fEndedPrograms) {
@@ -454,16 +484,24 @@ ServedTick CServeSampler::Tick()
 		served.threads = team->threadsReading.value;
 		served.selected = team->selected;
 		served.exported = team->selected || exported.count(team->id) != 0;
-		for (auto& [threadId, thread] : team->followed) {
+		for (auto it = team->followed.begin(); it != team->followed.end();) {
+			auto& [threadId, thread] = *it;
 			// A thread followed since this tick has only its starting point.
 			Reading reading;
-			if (thread.cpu.leaf.lastSample != fSampler.TickTime())
+			if (thread.cpu.leaf.lastSample != fSampler.TickTime()) {
 				reading = fSampler.Sample(thread.cpu.leaf);
+				// One that answers nothing while the system can be read has ended.
+				if (!reading.value && fSampler.HasSnapshot()) {
+					it = team->followed.erase(it);
+					continue;
+				}
+			}
 			thread.cpuSeconds += _CPUSeconds(reading);
 			thread.cpuPercent = reading.percent;
 			served.threadList.push_back(
 				{threadId, thread.name, thread.cpuPercent, thread.cpuSeconds, thread.selected});
 			_Record(thread.cpu.leaf, reading, tick);
+			++it;
 		}
 		if (served.exported) {
 			tick.health.teamsExported++;

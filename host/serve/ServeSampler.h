@@ -1,7 +1,8 @@
 // The sampling behind `vantora serve`: one tick reads the totals and volumes,
 // every team's CPU time and memory, and the threads asked for, and
 // accumulates CPU time into totals that never go back. Teams are gathered
-// afresh at every tick, so new ones are sampled from their first tick on.
+// afresh at every tick that the team count says some came, so new ones are
+// sampled from their first tick on.
 #ifndef VANTORA_HOST_SERVE_SERVE_SAMPLER_H
 #define VANTORA_HOST_SERVE_SERVE_SAMPLER_H
 
@@ -26,7 +27,8 @@ struct ServeSelection {
 
 class CServeSampler {
 public:
-	CServeSampler(CCounterTree& tree, ServeSelection selection);
+	CServeSampler(CCounterTree& tree, ServeSelection selection,
+		std::function<bigtime_t()> clock = steady_microseconds);
 	~CServeSampler();
 
 	CServeSampler(const CServeSampler&) = delete;
@@ -47,6 +49,8 @@ private:
 	// providers and totals, new ones take their starting points, and those
 	// gone leave, their CPU time kept in their program's total.
 	void _GatherTeams(IPerformanceCounter* teamsFolder);
+	// A team ends when its CPU time stops coming, or when a gathering no
+	// longer finds it.
 	void _SampleTeams();
 	// The threads whose CPU time this tick follows, by team: those below the
 	// selected paths and those of the teams the page shows.
@@ -68,7 +72,11 @@ private:
 	std::optional<WatchedLeaf> fTeamCount;
 	std::vector<std::unique_ptr<Volume>> fVolumes;
 	std::map<team_id, std::unique_ptr<Team>> fTeams;
-	std::map<team_id, IPerformanceCounter*> fTeamNodes; // this tick's
+	std::map<team_id, IPerformanceCounter*> fTeamNodes; // this tick's, when it gathers
+	bool fGathered = false;
+	// The system's team count less the teams held, after the last
+	// gathering; none when the count was unknown.
+	std::optional<double> fUnheldTeams;
 	// The CPU time of each program's ended teams.
 	std::map<std::string, double> fEndedPrograms;
 };

@@ -93,7 +93,8 @@ std::shared_ptr<const CServeServer::Published> CServeServer::_Current()
 void CServeServer::_Publish(ServedTick tick)
 {
 	auto published = std::make_shared<Published>();
-	published->metrics = metrics_text(tick, fPool != nullptr ? fPool->Streams() : 0);
+	CWorkerPool* pool = fPool;
+	published->metrics = metrics_text(tick, pool != nullptr ? pool->Streams() : 0);
 	published->event = json_text(tick_event(tick, fOptions.shownTeams));
 	published->tick = std::move(tick);
 	{
@@ -253,7 +254,7 @@ void CServeServer::_Route()
 		answer_json(response, 200, json);
 	});
 	server.Get("/api/stream", [this](const httplib::Request&, httplib::Response& response) {
-		if (!fPool->BecomeStream()) {
+		if (!fPool.load()->BecomeStream()) {
 			response.set_header("Retry-After", "5");
 			answer_error(response, 503, "too many streams open");
 			return;
@@ -288,8 +289,8 @@ void CServeServer::_Route()
 		server.Get(path, [content, type](const httplib::Request&, httplib::Response& response) {
 			std::string_view body = content();
 			response.set_content(body.data(), body.size(), type);
-			response.set_header(
-				"Content-Security-Policy", "default-src 'self'; style-src 'self' 'unsafe-inline'");
+			response.set_header("Content-Security-Policy",
+				"default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'");
 		});
 	};
 	asset("/", page_html, "text/html; charset=utf-8");
@@ -314,8 +315,9 @@ bool CServeServer::Start(std::string& error)
 	if (fOptions.web.Auth())
 		fAuth = std::make_unique<CBasicAuth>(fOptions.web.users);
 	fServer->new_task_queue = [this] {
-		fPool = new CWorkerPool(fOptions.workers, fOptions.maxStreams);
-		return fPool;
+		auto* pool = new CWorkerPool(fOptions.workers, fOptions.maxStreams);
+		fPool = pool;
+		return pool;
 	};
 	fServer->set_read_timeout(fOptions.timeoutSeconds, 0);
 	fServer->set_write_timeout(fOptions.timeoutSeconds, 0);

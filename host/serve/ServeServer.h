@@ -61,7 +61,7 @@ private:
 	ServeOptions fOptions;
 	CServeSampler fSampler;
 	std::unique_ptr<httplib::Server> fServer;
-	CWorkerPool* fPool = nullptr; // owned by fServer
+	std::atomic<CWorkerPool*> fPool{nullptr}; // owned by fServer while it listens
 	std::unique_ptr<CBasicAuth> fAuth;
 	int fPort = -1;
 	std::thread fHttpThread;

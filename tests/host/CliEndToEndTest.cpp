@@ -3,6 +3,8 @@
 // left as it was found.
 #include "support/VantoraRun.h"
 
+#include <host/ArchiveFile.h>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -228,6 +230,26 @@ TEST(CliEndToEnd, ADamagedOrForeignArchiveIsAnErrorAndLeftAsItWas)
 	Outcome nowhere = run_vantora({"save", scratch / "no/such/folder", "/Total/Memory Usage"});
 	EXPECT_EQ(nowhere.exitCode, 1);
 	EXPECT_NE(nowhere.err.find("no/such/folder"), std::string::npos) << nowhere.err;
+}
+
+// The reason is one the add-on's developer can act on, not a bare status.
+TEST(CliEndToEnd, AProviderThatCannotBeRestoredIsNamedWithTheReason)
+{
+	CScratch scratch;
+	std::string file = scratch / "inline.varc";
+	vantora::host::ArchivedCounter counter;
+	counter.path = "/Total/Memory Usage";
+	counter.archive.AddString("class", "CInlineProvider");
+	counter.archive.AddString("add_on", "application/x-vnd.vantora_default");
+	std::string error;
+	ASSERT_EQ(vantora::host::write_archive_file(file, {counter}, error), B_OK) << error;
+
+	Outcome run = run_vantora({"watch", "--load", file, "--count", "1"});
+	EXPECT_EQ(run.exitCode, 1);
+	EXPECT_NE(run.err.find("\"/Total/Memory Usage\" cannot be restored: class CInlineProvider "
+						   "exports no Instantiate(BMessage*) (defined inline"),
+		std::string::npos)
+		<< run.err;
 }
 
 TEST(CliEndToEnd, TheOverviewPrintsPlainBlocksWhenNotOnATerminal)

@@ -23,6 +23,7 @@ namespace {
 const std::string kVantora = std::string(VANTORA_TEST_BIN_DIR) + "/vantora";
 const std::string kEnter = "\033[?1049h";
 const std::string kLeave = "\033[?1049l";
+const std::string kHome = "\033[H";
 const auto kPatience = std::chrono::seconds(15);
 
 // vantora on a terminal of its own, with no config file of the user's.
@@ -124,9 +125,36 @@ public:
 	}
 
 	// The last frame drawn, as lines without tones or clearing.
-	std::vector<std::string> LastFrame() const
+	std::vector<std::string> LastFrame() const { return Lines(fOut.substr(fOut.rfind(kHome) + 3)); }
+
+	// Until `count` frames have begun after `from`: all but the last are whole.
+	bool WaitForFrames(size_t from, int count)
 	{
-		std::string frame = fOut.substr(fOut.rfind("\033[H") + 3);
+		auto deadline = std::chrono::steady_clock::now() + kPatience;
+		for (;;) {
+			int begun = 0;
+			for (size_t at = fOut.find(kHome, from); at != std::string::npos;
+				 at = fOut.find(kHome, at + 1))
+				begun++;
+			if (begun >= count)
+				return true;
+			if (std::chrono::steady_clock::now() > deadline || !_Read(100))
+				return false;
+		}
+	}
+
+	// The frame before the one still arriving, whole.
+	std::vector<std::string> LastWholeFrame() const
+	{
+		size_t last = fOut.rfind(kHome);
+		size_t before = fOut.rfind(kHome, last - 1);
+		return Lines(fOut.substr(before + 3, last - before - 3));
+	}
+
+private:
+	// A frame's text as lines without tones or clearing.
+	static std::vector<std::string> Lines(const std::string& frame)
+	{
 		std::string plain;
 		for (size_t i = 0; i < frame.size(); i++) {
 			if (frame[i] != '\033') {
@@ -145,7 +173,6 @@ public:
 		return lines;
 	}
 
-private:
 	bool _Read(int milliseconds)
 	{
 		struct pollfd wait = {fTerminal, POLLIN, 0};
@@ -249,10 +276,9 @@ TEST(OverviewOnATerminal, KeysSortFilterStopAndQuit)
 	size_t before = session.Out().size();
 	session.Send("/" + probe.Name() + "\n");
 	ASSERT_TRUE(session.WaitFor("name holds \"" + probe.Name() + "\"", before)) << session.Out();
-	// A frame drawn after the filter took.
-	ASSERT_TRUE(session.WaitFor("\033[H", session.Out().size()));
-	ASSERT_TRUE(session.WaitFor(" NAME", session.Out().rfind("\033[H")));
-	std::vector<std::string> rows = team_rows(session.LastFrame());
+	// A whole frame drawn after the filter took.
+	ASSERT_TRUE(session.WaitForFrames(session.Out().size(), 2));
+	std::vector<std::string> rows = team_rows(session.LastWholeFrame());
 	ASSERT_FALSE(rows.empty()) << session.Out();
 	for (const std::string& row : rows)
 		EXPECT_NE(row.find(probe.Name()), std::string::npos) << row;

@@ -62,7 +62,7 @@ TEST(ReadingJson, GivesNullForNoValueAndOnlyTheFieldsThatApply)
 	EXPECT_EQ(json["name"], "name");
 	EXPECT_EQ(json["display_name"], "Display");
 	EXPECT_EQ(json["flags"], 6);
-	EXPECT_EQ(json["flag_names"], nlohmann::json({"time", "percent"}));
+	EXPECT_EQ(json["flag_names"], nlohmann::ordered_json({"time", "percent"}));
 	EXPECT_EQ(json["unit"], 0);
 	EXPECT_EQ(json["unit_name"], "none");
 	EXPECT_DOUBLE_EQ(json["value"].get<double>(), 500000.0);
@@ -75,7 +75,7 @@ TEST(ReadingJson, GivesNullForNoValueAndOnlyTheFieldsThatApply)
 		memory, make_reading(std::nullopt, kLevel, DATA_PROVIDER_UNIT_KB, 0, 4096));
 	EXPECT_TRUE(none["value"].is_null());
 	EXPECT_TRUE(none["bytes"].is_null());
-	EXPECT_EQ(none["flag_names"], nlohmann::json({"absolute"}));
+	EXPECT_EQ(none["flag_names"], nlohmann::ordered_json({"absolute"}));
 	EXPECT_EQ(none["unit_name"], "KiB");
 	EXPECT_FALSE(none.contains("percent"));
 }

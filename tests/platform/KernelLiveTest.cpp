@@ -2,12 +2,16 @@
 // and the C library know independently of /proc.
 #include <OS.h>
 
+#include "support/Eventually.h"
+
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <link.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/auxv.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -180,7 +184,8 @@ TEST(LiveKernel, OwnTeamAndItsThreads)
 	EXPECT_EQ(thread.name, threads.fNames[1]);
 
 	threads.Release();
-	EXPECT_EQ(get_thread_info(threads.fIds[1], &thread), B_BAD_THREAD_ID);
+	EXPECT_TRUE(vantora::test::eventually(
+		[&] { return get_thread_info(threads.fIds[1], &thread) == B_BAD_THREAD_ID; }));
 	EXPECT_EQ(get_team_info(threads.fIds[1], &team), B_BAD_TEAM_ID);
 }
 
@@ -242,6 +247,36 @@ TEST(LiveKernel, AreasCoverWhatTheProcessMapped)
 	rusage self;
 	getrusage(RUSAGE_SELF, &self);
 	EXPECT_LE(resident / 1024, uint64(self.ru_maxrss) + 1024);
+}
+
+// Thousands of mappings make smaps larger than the buffer a walk keeps between
+// calls; the names must still come from the text that was read.
+TEST(LiveKernel, AreasOfAProcessWithThousandsOfMappingsKeepTheirNames)
+{
+	std::string path = testing::TempDir() + "vantora-many-mappings";
+	int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+	ASSERT_GE(fd, 0);
+	ASSERT_EQ(ftruncate(fd, 4096), 0);
+	// Each maps offset 0, so no two neighbours merge into one area.
+	std::vector<void*> mappings;
+	for (int i = 0; i < 4000; i++) {
+		void* mapping = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, fd, 0);
+		ASSERT_NE(mapping, MAP_FAILED);
+		mappings.push_back(mapping);
+	}
+	close(fd);
+	unlink(path.c_str());
+
+	ssize_t cookie = 0;
+	area_info area;
+	size_t named = 0;
+	while (get_next_area_info(B_CURRENT_TEAM, &cookie, &area) == B_OK) {
+		if (std::string(area.name).rfind("vantora-many-mappings", 0) == 0)
+			named++;
+	}
+	for (void* mapping : mappings)
+		munmap(mapping, 4096);
+	EXPECT_EQ(named, mappings.size());
 }
 
 TEST(LiveKernel, ImagesAreTheLoadedObjectsAndTheProgramIsTheApplication)

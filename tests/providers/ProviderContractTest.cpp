@@ -145,7 +145,9 @@ TEST_P(ProviderContractTest, CloneIsANewEqualProviderOfTheSameClass)
 	std::unique_ptr<IDataProvider> clone(provider->Clone());
 	ASSERT_NE(clone, nullptr);
 	EXPECT_NE(clone.get(), provider.get());
-	EXPECT_EQ(typeid(*clone), typeid(*provider));
+	const IDataProvider& cloned = *clone;
+	const IDataProvider& original = *provider;
+	EXPECT_EQ(typeid(cloned), typeid(original));
 	EXPECT_TRUE(clone->Equal(provider.get()));
 	EXPECT_TRUE(provider->Equal(clone.get()));
 	EXPECT_STREQ(clone->DisplayName().String(), provider->DisplayName().String());
@@ -195,7 +197,9 @@ TEST_P(ProviderContractTest, ArchiveRestoresAnEqualProvider)
 
 	auto restored = as_provider(contract.instantiate(&archive));
 	ASSERT_NE(restored, nullptr);
-	EXPECT_EQ(typeid(*restored), typeid(*provider));
+	const IDataProvider& restoredOne = *restored;
+	const IDataProvider& original = *provider;
+	EXPECT_EQ(typeid(restoredOne), typeid(original));
 	EXPECT_TRUE(restored->Equal(provider.get()));
 }
 

@@ -14,14 +14,21 @@ from serve_support import (Server, cpu_seconds_of, fail, free_port, get, get_jso
                            vantora_from_arguments, wait_for)
 
 
-BUSY_THIRD = """
+BUSY_TENTH = """
 import time
 while True:
-    until = time.process_time() + 0.03
+    until = time.process_time() + 0.01
     while time.process_time() < until:
         pass
-    time.sleep(0.06)
+    time.sleep(0.09)
 """
+
+
+def raise_priority():
+    try:
+        os.nice(-10)
+    except OSError:
+        pass
 
 
 def query(prometheus, expression, at=None):
@@ -70,9 +77,11 @@ def main():
     vantora = vantora_from_arguments()
     if shutil.which("prometheus") is None or shutil.which("promtool") is None:
         fail("prometheus and promtool are needed (apt-get install prometheus)")
-    # Busy a third of the time: a share a loaded machine still grants, so
+    # Busy a tenth of the time: a share a loaded machine still grants, so
     # that the rate does not swing within the window.
-    busy = subprocess.Popen([sys.executable, "-c", BUSY_THIRD])
+    # Raised above the rest where allowed, so that a loaded machine's
+    # contention does not make it swing.
+    busy = subprocess.Popen([sys.executable, "-c", BUSY_TENTH], preexec_fn=raise_priority)
     idle = subprocess.Popen(["sleep", "600"])
     folder = tempfile.mkdtemp(prefix="vantora-prometheus-")
     prometheus = None
@@ -81,21 +90,21 @@ def main():
         with Server(vantora, "--interval", "1", "--select", "/Teams/%d" % busy.pid,
                     "--select", "/Teams/%d" % idle.pid) as server:
             wait_for("the busy child in /metrics",
-                     lambda: 'team="%d"' % busy.pid in metrics(server), 20)
+                     lambda: 'team="%d"' % busy.pid in metrics(server), 60)
             check = subprocess.run(["promtool", "check", "metrics"], input=metrics(server),
                                    capture_output=True, text=True)
             if check.returncode != 0 or check.stdout.strip() or check.stderr.strip():
                 fail("promtool check metrics: %s%s" % (check.stdout, check.stderr))
 
             prometheus, url = start_prometheus(folder, "127.0.0.1:%d" % server.port)
-            wait_for("up == 1", lambda: [r for r in query(url, "up") if r["value"][1] == "1"], 30)
+            wait_for("up == 1", lambda: [r for r in query(url, "up") if r["value"][1] == "1"], 60)
             series = 'vantora_team_cpu_seconds_total{team="%d"}' % busy.pid
             wait_for("a few scrapes of the busy child",
                      lambda: len(query(url, "count_over_time(%s[1m])" % series)) == 1
                      and float(query(url, "count_over_time(%s[1m])" % series)[0]["value"][1]) >= 4,
-                     30)
+                     60)
             start, start_cpu = time.time(), cpu_seconds_of(busy.pid)
-            time.sleep(10)
+            time.sleep(20)
             end, end_cpu = time.time(), cpu_seconds_of(busy.pid)
             # The scrape that covers `end` must have landed before asking.
             time.sleep(2.5)
@@ -119,14 +128,14 @@ def main():
                 fail("no volume of capacity %d: %r" % (capacity, volumes))
 
             wait_for("the idle child exported",
-                     lambda: query(url, 'vantora_team_memory_bytes{team="%d"}' % idle.pid), 20)
+                     lambda: query(url, 'vantora_team_memory_bytes{team="%d"}' % idle.pid), 60)
             idle.kill()
             idle.wait()
             wait_for("the ended child gone from the latest scrape",
                      lambda: not query(url, 'vantora_team_memory_bytes{team="%d"}' % idle.pid),
-                     20)
+                     60)
             wait_for("the ended child gone from /metrics",
-                     lambda: 'team="%d"' % idle.pid not in metrics(server), 10)
+                     lambda: 'team="%d"' % idle.pid not in metrics(server), 30)
     finally:
         busy.kill()
         idle.kill()

@@ -1,1 +1,223 @@
+// The live page: every tick comes whole on the stream; the graphs keep the
+// last few minutes of ticks, with time on a linear axis in seconds.
+"use strict";
 
+const keptSeconds = 300;
+const state = {
+	start: null, // the first tick's time, in seconds
+	ticks: 0,
+	cpuCharts: [],
+	history: new Map(), // team id to [{x, y}] of CPU percent
+	last: null,
+	sortKey: "cpu_percent",
+	sortUp: false,
+	chosen: null, // team id whose threads are shown
+};
+
+Chart.defaults.animation = false;
+Chart.defaults.font.size = 11;
+
+function seriesChart(canvas, datasets, yMax, yTitle) {
+	return new Chart(canvas, {
+		type: "line",
+		data: { datasets: datasets.map((label) => ({ label, data: [], pointRadius: 0, borderWidth: 1.5,
+			borderColor: "#3b6fd1", backgroundColor: "rgba(59, 111, 209, 0.15)", fill: true })) },
+		options: {
+			responsive: true,
+			maintainAspectRatio: false,
+			parsing: false,
+			plugins: { legend: { display: false } },
+			scales: {
+				x: { type: "linear", title: { display: true, text: "seconds" }, ticks: { maxTicksLimit: 6 } },
+				y: { min: 0, max: yMax, title: { display: !!yTitle, text: yTitle } },
+			},
+		},
+	});
+}
+
+function bytesText(bytes) {
+	if (bytes === null || bytes === undefined) return "–";
+	const units = ["B", "KiB", "MiB", "GiB", "TiB"];
+	let unit = 0;
+	while (bytes >= 1024 && unit < units.length - 1) { bytes /= 1024; unit++; }
+	return (unit === 0 ? bytes.toFixed(0) : bytes.toFixed(1)) + " " + units[unit];
+}
+
+function percentText(value) {
+	return value === null || value === undefined ? "–" : value.toFixed(1) + "%";
+}
+
+function push(chart, index, x, y) {
+	const data = chart.data.datasets[index].data;
+	data.push({ x, y });
+	while (data.length > 0 && data[0].x < x - keptSeconds) data.shift();
+}
+
+function setupCPUs(cpus) {
+	const grid = document.getElementById("cpus");
+	cpus.forEach((cpu) => {
+		const panel = document.createElement("div");
+		panel.className = "panel";
+		const title = document.createElement("h3");
+		title.textContent = cpu.name;
+		const box = document.createElement("div");
+		box.className = "chart";
+		const canvas = document.createElement("canvas");
+		box.append(canvas);
+		panel.append(title, box);
+		grid.append(panel);
+		state.cpuCharts.push(seriesChart(canvas, [cpu.name], 100));
+	});
+}
+
+const averageChart = seriesChart(document.getElementById("average"), ["Average"], 100, "%");
+const memoryChart = seriesChart(document.getElementById("memory"), ["used"], undefined, "GiB");
+const threadChart = new Chart(document.getElementById("threads"), {
+	type: "bar",
+	data: { labels: [], datasets: [{ label: "CPU %", data: [], backgroundColor: "#3b6fd1" }] },
+	options: { responsive: true, maintainAspectRatio: false, indexAxis: "y",
+		scales: { x: { min: 0, title: { display: true, text: "% of the machine" } } } },
+});
+
+function text(cell, value, number) {
+	const td = document.createElement("td");
+	td.textContent = value;
+	if (number) td.className = "number";
+	cell.append(td);
+	return td;
+}
+
+function renderVolumes(volumes) {
+	const body = document.querySelector("#volumes tbody");
+	body.replaceChildren();
+	volumes.forEach((volume) => {
+		const row = document.createElement("tr");
+		text(row, volume.name);
+		text(row, bytesText(volume.used_bytes), true);
+		text(row, bytesText(volume.capacity_bytes), true);
+		const cell = text(row, "");
+		const bar = document.createElement("span");
+		bar.className = "bar";
+		const fill = document.createElement("span");
+		fill.style.width = ((volume.used_ratio || 0) * 100).toFixed(1) + "%";
+		bar.append(fill);
+		cell.append(bar, " " + percentText(volume.used_ratio === null ? null : volume.used_ratio * 100));
+		body.append(row);
+	});
+}
+
+function sparkline(canvas, points) {
+	const chart = new Chart(canvas, {
+		type: "line",
+		data: { datasets: [{ data: points, pointRadius: 0, borderWidth: 1, borderColor: "#3b6fd1", fill: false }] },
+		options: { responsive: false, parsing: false, events: [],
+			plugins: { legend: { display: false }, tooltip: { enabled: false } },
+			scales: { x: { type: "linear", display: false }, y: { display: false, min: 0 } } },
+	});
+	return chart;
+}
+
+let sparkCharts = [];
+
+function renderTeams() {
+	const tick = state.last;
+	const key = state.sortKey;
+	const teams = tick.busiest.slice().sort((a, b) => {
+		const left = a[key], right = b[key];
+		const order = typeof left === "string" ? left.localeCompare(right) : (left ?? -1) - (right ?? -1);
+		return state.sortUp ? order : -order;
+	});
+	sparkCharts.forEach((chart) => chart.destroy());
+	sparkCharts = [];
+	const body = document.querySelector("#teams tbody");
+	body.replaceChildren();
+	teams.forEach((team) => {
+		const row = document.createElement("tr");
+		row.dataset.team = team.id;
+		if (team.id === state.chosen) row.className = "chosen";
+		text(row, String(team.id), true);
+		text(row, team.name);
+		text(row, percentText(team.cpu_percent), true);
+		const spark = text(row, "");
+		spark.className = "spark";
+		const canvas = document.createElement("canvas");
+		canvas.width = 120;
+		canvas.height = 24;
+		spark.append(canvas);
+		text(row, bytesText(team.memory_bytes), true);
+		text(row, team.threads === null ? "–" : String(team.threads), true);
+		row.addEventListener("click", () => { state.chosen = team.id; renderTeams(); renderThreads(); });
+		body.append(row);
+		sparkCharts.push(sparkline(canvas, state.history.get(team.id) || []));
+	});
+	document.querySelectorAll("#teams th").forEach((th) => {
+		th.classList.toggle("sorted", th.dataset.key === key);
+		th.classList.toggle("up", th.dataset.key === key && state.sortUp);
+	});
+}
+
+function renderThreads() {
+	const team = state.last && state.last.busiest.find((t) => t.id === state.chosen);
+	const title = document.getElementById("threads-title");
+	if (!team) {
+		title.textContent = state.chosen === null ? "Threads: click a team" : "Threads: team " + state.chosen + " is no longer among the busiest";
+		threadChart.data.labels = [];
+		threadChart.data.datasets[0].data = [];
+	} else {
+		title.textContent = "Threads of " + team.name + " (" + team.id + ")";
+		const threads = team.thread_list.slice().sort((a, b) => (b.cpu_percent ?? -1) - (a.cpu_percent ?? -1)).slice(0, 30);
+		threadChart.data.labels = threads.map((t) => t.name + " (" + t.id + ")");
+		threadChart.data.datasets[0].data = threads.map((t) => t.cpu_percent ?? 0);
+	}
+	threadChart.update();
+}
+
+document.querySelectorAll("#teams th[data-key]").forEach((th) => {
+	th.addEventListener("click", () => {
+		if (state.sortKey === th.dataset.key) state.sortUp = !state.sortUp;
+		else { state.sortKey = th.dataset.key; state.sortUp = th.dataset.key === "name"; }
+		if (state.last) renderTeams();
+	});
+});
+
+function onTick(tick) {
+	const seconds = Date.parse(tick.time) / 1000;
+	if (state.start === null) {
+		state.start = seconds;
+		setupCPUs(tick.cpus);
+	}
+	const x = Math.round((seconds - state.start) * 10) / 10;
+	tick.cpus.forEach((cpu, i) => {
+		if (i < state.cpuCharts.length && cpu.percent !== null) push(state.cpuCharts[i], 0, x, cpu.percent);
+	});
+	if (tick.average !== null) push(averageChart, 0, x, tick.average);
+	if (tick.memory.used_bytes !== null) push(memoryChart, 0, x, tick.memory.used_bytes / 2 ** 30);
+	[...state.cpuCharts, averageChart, memoryChart].forEach((chart) => chart.update());
+
+	const shown = new Set(tick.busiest.map((t) => t.id));
+	tick.busiest.forEach((team) => {
+		const points = state.history.get(team.id) || [];
+		if (team.cpu_percent !== null) points.push({ x, y: team.cpu_percent });
+		while (points.length > 0 && points[0].x < x - keptSeconds) points.shift();
+		state.history.set(team.id, points);
+	});
+	for (const id of state.history.keys()) if (!shown.has(id)) state.history.delete(id);
+
+	state.last = tick;
+	state.ticks++;
+	renderVolumes(tick.volumes);
+	renderTeams();
+	renderThreads();
+	const status = document.getElementById("status");
+	status.className = "";
+	status.textContent = tick.time + " · every " + tick.interval.toFixed(1) + " s · " + (tick.teams ?? "?") + " teams, " + (tick.threads ?? "?") + " threads · memory " + bytesText(tick.memory.used_bytes) + " of " + bytesText(tick.memory.total_bytes);
+	document.body.dataset.ticks = String(state.ticks);
+}
+
+const stream = new EventSource("/api/stream");
+stream.addEventListener("tick", (event) => onTick(JSON.parse(event.data)));
+stream.onerror = () => {
+	const status = document.getElementById("status");
+	status.className = "stale";
+	status.textContent = "stream lost; reconnecting…";
+};

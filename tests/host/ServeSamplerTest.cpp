@@ -1,0 +1,178 @@
+// The server's tick over the real add-on and a scripted system: CPU time
+// accumulated into counters that never go back, which teams are exported,
+// and that ended teams and threads leave the exposition.
+#include <host/CounterTree.h>
+#include <host/serve/MetricsText.h>
+#include <host/serve/ServeSampler.h>
+
+#include <support/ScriptedSystemSource.h>
+#include <support/TestSystemInfo.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+using vantora::host::CServeSampler;
+using vantora::host::ServedTick;
+using vantora::host::ServeSelection;
+
+const bigtime_t kSecond = 1000000;
+
+class ServeSamplerTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		vantora::test::system_info_script() = {};
+		fSource->SetCPUs({1000, 1000});
+		fSource->System().used_pages = 1000;
+		fSource->System().max_pages = 4000;
+		AddTeam(10, "worker", 1024);
+		AddTeam(11, "worker", 2048);
+		AddTeam(20, "database", 65536);
+		AddTeam(30, "idle", 512);
+		fSource->AddVolume(1, "Data", off_t(1) << 30, off_t(1) << 28);
+		std::vector<std::string> problems;
+		ASSERT_TRUE(fTree.Load(problems));
+	}
+
+	void AddTeam(team_id id, const char* args, uint64 kilobytes)
+	{
+		fSource->AddTeam(id, args).usage = {1000, 1000};
+		fSource->AddThread(id, id * 100, "main");
+		fSource->AddThread(id, id * 100 + 1, "helper");
+		fSource->Team(id)->residentBytes = kilobytes * 1024;
+	}
+
+	void Run(team_id id, bigtime_t microseconds)
+	{
+		fSource->Team(id)->usage.user_time += microseconds;
+	}
+
+	void RunThread(team_id team, thread_id thread, bigtime_t microseconds)
+	{
+		for (thread_info& info : fSource->Team(team)->threads) {
+			if (info.thread == thread)
+				info.user_time += microseconds;
+		}
+	}
+
+	std::unique_ptr<CServeSampler> Sampler(ServeSelection selection)
+	{
+		auto sampler = std::make_unique<CServeSampler>(fTree, selection, [this] { return fNow; });
+		sampler->Start();
+		return sampler;
+	}
+
+	ServedTick TickAt(CServeSampler& sampler, bigtime_t when)
+	{
+		fNow = when;
+		return sampler.Tick();
+	}
+
+	static const vantora::host::ServedTeam* Team(const ServedTick& tick, team_id id)
+	{
+		for (const auto& team : tick.teams) {
+			if (team.id == id)
+				return &team;
+		}
+		return nullptr;
+	}
+
+	static double Program(const ServedTick& tick, const std::string& name)
+	{
+		for (const auto& program : tick.programs) {
+			if (program.name == name)
+				return program.cpuSeconds;
+		}
+		return -1;
+	}
+
+	vantora::test::CScopedScriptedSource fSource;
+	vantora::host::CCounterTree fTree;
+	bigtime_t fNow = 0;
+};
+
+TEST_F(ServeSamplerTest, CPUTimeAccumulatesAndAnEndedTeamStaysInItsProgram)
+{
+	auto sampler = Sampler({});
+	Run(10, 600000);
+	Run(11, 200000);
+	ServedTick first = TickAt(*sampler, kSecond);
+	// Per CPU, multiplied back by the 2 CPUs: the team's own CPU seconds.
+	ASSERT_NE(Team(first, 10), nullptr);
+	EXPECT_NEAR(Team(first, 10)->cpuSeconds, 0.6, 1e-6);
+	EXPECT_NEAR(Team(first, 10)->cpuPercent.value_or(-1), 30, 1e-6);
+	EXPECT_NEAR(Program(first, "worker"), 0.8, 1e-6);
+
+	fSource->RemoveTeam(11);
+	Run(10, 100000);
+	ServedTick second = TickAt(*sampler, 2 * kSecond);
+	EXPECT_EQ(Team(second, 11), nullptr);
+	EXPECT_NEAR(Team(second, 10)->cpuSeconds, 0.7, 1e-6);
+	// 11's 0.2 s stay: the program's counter never goes back.
+	EXPECT_NEAR(Program(second, "worker"), 0.9, 1e-6);
+	std::string text = vantora::host::metrics_text(second, 0);
+	EXPECT_THAT(text, Not(HasSubstr("team=\"11\"")));
+
+	// A team that comes is sampled from its first tick on.
+	AddTeam(40, "newcomer", 64);
+	ServedTick third = TickAt(*sampler, 3 * kSecond);
+	ASSERT_NE(Team(third, 40), nullptr);
+	EXPECT_EQ(Team(third, 40)->cpuSeconds, 0);
+	Run(40, 50000);
+	ServedTick fourth = TickAt(*sampler, 4 * kSecond);
+	EXPECT_NEAR(Team(fourth, 40)->cpuSeconds, 0.05, 1e-6);
+
+	// One comes as another ends: the count stays, and still it is found.
+	fSource->RemoveTeam(30);
+	AddTeam(41, "replacement", 64);
+	ServedTick fifth = TickAt(*sampler, 5 * kSecond);
+	EXPECT_EQ(Team(fifth, 30), nullptr);
+	EXPECT_NE(Team(fifth, 41), nullptr);
+}
+
+TEST_F(ServeSamplerTest, ExportsTheTopTeamsBothWaysAndTheSelectedOnes)
+{
+	ServeSelection selection;
+	selection.topTeams = 1;
+	selection.pageTeams = 0;
+	selection.paths = {"/Teams/30", "/Teams/*/Threads/1101"};
+	AddTeam(50, "bystander", 256);
+	auto sampler = Sampler(selection);
+	Run(10, 500000);
+	RunThread(11, 1101, 300000);
+	TickAt(*sampler, kSecond);
+	Run(10, 500000);
+	RunThread(11, 1101, 300000);
+	ServedTick tick = TickAt(*sampler, 2 * kSecond);
+
+	std::vector<team_id> exported;
+	for (const auto& team : tick.teams) {
+		if (team.exported)
+			exported.push_back(team.id);
+	}
+	// 10 by CPU, 20 by memory, 30 and the team of thread 1101 selected; 50
+	// none of these.
+	EXPECT_THAT(exported, testing::UnorderedElementsAre(10, 11, 20, 30));
+	std::string text = vantora::host::metrics_text(tick, 0);
+	EXPECT_THAT(text,
+		HasSubstr("vantora_team_memory_bytes{team=\"20\",name=\"database\"} "
+				  "67108864"));
+	EXPECT_THAT(text, Not(HasSubstr("team=\"50\"")));
+	// The selected thread only, with its CPU seconds since it was first seen.
+	EXPECT_THAT(text,
+		HasSubstr("vantora_thread_cpu_seconds_total{team=\"11\",thread=\"1101\","
+				  "name=\"helper\"} 0.3"));
+	EXPECT_THAT(text, Not(HasSubstr("thread=\"1100\"")));
+
+	fSource->RemoveThread(1101);
+	ServedTick after = TickAt(*sampler, 3 * kSecond);
+	EXPECT_THAT(vantora::host::metrics_text(after, 0), Not(HasSubstr("thread=\"1101\"")));
+}
+
+} // namespace

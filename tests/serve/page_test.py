@@ -1,0 +1,73 @@
+"""The live page in a real headless Chromium: the graphs fill with data from
+the stream, teams appear in the table, a click shows a team's threads; a
+screenshot goes under the build's artifacts."""
+
+import os
+import shutil
+import tempfile
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+
+from serve_support import Server, fail, vantora_from_arguments, wait_for
+
+CHART_POINTS = """
+return Object.values(Chart.instances).map((chart) =>
+    chart.data.datasets.reduce((sum, set) => sum + set.data.length, 0));
+"""
+
+
+def browser(profile):
+    options = webdriver.ChromeOptions()
+    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu",
+                     "--disable-dev-shm-usage", "--no-proxy-server", "--window-size=1400,1500",
+                     "--user-data-dir=" + profile):
+        options.add_argument(argument)
+    driver = shutil.which("chromedriver") or "/usr/bin/chromedriver"
+    return webdriver.Chrome(service=Service(driver), options=options)
+
+
+def main():
+    vantora = vantora_from_arguments()
+    profile = tempfile.mkdtemp(prefix="vantora-chromium-")
+    artifacts = os.environ.get("VANTORA_ARTIFACTS", os.path.join(os.getcwd(), "artifacts"))
+    os.makedirs(artifacts, exist_ok=True)
+    with Server(vantora, "--interval", "1") as server:
+        driver = browser(profile)
+        try:
+            driver.set_page_load_timeout(30)
+            driver.get(server.url + "/")
+            ticks = lambda: int(driver.execute_script("return document.body.dataset.ticks || 0"))
+            wait_for("the first ticks on the page", lambda: ticks() >= 3, 90)
+            points = driver.execute_script(CHART_POINTS)
+            cpus = len(driver.find_elements(By.CSS_SELECTOR, "#cpus canvas"))
+            if cpus < 1 or len([p for p in points if p >= 2]) < cpus + 2:
+                fail("graphs without data: %d CPUs, points per chart %r" % (cpus, points))
+            # The table is drawn anew at every tick: find and click in one go.
+            first = driver.execute_script(
+                "const row = document.querySelector('#teams tbody tr');"
+                "if (row) row.click(); return row ? row.dataset.team : null;")
+            if first is None:
+                fail("no team in the table")
+            seen = ticks()
+            wait_for("the stream updating the page", lambda: ticks() >= seen + 2, 60)
+            title = driver.find_element(By.ID, "threads-title").text
+            if "(" + first + ")" not in title and "no longer" not in title:
+                fail("a click on team %s shows %r" % (first, title))
+            if not driver.find_elements(By.CSS_SELECTOR, "#volumes tbody tr"):
+                fail("no volume in the table")
+            errors = [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
+            if errors:
+                fail("the page logged errors: %r" % errors)
+            screenshot = os.path.join(artifacts, "serve-page.png")
+            driver.save_screenshot(screenshot)
+            print("screenshot: " + screenshot)
+        finally:
+            driver.quit()
+            shutil.rmtree(profile, ignore_errors=True)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
