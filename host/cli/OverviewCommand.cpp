@@ -20,6 +20,10 @@ namespace vantora::cli {
 
 namespace {
 
+// The first frame follows the starting sample after this, not after a
+// whole interval: its CPU values cover this window.
+const bigtime_t kPrimingWindow = 200000;
+
 const char* const kOptionNames[] = {"--interval", "--count", "--teams", "--color"};
 
 struct OverviewOptions {
@@ -109,7 +113,7 @@ int run_overview(const OverviewOptions& options)
 	auto interval = [&] { return interval_microseconds(view.settings.interval); };
 
 	overview.Start();
-	bigtime_t next = sampler.TickTime() + interval();
+	bigtime_t next = sampler.TickTime() + std::min(interval(), kPrimingWindow);
 	bool ticked = false;
 	for (int tick = 0; options.count == 0 || tick < options.count;) {
 		host::CTickWait::Result result = wait.Until(next);
