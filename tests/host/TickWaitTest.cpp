@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -65,7 +66,10 @@ TEST(TickWait, WatchWhoseTicksOverrunTheIntervalStopsOnSIGTERM)
 	close(fd);
 	ASSERT_GT(pid, 0);
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-	while (file_text(out).size() < 4096 && std::chrono::steady_clock::now() < deadline)
+	// Its size, never its text: the output grows by megabytes a second.
+	std::error_code ignored;
+	while (std::filesystem::file_size(out, ignored) < 4096
+		&& std::chrono::steady_clock::now() < deadline)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	kill(pid, SIGTERM);
 	EXPECT_EQ(exit_code_within(pid, 10), 0);
