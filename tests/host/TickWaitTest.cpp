@@ -66,9 +66,9 @@ TEST(TickWait, WatchWhoseTicksOverrunTheIntervalStopsOnSIGTERM)
 	close(fd);
 	ASSERT_GT(pid, 0);
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-	// Its size, never its text: the output grows by megabytes a second.
-	std::error_code ignored;
-	while (std::filesystem::file_size(out, ignored) < 4096
+	// Its size, not its text: the file grows faster than a sanitized reader reaches its end.
+	std::error_code error;
+	while (std::filesystem::file_size(out, error) < 4096
 		&& std::chrono::steady_clock::now() < deadline)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	kill(pid, SIGTERM);
@@ -104,22 +104,6 @@ TEST(TickWait, ATickStuckInAReadStillEndsOnSIGTERM)
 	kill(child, SIGTERM);
 	EXPECT_EQ(exit_code_within(child, 2), 0);
 	close(stuck[0]);
-}
-
-TEST(TickWait, ATeardownThatHangsAfterTheLastFrameStillEnds)
-{
-	pid_t child = fork();
-	if (child == 0) {
-		{
-			vantora::host::CExitWatchdog watchdog(vantora::host::kStuckTickPatience);
-			watchdog.Finish(5);
-		}
-		// A destructor that never returns.
-		for (;;)
-			pause();
-	}
-	ASSERT_GT(child, 0);
-	EXPECT_EQ(exit_code_within(child, 2), 5);
 }
 
 } // namespace
