@@ -2,7 +2,8 @@
 // reads (open, read to the end, close, in a plain loop), under a load of N
 // processes of M threads (VANTORA_BENCH_PROCESSES, VANTORA_BENCH_THREADS;
 // 200 and 4 by default). Each iteration runs both, in turn first, so that
-// the machine's other work weighs on them alike. Time is the kit's;
+// the machine's other work weighs on them alike. Time is the kit's process
+// CPU time (user + system), the bare reads' alike;
 // `vs_bare` is the kit's time over the bare reads', `us_per_item` and
 // `bare_us_per_item` the times per team (or thread) read.
 #include <bench/support/BareRead.h>
@@ -16,10 +17,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -75,28 +76,36 @@ size_t bare_read(int team, const char* file)
 	return bare_read(path);
 }
 
+// CPU time (user + system) of the whole process: the kernel's work for a
+// read is most of a query's cost.
+double process_cpu_seconds()
+{
+	timespec now;
+	clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+	return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // Runs the kit's query and the bare reads of its files in every iteration
-// and reports the kit's time as the iteration's.
+// and reports the kit's CPU time as the iteration's.
 template <typename Kit, typename Bare>
 void compare(benchmark::State& state, size_t items, Kit kit, Bare bare)
 {
-	using Clock = std::chrono::steady_clock;
 	double kitSeconds = 0, bareSeconds = 0;
 	bool bareFirst = true;
 	for (auto _ : state) {
-		auto start = Clock::now();
+		double start = process_cpu_seconds();
 		if (bareFirst)
 			bare();
 		else
 			kit();
-		auto middle = Clock::now();
+		double middle = process_cpu_seconds();
 		if (bareFirst)
 			kit();
 		else
 			bare();
-		auto end = Clock::now();
-		double first = std::chrono::duration<double>(middle - start).count();
-		double second = std::chrono::duration<double>(end - middle).count();
+		double end = process_cpu_seconds();
+		double first = middle - start;
+		double second = end - middle;
 		double kitTime = bareFirst ? second : first;
 		kitSeconds += kitTime;
 		bareSeconds += bareFirst ? first : second;
@@ -240,6 +249,26 @@ void team_usage_query(benchmark::State& state)
 		});
 }
 
+// The team memory value's query: statm, where a walk of the areas reads
+// smaps.
+void team_memory_query(benchmark::State& state)
+{
+	const Load& spawned = load();
+	compare(
+		state, spawned.teams.size(),
+		[&] {
+			team_memory_info info;
+			for (pid_t team : spawned.teams)
+				benchmark::DoNotOptimize(get_team_memory_info(team, &info));
+		},
+		[&] {
+			for (pid_t team : spawned.teams) {
+				benchmark::DoNotOptimize(bare_read(team, "stat"));
+				benchmark::DoNotOptimize(bare_read(team, "statm"));
+			}
+		});
+}
+
 // By id alone, as the thread CPU provider asks: a thread that leads no
 // group also reads its status, for the team id.
 void thread_info_query(benchmark::State& state)
@@ -290,5 +319,6 @@ BENCHMARK(area_walk)->UseManualTime();
 BENCHMARK(image_walk)->UseManualTime();
 BENCHMARK(team_info_query)->UseManualTime();
 BENCHMARK(team_usage_query)->UseManualTime();
+BENCHMARK(team_memory_query)->UseManualTime();
 BENCHMARK(thread_info_query)->UseManualTime();
 BENCHMARK(system_info_query)->UseManualTime();

@@ -158,9 +158,10 @@ void read_snapshot_files(int proc)
 	closedir(listing);
 }
 
-// The files behind the values, each read once: stat for the CPU and the
-// thread count, smaps for the memory, maps for the area and image counts,
-// and each thread's stat and schedstat; and the snapshot's files.
+// The cheapest exact reads of the values, each file once: stat for the CPU
+// and the thread count, statm for the memory, maps for the area and image
+// counts, and each thread's stat and schedstat, through descriptors kept
+// from one tick to the next; and the snapshot's files.
 void BM_BareReads(benchmark::State& state)
 {
 	ensure_load(static_cast<int>(state.range(0)));
@@ -169,7 +170,7 @@ void BM_BareReads(benchmark::State& state)
 	const struct {
 		ValueKind kind;
 		const char* file;
-	} kTeamFiles[] = {{kCPU, "stat"}, {kMemory, "smaps"}, {kThreadCount, "stat"},
+	} kTeamFiles[] = {{kCPU, "stat"}, {kMemory, "statm"}, {kThreadCount, "stat"},
 		{kAreaCount, "maps"}, {kImageCount, "maps"}};
 	for (const auto& entry : kTeamFiles) {
 		bool listed = std::any_of(teamFiles.begin(), teamFiles.end(),
@@ -181,19 +182,20 @@ void BM_BareReads(benchmark::State& state)
 
 	int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	char path[64];
+	vantora::bench::CKeptBareFiles kept;
 	for (auto _ : state) {
 		read_snapshot_files(proc);
 		for (team_id team : targets.teams) {
 			for (const char* file : teamFiles) {
 				snprintf(path, sizeof(path), "%d/%s", team, file);
-				vantora::bench::bare_read(path, proc);
+				kept.Read(path, proc);
 			}
 		}
 		for (size_t i = 0; threads && i < targets.threads.size(); i++) {
 			for (const char* file : {"stat", "schedstat"}) {
 				snprintf(path, sizeof(path), "%d/task/%d/%s", targets.threadTeams[i],
 					targets.threads[i], file);
-				vantora::bench::bare_read(path, proc);
+				kept.Read(path, proc);
 			}
 		}
 	}
@@ -223,13 +225,13 @@ std::vector<int64_t> process_counts()
 
 void tick_sizes(benchmark::internal::Benchmark* benchmark)
 {
-	benchmark->ArgNames({"N", "value"})->Unit(benchmark::kMillisecond)->UseRealTime();
+	benchmark->ArgNames({"N", "value"})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 	benchmark->ArgsProduct({process_counts(), benchmark::CreateDenseRange(kAll, kKinds - 1, 1)});
 }
 
 void snapshot_sizes(benchmark::internal::Benchmark* benchmark)
 {
-	benchmark->ArgName("N")->Unit(benchmark::kMicrosecond)->UseRealTime();
+	benchmark->ArgName("N")->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 	for (int64_t processes : process_counts())
 		benchmark->Arg(processes);
 }

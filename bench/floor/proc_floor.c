@@ -1,14 +1,22 @@
 /*
- * The floor of a full sampling tick: the kernel files that the tick's
- * values come from, each read once per pass, with nothing on top. The
- * processes, threads and volumes are listed once before the first pass, as
- * the host walks its tree once; each pass then reads
- *   /proc/stat, /proc/meminfo, /proc/loadavg and the /proc listing;
- *   per process its stat (CPU time, thread count), maps (area and image
- *   counts) and smaps (resident memory);
- *   per thread its task stat and schedstat (CPU time);
- *   per persistent volume one statvfs.
- * Usage: proc_floor PASSES; prints each pass's CPU time in seconds.
+ * The floor of a full sampling tick: the cheapest exact way to read the
+ * values a tick gives, with nothing on top. The processes, threads and
+ * volumes are listed once before the first pass, as the host walks its tree
+ * once; each pass then reads /proc/stat, /proc/meminfo, /proc/loadavg, the
+ * /proc listing and one statvfs per persistent volume, and per process and
+ * thread what the mode names:
+ *   cheapest  per process stat (CPU time, thread count), statm (resident
+ *             memory) and maps (area and image counts); per thread its task
+ *             stat and schedstat (CPU time). Descriptors are kept from pass
+ *             to pass and re-read with pread from offset 0, at most half the
+ *             soft descriptor limit (raised towards the hard one, at most to
+ *             65 536, as the tick does); past it files are opened, read and
+ *             closed.
+ *   smaps     what the tick once read: per process stat, maps and smaps, per
+ *             thread stat and schedstat, every file opened, read and closed.
+ * Usage: proc_floor MODE PASSES [PIDS-FILE]; with a file of pids (one a
+ * line) only those processes and their threads are read. Prints what it
+ * read, then each pass's CPU time in seconds.
  */
 #define _GNU_SOURCE
 #include <ctype.h>
@@ -17,25 +25,35 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
+struct file {
+	char* path; /* relative to /proc */
+	int fd; /* kept descriptor, or -1 */
+	int whole; /* a one-record file: the first short read is its end */
+};
+
 struct list {
-	char** items;
+	struct file* items;
 	size_t count;
 	size_t room;
 };
 
-static void add(struct list* list, const char* text)
+static void add(struct list* list, const char* path)
 {
 	if (list->count == list->room) {
 		list->room = list->room ? list->room * 2 : 256;
-		list->items = realloc(list->items, list->room * sizeof(char*));
+		list->items = realloc(list->items, list->room * sizeof(struct file));
 		if (list->items == NULL)
 			exit(1);
 	}
-	list->items[list->count++] = strdup(text);
+	list->items[list->count].path = strdup(path);
+	list->items[list->count].fd = -1;
+	list->items[list->count].whole = strstr(path, "maps") == NULL;
+	list->count++;
 }
 
 static int numeric(const char* name)
@@ -50,30 +68,53 @@ static int numeric(const char* name)
 }
 
 static char buffer[1 << 16];
+static int proc = -1;
+static size_t kept = 0, cap = 0;
 
-static size_t read_file(int folder, const char* path)
+/* The whole file from offset 0; a kept descriptor is opened on first use
+ * while there is room under the cap. */
+static size_t read_file(struct file* file, int keep)
 {
-	int fd = openat(folder, path, O_RDONLY | O_CLOEXEC);
-	if (fd < 0)
-		return 0;
+	int fd = file->fd;
+	int opened = 0;
+	if (fd < 0) {
+		fd = openat(proc, file->path, O_RDONLY | O_CLOEXEC);
+		if (fd < 0)
+			return 0;
+		opened = 1;
+	}
 	size_t total = 0;
 	ssize_t got;
-	while ((got = read(fd, buffer, sizeof(buffer))) > 0)
+	while ((got = pread(fd, buffer, sizeof(buffer), (off_t)total)) > 0) {
 		total += (size_t)got;
-	close(fd);
+		if (file->whole && (size_t)got < sizeof(buffer))
+			break;
+	}
+	if (opened && keep && kept < cap) {
+		file->fd = fd;
+		kept++;
+	} else if (opened) {
+		close(fd);
+	}
 	return total;
+}
+
+static size_t read_once(const char* path)
+{
+	struct file file = {(char*)path, -1, 1};
+	return read_file(&file, 0);
 }
 
 static size_t count_processes(void)
 {
-	DIR* proc = opendir("/proc");
+	DIR* listing = opendir("/proc");
 	size_t count = 0;
 	struct dirent* entry;
-	if (proc == NULL)
+	if (listing == NULL)
 		return 0;
-	while ((entry = readdir(proc)) != NULL)
+	while ((entry = readdir(listing)) != NULL)
 		count += numeric(entry->d_name);
-	closedir(proc);
+	closedir(listing);
 	return count;
 }
 
@@ -100,6 +141,46 @@ static void list_volumes(struct list* volumes)
 	fclose(table);
 }
 
+static int wanted(const char* pid, const char* pids)
+{
+	if (pids == NULL)
+		return 1;
+	size_t length = strlen(pid);
+	for (const char* at = pids; (at = strstr(at, pid)) != NULL; at++) {
+		if ((at == pids || at[-1] == '\n') && (at[length] == '\n' || at[length] == '\0'))
+			return 1;
+	}
+	return 0;
+}
+
+static char* read_pids(const char* path)
+{
+	FILE* file = fopen(path, "r");
+	if (file == NULL)
+		return NULL;
+	static char text[1 << 20];
+	size_t length = fread(text, 1, sizeof(text) - 1, file);
+	fclose(file);
+	text[length] = '\0';
+	return text;
+}
+
+static void raise_limit(void)
+{
+	struct rlimit limit;
+	if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+		return;
+	rlim_t wanted_limit = limit.rlim_cur < 65536 ? 65536 : limit.rlim_cur;
+	if (wanted_limit > limit.rlim_max)
+		wanted_limit = limit.rlim_max;
+	if (wanted_limit > limit.rlim_cur) {
+		limit.rlim_cur = wanted_limit;
+		setrlimit(RLIMIT_NOFILE, &limit);
+	}
+	getrlimit(RLIMIT_NOFILE, &limit);
+	cap = (size_t)(limit.rlim_cur / 2);
+}
+
 static double cpu_seconds(void)
 {
 	struct timespec now;
@@ -109,58 +190,67 @@ static double cpu_seconds(void)
 
 int main(int argc, char** argv)
 {
-	int passes = argc > 1 ? atoi(argv[1]) : 1;
-	int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	struct list processes = {0}, threads = {0}, volumes = {0};
+	if (argc < 3 || (strcmp(argv[1], "cheapest") != 0 && strcmp(argv[1], "smaps") != 0)) {
+		fprintf(stderr, "usage: proc_floor cheapest|smaps PASSES [PIDS-FILE]\n");
+		return 2;
+	}
+	int cheapest = strcmp(argv[1], "cheapest") == 0;
+	int passes = atoi(argv[2]);
+	const char* pids = argc > 3 ? read_pids(argv[3]) : NULL;
+	const char* const* team_files = cheapest ? (const char* const[]){"stat", "statm", "maps"}
+											 : (const char* const[]){"stat", "maps", "smaps"};
+	struct list teams = {0}, threads = {0}, volumes = {0};
+	char path[1024];
+	size_t processes = 0, tasks = 0;
+	proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	DIR* listing = opendir("/proc");
 	struct dirent* entry;
-	char path[1024];
 	if (proc < 0 || listing == NULL)
 		return 1;
+	if (cheapest)
+		raise_limit();
 	while ((entry = readdir(listing)) != NULL) {
-		if (!numeric(entry->d_name))
+		if (!numeric(entry->d_name) || !wanted(entry->d_name, pids))
 			continue;
-		add(&processes, entry->d_name);
+		processes++;
+		for (int f = 0; f < 3; f++) {
+			snprintf(path, sizeof(path), "%s/%s", entry->d_name, team_files[f]);
+			add(&teams, path);
+		}
 		snprintf(path, sizeof(path), "/proc/%s/task", entry->d_name);
-		DIR* tasks = opendir(path);
+		DIR* listed = opendir(path);
 		struct dirent* task;
-		while (tasks != NULL && (task = readdir(tasks)) != NULL) {
+		while (listed != NULL && (task = readdir(listed)) != NULL) {
 			if (!numeric(task->d_name))
 				continue;
-			snprintf(path, sizeof(path), "%s/task/%s", entry->d_name, task->d_name);
+			tasks++;
+			snprintf(path, sizeof(path), "%s/task/%s/stat", entry->d_name, task->d_name);
+			add(&threads, path);
+			snprintf(path, sizeof(path), "%s/task/%s/schedstat", entry->d_name, task->d_name);
 			add(&threads, path);
 		}
-		if (tasks != NULL)
-			closedir(tasks);
+		if (listed != NULL)
+			closedir(listed);
 	}
 	closedir(listing);
 	list_volumes(&volumes);
-	printf("processes %zu threads %zu volumes %zu\n", processes.count, threads.count,
-		volumes.count);
+	printf("processes %zu threads %zu volumes %zu\n", processes, tasks, volumes.count);
 
 	for (int pass = 0; pass < passes; pass++) {
 		double start = cpu_seconds();
 		size_t bytes = 0;
-		bytes += read_file(proc, "stat");
-		bytes += read_file(proc, "meminfo");
-		bytes += read_file(proc, "loadavg");
+		bytes += read_once("stat");
+		bytes += read_once("meminfo");
+		bytes += read_once("loadavg");
 		bytes += count_processes();
-		for (size_t i = 0; i < processes.count; i++) {
-			static const char* const files[] = {"stat", "maps", "smaps"};
-			for (size_t f = 0; f < 3; f++) {
-				snprintf(path, sizeof(path), "%s/%s", processes.items[i], files[f]);
-				bytes += read_file(proc, path);
-			}
-		}
-		for (size_t i = 0; i < threads.count; i++) {
-			snprintf(path, sizeof(path), "%s/stat", threads.items[i]);
-			bytes += read_file(proc, path);
-			snprintf(path, sizeof(path), "%s/schedstat", threads.items[i]);
-			bytes += read_file(proc, path);
-		}
+		/* A team's files, then its threads', as a tick asks for them. */
+		for (size_t i = 0; i < teams.count; i++)
+			bytes += read_file(&teams.items[i], cheapest);
+		for (size_t i = 0; i < threads.count; i++)
+			bytes += read_file(&threads.items[i], cheapest);
 		for (size_t i = 0; i < volumes.count; i++) {
 			struct statvfs space;
-			if (statvfs(volumes.items[i], &space) == 0)
+			if (statvfs(volumes.items[i].path, &space) == 0)
 				bytes += space.f_bsize > 0;
 		}
 		printf("pass %.6f %zu\n", cpu_seconds() - start, bytes);

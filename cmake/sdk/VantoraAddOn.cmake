@@ -6,6 +6,10 @@
 # exported with <signature>, which names the add-on in every archive of its
 # providers. The signature is a MIME-type string such as
 # "application/x-vnd.example-hello".
+# The SDK's libraries, for an add-on installed away from the host that
+# loads them.
+get_filename_component(_VANTORA_SDK_LIB_DIR "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
+
 function(vantora_add_addon)
 	cmake_parse_arguments(ADDON "" "NAME;SIGNATURE" "SOURCES" ${ARGN})
 	if(NOT ADDON_NAME OR NOT ADDON_SIGNATURE OR NOT ADDON_SOURCES)
@@ -30,5 +34,6 @@ function(vantora_add_addon)
 	set_target_properties(${ADDON_NAME} PROPERTIES
 		PREFIX ""
 		CXX_VISIBILITY_PRESET hidden
-		VISIBILITY_INLINES_HIDDEN ON)
+		VISIBILITY_INLINES_HIDDEN ON
+		INSTALL_RPATH "${_VANTORA_SDK_LIB_DIR}")
 endfunction()

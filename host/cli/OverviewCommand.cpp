@@ -1,5 +1,6 @@
 #include "CommandSupport.h"
 
+#include "../ExitWatchdog.h"
 #include "../Overview.h"
 #include "../OverviewFormat.h"
 #include "../OverviewKeys.h"
@@ -18,6 +19,10 @@
 namespace vantora::cli {
 
 namespace {
+
+// The first frame follows the starting sample after this, not after a
+// whole interval: its CPU values cover this window.
+const bigtime_t kPrimingWindow = 200000;
 
 const char* const kOptionNames[] = {"--interval", "--count", "--teams", "--color"};
 
@@ -84,6 +89,11 @@ int run_overview(const OverviewOptions& options)
 	const char* term = getenv("TERM");
 	host::CTerminalScreen screen(stdout, term);
 	host::CTerminalKeys keys(keysWanted ? STDIN_FILENO : -1);
+	// Runs only while the main thread is stuck in a read, not using either.
+	host::CExitWatchdog watchdog(host::kStuckTickPatience, [&] {
+		keys.Suspend();
+		screen.Suspend();
+	});
 	if (options.count > 0)
 		screen.KeepLastFrame();
 	bool color
@@ -103,7 +113,7 @@ int run_overview(const OverviewOptions& options)
 	auto interval = [&] { return interval_microseconds(view.settings.interval); };
 
 	overview.Start();
-	bigtime_t next = sampler.TickTime() + interval();
+	bigtime_t next = sampler.TickTime() + std::min(interval(), kPrimingWindow);
 	bool ticked = false;
 	for (int tick = 0; options.count == 0 || tick < options.count;) {
 		host::CTickWait::Result result = wait.Until(next);

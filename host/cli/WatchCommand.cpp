@@ -1,6 +1,7 @@
 #include "CommandSupport.h"
 
 #include "../ArchiveFile.h"
+#include "../ExitWatchdog.h"
 #include "../ReadingFormat.h"
 #include "../TickWait.h"
 
@@ -57,6 +58,7 @@ int watch_leaves(const WatchOptions& options, std::vector<host::WatchedLeaf>& le
 
 	host::CSampler sampler;
 	host::CTickWait wait;
+	host::CExitWatchdog watchdog(host::kStuckTickPatience);
 	const bigtime_t interval = interval_microseconds(options.interval);
 	// CPU time is a difference: its starting points come one interval
 	// before the first line. Without such a value the first line is now.

@@ -36,7 +36,11 @@ status_t CLinuxSystemSource::ReadTeamMappings(team_id team, ProcFile file,
 	if (!TeamPath(path, team, file == ProcFile::kSmaps ? "smaps" : "maps"))
 		return B_BAD_TEAM_ID;
 	return with_process_files(*fKept, team, [&](CProcessFiles& files) -> status_t {
-		files.Open(file, fProcDirectory, path);
+		// What the team's record read in this tick is not read again.
+		bool readBefore = file == ProcFile::kMaps && fLastMaps.team == team && fLastMaps.tick != 0
+			&& fLastMaps.tick == sampling_tick();
+		if (!readBefore)
+			files.Open(file, fProcDirectory, path);
 		TaskStat stat;
 		status_t status = ReadTeamStat(team, files, text, stat);
 		// A kernel thread or a zombie has no executable.
@@ -45,8 +49,11 @@ status_t CLinuxSystemSource::ReadTeamMappings(team_id team, ProcFile file,
 			&& (!TeamPath(link, team, "exe")
 				|| read_link(fProcDirectory, link, *executable) != B_OK))
 			executable->clear();
-		if (status == B_OK)
+		if (status == B_OK && readBefore)
+			text.swap(fLastMaps.text);
+		else if (status == B_OK)
 			status = files.Read(file, text, ReadMode::kToEnd);
+		fLastMaps.team = -1;
 		entries.clear();
 		if (status == B_OK)
 			status = parse(text, entries);

@@ -79,6 +79,14 @@ private:
 
 	CTickMemo<std::string> fTeamStats; // each team's stat text
 	CTickMemo<MappingCounts> fTeamCounts;
+	// The maps a team record of the open tick read last, for the image
+	// walk that names the team next when its node is made; guarded by the
+	// kept files' lock.
+	struct LastMaps {
+		team_id team = -1;
+		uint64 tick = 0;
+		std::string text;
+	} fLastMaps;
 	CThreadTeams fThreadTeams;
 };
 

@@ -139,6 +139,11 @@ status_t CLinuxSystemSource::ReadTeamInfo(team_id team, CProcessFiles& files, te
 		if (countStatus == B_OK)
 			countStatus = parse_maps(text, maps);
 		counts = files.Stale() ? MappingCounts() : CountMappings(team, countStatus, maps);
+		if (countStatus == B_OK && sampling_tick() != 0) {
+			fLastMaps.team = team;
+			fLastMaps.tick = sampling_tick();
+			fLastMaps.text.swap(text);
+		}
 	}
 	if (countStatus == B_PERMISSION_DENIED) {
 		info.area_count = -1;

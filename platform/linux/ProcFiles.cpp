@@ -14,6 +14,7 @@ namespace {
 
 // Room for a whole small file in one read; bigger ones grow the buffer.
 constexpr size_t kFirstReadSize = 4096;
+constexpr size_t kFirstManyRecordsSize = 16384;
 
 class CFileDescriptor {
 public:
@@ -62,9 +63,12 @@ status_t status_from_errno(int error)
 
 status_t read_descriptor(int fd, std::string& text, ReadMode mode, size_t limit)
 {
-	text.clear();
+	// The room a buffer kept from one read to the next already has is used
+	// as it is, with no clearing; files of many records start with more,
+	// as each read costs a call.
 	size_t size = 0;
-	text.resize(std::min(kFirstReadSize, limit));
+	size_t first = mode == ReadMode::kToEnd ? kFirstManyRecordsSize : kFirstReadSize;
+	text.resize(std::min(std::max(text.size(), first), limit));
 	while (size < limit) {
 		if (size == text.size())
 			text.resize(std::min(text.size() * 2, limit));
@@ -94,10 +98,11 @@ int open_file(int directory, const char* path)
 
 status_t read_file(int directory, const char* path, std::string& text, ReadMode mode, size_t limit)
 {
-	text.clear();
 	CFileDescriptor file(open_file(directory, path));
-	if (file.Fd() < 0)
+	if (file.Fd() < 0) {
+		text.clear();
 		return status_from_errno(errno);
+	}
 	return read_descriptor(file.Fd(), text, mode, limit);
 }
 

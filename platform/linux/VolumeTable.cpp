@@ -135,6 +135,15 @@ bool has_option(std::string_view options, std::string_view option)
 	return false;
 }
 
+// zfs registers as nodev, and a dataset's source is its pool, not a device;
+// yet its data is on disks, and each mounted dataset is a volume.
+bool on_disks(const MountEntry& mount, const CFilesystemTypes& types)
+{
+	if (mount.fsType == "zfs")
+		return true;
+	return types.NeedsDevice(mount.fsType) && mount.source.compare(0, 5, "/dev/") == 0;
+}
+
 } // namespace
 
 std::string path_under_root(const std::string& root, const std::string& path)
@@ -176,8 +185,7 @@ std::vector<VolumeRecord> build_volume_table(const std::vector<MountEntry>& moun
 		volume.reachable = !hidden[index];
 		volume.readOnly = has_option(mount.options, "ro");
 		std::string label;
-		if (volume.reachable && types.NeedsDevice(mount.fsType)
-			&& mount.source.compare(0, 5, "/dev/") == 0) {
+		if (volume.reachable && on_disks(mount, types)) {
 			VolumeStats stats;
 			volume.persistent = probe.Stats(volume.probePath, stats) == B_OK && stats.blocks > 0;
 			if (volume.persistent)

@@ -1,8 +1,8 @@
 // The volumes of a mount table: one per device, each with its id, name and
-// whether it is persistent. A volume is persistent when its type needs a
-// block device, its source is under /dev/ and it has blocks (so proc,
-// tmpfs, overlay, network and FUSE filesystems are not, and statvfs never
-// touches those, where it could mount or hang).
+// whether it is persistent. A volume is persistent when it has blocks and
+// its type needs a block device with a source under /dev/, or it is a zfs
+// dataset (so proc, tmpfs, overlay, network and FUSE filesystems are not,
+// and statvfs never touches those, where it could mount or hang).
 #ifndef VANTORA_LINUX_VOLUME_TABLE_H
 #define VANTORA_LINUX_VOLUME_TABLE_H
 

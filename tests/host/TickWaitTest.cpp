@@ -1,13 +1,19 @@
-// The tick wait against signals that come while a tick runs: they end the
-// wait however late the tick is.
+// Signals that come while a tick runs: they end the wait however late the
+// tick is, and the process even when the tick is stuck in a read.
+#include <host/ExitWatchdog.h>
 #include <host/Sampler.h>
 #include <host/TickWait.h>
+
+#include <OS.h>
+
+#include <support/ScriptedSystemSource.h>
 
 #include "support/VantoraRun.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -20,6 +26,7 @@ namespace {
 using vantora::host::CTickWait;
 using vantora::host::steady_microseconds;
 using namespace vantora::test;
+using vantora::test::CScopedScriptedSource;
 
 // Puts this thread's signal mask back, whatever a wait left.
 class CScopedSignalMask {
@@ -62,6 +69,37 @@ TEST(TickWait, WatchWhoseTicksOverrunTheIntervalStopsOnSIGTERM)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	kill(pid, SIGTERM);
 	EXPECT_EQ(exit_code_within(pid, 10), 0);
+}
+
+TEST(TickWait, ATickStuckInAReadStillEndsOnSIGTERM)
+{
+	int stuck[2];
+	ASSERT_EQ(pipe2(stuck, O_CLOEXEC), 0);
+	pid_t child = fork();
+	if (child == 0) {
+		// A command's tick whose team query never returns, as a read of a
+		// /proc file of a process in uninterruptible sleep would not.
+		CScopedScriptedSource source;
+		source->AddTeam(7, "/bin/seven");
+		source->beforeTeamQuery = [&](team_id) {
+			if (write(stuck[1], "s", 1) != 1)
+				_exit(2);
+			for (;;)
+				pause();
+		};
+		CTickWait wait;
+		vantora::host::CExitWatchdog watchdog(vantora::host::kStuckTickPatience);
+		team_info info;
+		get_team_info(7, &info);
+		_exit(3);
+	}
+	ASSERT_GT(child, 0);
+	close(stuck[1]);
+	struct pollfd blocked = {stuck[0], POLLIN, 0};
+	ASSERT_EQ(poll(&blocked, 1, 20000), 1) << "the query never began";
+	kill(child, SIGTERM);
+	EXPECT_EQ(exit_code_within(child, 2), 0);
+	close(stuck[0]);
 }
 
 } // namespace

@@ -157,6 +157,30 @@ TEST_F(TickTree, WithinATickOneStatAndOneMapsGiveTheTeamsRecordAndSmapsIsNotRead
 	EXPECT_GT(next.kernel_time, first.kernel_time);
 }
 
+TEST_F(TickTree, NamingATeamRightAfterItsRecordReadsItsMapsOnce)
+{
+	CInstalledTree installed(fTree.Root());
+	std::vector<image_info> outside;
+	int32 cookie = 0;
+	image_info image;
+	while (get_next_image_info(300, &cookie, &image) == B_OK)
+		outside.push_back(image);
+
+	begin_sampling_tick();
+	team_record(300);
+	fTree.Write("300/maps", "this is no mapping\n");
+	cookie = 0;
+	size_t found = 0;
+	for (; get_next_image_info(300, &cookie, &image) == B_OK; found++) {
+		ASSERT_LT(found, outside.size());
+		EXPECT_STREQ(image.name, outside[found].name);
+	}
+	EXPECT_EQ(found, outside.size());
+	// Once only: a second walk reads the file again.
+	cookie = 0;
+	EXPECT_EQ(get_next_image_info(300, &cookie, &image), B_BAD_DATA);
+}
+
 TEST_F(TickTree, AThreadByItsIdAloneIsLookedForInTheTeamItWasSeenIn)
 {
 	// Without its status, a thread that leads no group has no known team

@@ -136,6 +136,42 @@ TEST(LinuxVolumes, ListsADesktopsMountTableOncePerDevice)
 	EXPECT_EQ(volumes.Space(12345, space), B_DEV_BAD_DRIVE_NUM);
 }
 
+TEST(LinuxVolumes, EachMountedZfsDatasetIsAPersistentVolume)
+{
+	const std::string zfs = std::string(VANTORA_TEST_FIXTURES) + "/mounts/zfs";
+	auto owned = std::make_unique<CScriptedProbe>();
+	CScriptedProbe& probe = *owned;
+	for (const char* point : {"/", "/boot", "/boot/efi", "/home", "/home/user", "/var/lib/docker"})
+		probe.volumes[zfs + point] = {{1000, 250, 4096}, ""};
+	CLinuxVolumes volumes(zfs, std::move(owned));
+	std::vector<VolumeEntry> list;
+	ASSERT_EQ(volumes.List(list), B_OK);
+
+	struct {
+		const char* mountPoint;
+		const char* name;
+		bool persistent;
+	} expected[] = {
+		{"/", "debian", true}, // the root dataset, rpool/ROOT/debian
+		{"/boot", "boot", true},
+		{"/boot/efi", "efi", true},
+		{"/home", "home", true},
+		{"/home/user", "user", true},
+		{"/var/lib/docker", "docker", true},
+		{"/run", "run", false},
+		{"/tmp", "tmp", false},
+		{"/mnt/nas", "nas", false},
+	};
+	for (const auto& e : expected) {
+		const VolumeEntry* entry = find_entry(list, e.mountPoint);
+		ASSERT_NE(entry, nullptr) << e.mountPoint;
+		EXPECT_STREQ(entry->name, e.name) << e.mountPoint;
+		EXPECT_EQ(entry->persistent, e.persistent) << e.mountPoint;
+	}
+	for (const std::string& path : probe.asked)
+		EXPECT_EQ(path.find("/mnt/nas"), std::string::npos) << path;
+}
+
 TEST(LinuxVolumes, NeverMeasuresAHiddenMountThroughItsPath)
 {
 	auto probe = desktop_probe();
