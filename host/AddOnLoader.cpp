@@ -89,6 +89,19 @@ status_t CAddOnLoader::Load(const std::string& path, std::string& problem)
 		problem = path + ": cannot load: " + (reason != nullptr ? reason : "unknown error");
 		return B_BAD_ADDON;
 	}
+	// One copy of an add-on: the same signature further down the search path
+	// would publish every counter twice.
+	auto signature = static_cast<const char* const*>(dlsym(image, "ADD_ON_SIGNATURE"));
+	if (signature != nullptr && *signature != nullptr) {
+		for (const LoadedAddOn& addOn : fAddOns) {
+			if (addOn.signature == *signature) {
+				problem = path + ": passed over, add-on " + *signature + " is already loaded from "
+					+ addOn.path;
+				dlclose(image);
+				return B_NAME_IN_USE;
+			}
+		}
+	}
 	auto create = reinterpret_cast<create_plugin_func>(dlsym(image, "CreateCounterPlugin"));
 	if (create == nullptr) {
 		problem = path + ": not a counter add-on (no CreateCounterPlugin)";
@@ -106,7 +119,6 @@ status_t CAddOnLoader::Load(const std::string& path, std::string& problem)
 	addOn.path = path;
 	addOn.image = image;
 	addOn.plugin = plugin;
-	auto signature = static_cast<const char* const*>(dlsym(image, "ADD_ON_SIGNATURE"));
 	if (signature != nullptr && *signature != nullptr) {
 		addOn.signature = *signature;
 		register_add_on_image(*signature, image);

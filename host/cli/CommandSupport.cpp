@@ -1,5 +1,7 @@
 #include "CommandSupport.h"
 
+#include "NumberOptions.h"
+
 #include "../LeafSelection.h"
 #include "../SystemText.h"
 
@@ -64,7 +66,7 @@ bool select_watched_leaves(host::CCounterTree& tree, const std::vector<std::stri
 CLI::Option* add_interval_option(CLI::App& command, double& seconds)
 {
 	return command.add_option("--interval", seconds, "Seconds between two samples (default 1)")
-		->check(CLI::Range(0.001, 86400.0));
+		->check(finite_number(0.001, 86400));
 }
 
 bigtime_t interval_microseconds(double seconds)

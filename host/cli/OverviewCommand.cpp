@@ -1,4 +1,5 @@
 #include "CommandSupport.h"
+#include "NumberOptions.h"
 
 #include "../ExitWatchdog.h"
 #include "../Overview.h"
@@ -8,6 +9,7 @@
 #include "../TerminalScreen.h"
 #include "../TickWait.h"
 
+#include <climits>
 #include <signal.h>
 #include <unistd.h>
 
@@ -195,11 +197,11 @@ CommandBody add_overview_options(CLI::App& app)
 				  "file's)");
 	app.add_option(kOptionNames[1], options->count,
 		   "Live overview: stop after N refreshes; on a terminal the last frame stays")
-		->check(CLI::PositiveNumber);
+		->check(whole_number(1, INT32_MAX));
 	app.add_option(kOptionNames[2], options->teams,
 		   "Live overview: how many teams to show at most (default: as many as fit, 10 when "
 		   "the output is no terminal)")
-		->check(CLI::PositiveNumber);
+		->check(whole_number(1, 1000000));
 	options->colorOption
 		= app.add_option(kOptionNames[3], options->color,
 				 "Live overview: colour by level: auto (on a terminal, unless NO_COLOR is set), "

@@ -1,4 +1,5 @@
 #include "CommandSupport.h"
+#include "NumberOptions.h"
 
 #include "../serve/ServeServer.h"
 
@@ -106,7 +107,7 @@ void add_serve_command(CLI::App& app, CommandBody& run)
 	command
 		->add_option("--top-teams", options->topTeams,
 			"Teams exported: the top K by CPU and by memory of each tick (default 20)")
-		->check(CLI::Range(1, 100000));
+		->check(whole_number(1, 100000));
 	command->add_option("--web-config", options->webConfig,
 		"YAML file as Prometheus exporters take it: tls_server_config (cert_file, key_file) "
 		"and basic_auth_users (bcrypt hashes)");

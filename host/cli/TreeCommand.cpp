@@ -1,4 +1,5 @@
 #include "CommandSupport.h"
+#include "NumberOptions.h"
 
 #include "../CounterTree.h"
 #include "../NodeFormat.h"
@@ -86,7 +87,7 @@ void add_tree_command(CLI::App& app, CommandBody& run)
 	command->add_option("path", options->path, "Where to start (default \"/\")");
 	command
 		->add_option("--depth", options->depth, "How many levels below PATH to show (default: all)")
-		->check(CLI::NonNegativeNumber);
+		->check(whole_number(0, 1000000));
 	command->add_flag("--json", options->json,
 		"Print JSON: each node has path, name, display_name, children and, for a leaf, provider");
 	command->callback([options, &run] { run = [options] { return run_tree(*options); }; });

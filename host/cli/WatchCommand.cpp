@@ -1,4 +1,5 @@
 #include "CommandSupport.h"
+#include "NumberOptions.h"
 
 #include "../ArchiveFile.h"
 #include "../ExitWatchdog.h"
@@ -6,6 +7,7 @@
 #include "../TickWait.h"
 
 #include <algorithm>
+#include <climits>
 #include <iostream>
 #include <memory>
 
@@ -152,7 +154,7 @@ void add_watch_command(CLI::App& app, CommandBody& run)
 		->excludes(paths);
 	add_interval_option(*command, options->interval);
 	command->add_option("--count", options->count, "Stop after N ticks (default: until Ctrl-C)")
-		->check(CLI::PositiveNumber);
+		->check(whole_number(1, INT32_MAX));
 	CLI::Option* json = command->add_flag("--json", options->json,
 		"A JSON object per value and tick: time and the fields of `get --json`");
 	CLI::Option* csv = command->add_flag("--csv", options->csv,

@@ -1,14 +1,22 @@
 // vantora: a system monitor host for counter add-ons.
 #include "CommandSupport.h"
 
+#include <SystemSource.h>
+
 #include <exception>
 #include <iostream>
 
 int main(int argc, char** argv)
 {
 	using namespace vantora::cli;
+	// Named here, so that usage lines show "vantora" and not the path it was started by.
 	CLI::App app{"vantora - a live overview of the system, and commands to browse and sample the "
-				 "counters of the loaded add-ons. Without a command it shows the live overview."};
+				 "counters of the loaded add-ons. Without a command it shows the live overview.",
+		"vantora"};
+	app.set_version_flag("--version", [] {
+		return "vantora " VANTORA_VERSION "\nsystem source: "
+			+ vantora::system_source_description();
+	});
 	app.require_subcommand(0, 1);
 	CommandBody run;
 	CommandBody overview = add_overview_options(app);
@@ -24,8 +32,10 @@ int main(int argc, char** argv)
 		return app.exit(help);
 	} catch (const CLI::CallForAllHelp& help) {
 		return app.exit(help);
+	} catch (const CLI::CallForVersion& version) {
+		return app.exit(version);
 	} catch (const CLI::ParseError& error) {
-		app.exit(error);
+		std::cerr << "vantora: " << error.what() << " (see vantora --help)\n";
 		return kExitUsage;
 	}
 	if (run && overview_options_given(app)) {

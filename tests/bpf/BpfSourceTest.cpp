@@ -83,6 +83,12 @@ protected:
 		EXPECT_EQ(bpf.start_time, files.start_time);
 		EXPECT_STREQ(bpf.args, files.args);
 
+		team_memory_info bpfMemory;
+		team_memory_info filesMemory;
+		ASSERT_EQ(fBpf->GetTeamMemory(team, bpfMemory), B_OK);
+		ASSERT_EQ(fFiles->GetTeamMemory(team, filesMemory), B_OK);
+		EXPECT_EQ(bpfMemory.resident_size, filesMemory.resident_size);
+
 		team_usage_info bpfUsage;
 		team_usage_info filesUsage;
 		ASSERT_EQ(fBpf->GetTeamUsage(team, bpfUsage), B_OK);
@@ -134,6 +140,10 @@ TEST_F(BpfSourceTest, FullTickEqualsTheFileSource)
 	team_info info;
 	ASSERT_EQ(fBpf->GetTeamInfo(manyImages.Team(), info), B_OK);
 	EXPECT_GT(info.image_count, 80);
+	// A kernel thread's team has no address space.
+	team_memory_info memory;
+	ASSERT_EQ(fBpf->GetTeamMemory(2, memory), B_OK);
+	EXPECT_EQ(memory.resident_size, 0u);
 	EXPECT_TRUE(fBpf->Problem().empty());
 }
 

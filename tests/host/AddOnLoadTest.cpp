@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,6 +53,27 @@ TEST(AddOnLoad, WalksTheRootThroughTheNamespace)
 			EXPECT_GE(node->CountChildren(), 0);
 		}
 	}
+}
+
+// A second copy further down the search path (an installed one beside the build's) would
+// publish every counter twice: the first folder's is loaded, the other named.
+TEST(AddOnLoad, OneSignatureIsLoadedOnceFromTheFirstFolderThatHasIt)
+{
+	std::string copies = testing::TempDir() + "vantora-addon-copy-" + std::to_string(getpid());
+	std::filesystem::create_directories(copies);
+	std::string copy = copies + "/vantora_default.so";
+	std::filesystem::copy_file(kAddOn, copy, std::filesystem::copy_options::overwrite_existing);
+
+	vantora::host::CAddOnLoader loader;
+	std::vector<std::string> problems;
+	loader.LoadAll({VANTORA_TEST_ADDON_DIR, copies}, problems);
+	ASSERT_EQ(loader.AddOns().size(), 1u);
+	EXPECT_EQ(loader.AddOns()[0].path, kAddOn);
+	ASSERT_EQ(problems.size(), 1u);
+	EXPECT_EQ(problems[0],
+		copy + ": passed over, add-on application/x-vnd.vantora_default is already loaded from "
+			+ kAddOn);
+	std::filesystem::remove_all(copies);
 }
 
 TEST(AddOnLoad, ReportsWhatIsNoAddOn)

@@ -97,6 +97,44 @@ TEST(CliEndToEnd, WrongPathsAndUsageAreErrorsNamingWhatIsWrong)
 	}
 }
 
+// Each number option refuses what is not a number, not finite or out of range, before anything
+// runs, in one line that says which.
+TEST(CliEndToEnd, NumberOptionsAreCheckedWithOneExactLine)
+{
+	const std::pair<std::vector<std::string>, std::string> cases[] = {
+		{{"--count", "0"}, "--count: 0 is out of range: give a whole number from 1 to 2147483647"},
+		{{"--teams", "0"}, "--teams: 0 is out of range: give a whole number from 1 to 1000000"},
+		{{"--count", "1.5"}, "--count: \"1.5\" is not a whole number"},
+		{{"--count", "99999999999"},
+			"--count: 99999999999 is out of range: give a whole number from 1 to 2147483647"},
+		{{"--interval", "nan"}, "--interval: \"nan\" is not a number"},
+		{{"get", "/Total/Team Count", "--interval", "inf"}, "--interval: \"inf\" is not a number"},
+		{{"watch", "/Total/Team Count", "--interval", "0"},
+			"--interval: 0 is out of range: give a number from 0.001 to 86400"},
+		{{"tree", "--depth", "-1"},
+			"--depth: -1 is out of range: give a whole number from 0 to 1000000"},
+		{{"tree", "--depth", "x"}, "--depth: \"x\" is not a whole number"},
+		{{"tree", "--depth", "2147483647"},
+			"--depth: 2147483647 is out of range: give a whole number from 0 to 1000000"},
+	};
+	for (const auto& [args, message] : cases) {
+		Outcome run = run_vantora(args);
+		EXPECT_EQ(run.exitCode, 2) << message;
+		EXPECT_EQ(run.err, "vantora: " + message + " (see vantora --help)\n");
+		EXPECT_EQ(run.out, "");
+	}
+}
+
+TEST(CliEndToEnd, VersionAndUsageNameTheProgramAsUsersCallIt)
+{
+	Outcome version = run_vantora({"--version"});
+	EXPECT_EQ(version.exitCode, 0);
+	EXPECT_EQ(version.out.rfind("vantora " VANTORA_TEST_VERSION "\nsystem source: ", 0), 0u)
+		<< version.out;
+	Outcome help = run_vantora({"tree", "--help"});
+	EXPECT_NE(help.out.find("Usage: vantora tree"), std::string::npos) << help.out;
+}
+
 TEST(CliEndToEnd, EveryCommandHasHelp)
 {
 	for (const char* command : {"", "tree", "get", "watch", "save"}) {

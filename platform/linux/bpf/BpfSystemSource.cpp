@@ -3,9 +3,13 @@
 #include "../CommandLine.h"
 #include "../KernelUnits.h"
 #include "../ProcFiles.h"
+#include "../ProcStatm.h"
 #include "../TaskStat.h"
 #include "../TextFields.h"
 #include "../ThreadFacts.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -84,11 +88,17 @@ void read_args(team_id team, char (&args)[B_PATH_NAME_LENGTH])
 CBpfSystemSource::CBpfSystemSource(
 	std::shared_ptr<ISystemSource> files, std::unique_ptr<CBpfTaskWalk> walk) :
 	fFiles(std::move(files)),
-	fWalk(std::move(walk))
+	fWalk(std::move(walk)),
+	fProcDirectory(open("/proc", O_PATH | O_DIRECTORY | O_CLOEXEC)),
+	fKept(true)
 {
 }
 
-CBpfSystemSource::~CBpfSystemSource() = default;
+CBpfSystemSource::~CBpfSystemSource()
+{
+	if (fProcDirectory >= 0)
+		close(fProcDirectory);
+}
 
 std::string CBpfSystemSource::Problem() const
 {
@@ -287,8 +297,36 @@ status_t CBpfSystemSource::GetTeamUsage(team_id team, team_usage_info& info)
 
 // statm, one small read of a kept descriptor within a tick, is what the
 // file source answers with.
+// statm alone: the walk has told that the team is there, and a kept
+// descriptor of an ended process fails rather than read its successor.
+// Without an address space (kernel threads, zombies) statm reads 0.
 status_t CBpfSystemSource::GetTeamMemory(team_id team, team_memory_info& info)
 {
+	{
+		std::lock_guard<std::mutex> hold(fLock);
+		if (_Walked() && fProcDirectory >= 0) {
+			auto found = fTeams.find(team);
+			if (found == fTeams.end())
+				return B_BAD_TEAM_ID;
+			if (fTasks[found->second.leader].map_count < 0) {
+				info.resident_size = 0;
+				return B_OK;
+			}
+			char path[32];
+			snprintf(path, sizeof(path), "%d/statm", team);
+			uint64 pages = 0;
+			status_t status = with_process_files(fKept, team, [&](CProcessFiles& files) {
+				files.Open(ProcFile::kStatm, fProcDirectory, path);
+				status_t result = files.Read(ProcFile::kStatm, fText, ReadMode::kOneShot);
+				return result == B_OK ? parse_statm_resident(fText, pages) : result;
+			});
+			if (status != B_OK)
+				return status == B_ENTRY_NOT_FOUND ? B_BAD_TEAM_ID : status;
+			uint64 size = static_cast<uint64>(page_size());
+			info.resident_size = pages > UINT64_MAX / size ? UINT64_MAX : pages * size;
+			return B_OK;
+		}
+	}
 	return fFiles->GetTeamMemory(team, info);
 }
 

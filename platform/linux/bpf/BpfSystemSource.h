@@ -1,13 +1,16 @@
 // The running system read through the kernel's task iterators: within a
 // sampling tick, one walk of every task answers the team and thread
 // queries, and a team's executable mappings are walked only when it is new
-// or its mapping count changed. Outside ticks, and for everything else
-// (system totals, areas, images, volumes), the file source answers. Any
-// failure of a walk hands every later query to the file source.
+// or its mapping count changed; a team's memory is its statm, read alone.
+// Outside ticks, and for everything else (system totals, areas, images,
+// volumes), the file source answers. Any failure of a walk hands every
+// later query to the file source.
 #ifndef VANTORA_LINUX_BPF_SYSTEM_SOURCE_H
 #define VANTORA_LINUX_BPF_SYSTEM_SOURCE_H
 
 #include "BpfTaskWalk.h"
+
+#include "../KeptFiles.h"
 
 #include <SystemSource.h>
 
@@ -70,6 +73,9 @@ private:
 
 	std::shared_ptr<ISystemSource> fFiles;
 	std::unique_ptr<CBpfTaskWalk> fWalk;
+	int fProcDirectory;
+	CKeptFiles fKept; // statm, for memory
+	std::string fText; // scratch
 
 	mutable std::mutex fLock;
 	std::atomic<bool> fFailed{false};
