@@ -106,4 +106,20 @@ TEST(TickWait, ATickStuckInAReadStillEndsOnSIGTERM)
 	close(stuck[0]);
 }
 
+TEST(TickWait, ATeardownThatHangsAfterTheLastFrameStillEnds)
+{
+	pid_t child = fork();
+	if (child == 0) {
+		{
+			vantora::host::CExitWatchdog watchdog(vantora::host::kStuckTickPatience);
+			watchdog.Finish(5);
+		}
+		// A destructor that never returns.
+		for (;;)
+			pause();
+	}
+	ASSERT_GT(child, 0);
+	EXPECT_EQ(exit_code_within(child, 2), 5);
+}
+
 } // namespace
