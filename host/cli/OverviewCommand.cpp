@@ -175,13 +175,16 @@ int run_overview(const OverviewOptions& options)
 		frame = overview.Tick(host::view_query(view, shown()));
 		ticked = true;
 		draw();
-		if (!output_written())
+		if (!output_written()) {
+			watchdog.Finish(kExitFailure);
 			return kExitFailure;
+		}
 		tick++;
 		// A slow tick is not made up for with a burst of quick ones.
 		next = early ? sampler.TickTime() + interval()
 					 : std::max(next + interval(), sampler.TickTime());
 	}
+	watchdog.Finish(kExitDone);
 	return kExitDone;
 }
 

@@ -78,11 +78,14 @@ int watch_leaves(const WatchOptions& options, std::vector<host::WatchedLeaf>& le
 			break;
 		sampler.BeginTick();
 		print_tick(options, sampler, leaves, labels);
-		if (!output_written())
+		if (!output_written()) {
+			watchdog.Finish(kExitFailure);
 			return kExitFailure;
+		}
 		// A slow tick is not made up for with a burst of quick ones.
 		next = std::max(next + interval, sampler.TickTime());
 	}
+	watchdog.Finish(kExitDone);
 	return kExitDone;
 }
 

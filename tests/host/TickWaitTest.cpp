@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -65,7 +66,10 @@ TEST(TickWait, WatchWhoseTicksOverrunTheIntervalStopsOnSIGTERM)
 	close(fd);
 	ASSERT_GT(pid, 0);
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-	while (file_text(out).size() < 4096 && std::chrono::steady_clock::now() < deadline)
+	// Its size, not its text: the file grows faster than a sanitized reader reaches its end.
+	std::error_code error;
+	while (std::filesystem::file_size(out, error) < 4096
+		&& std::chrono::steady_clock::now() < deadline)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	kill(pid, SIGTERM);
 	EXPECT_EQ(exit_code_within(pid, 10), 0);
@@ -100,6 +104,22 @@ TEST(TickWait, ATickStuckInAReadStillEndsOnSIGTERM)
 	kill(child, SIGTERM);
 	EXPECT_EQ(exit_code_within(child, 2), 0);
 	close(stuck[0]);
+}
+
+TEST(TickWait, ATeardownThatHangsAfterTheLastFrameStillEnds)
+{
+	pid_t child = fork();
+	if (child == 0) {
+		{
+			vantora::host::CExitWatchdog watchdog(vantora::host::kStuckTickPatience);
+			watchdog.Finish(5);
+		}
+		// A destructor that never returns.
+		for (;;)
+			pause();
+	}
+	ASSERT_GT(child, 0);
+	EXPECT_EQ(exit_code_within(child, 2), 5);
 }
 
 } // namespace
