@@ -170,8 +170,9 @@ TEST_F(TeamsLive, ListsEveryProcessInAscendingOrder)
 		listed.insert(id);
 		// Listed, so it lived at some moment of the walk: in a listing on
 		// either side, or started and ended between them.
-		if (before.count(id) == 0 && after.count(id) == 0)
+		if (before.count(id) == 0 && after.count(id) == 0) {
 			EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(id))) << id;
+		}
 	}
 	// Whatever lived all along was listed.
 	for (int32 id : before) {
