@@ -69,7 +69,7 @@ status_t CLinuxSystemSource::GetSystemInfo(system_info& info)
 		return status;
 
 	std::vector<int32> teams;
-	status = list_numeric_entries(AT_FDCWD, fProc.c_str(), teams);
+	status = ListTeams(teams);
 	if (status != B_OK)
 		return status;
 

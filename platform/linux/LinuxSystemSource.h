@@ -9,6 +9,7 @@
 #include "KeptFiles.h"
 #include "ThreadTeams.h"
 
+#include "../kernel/TickListing.h"
 #include "../kernel/TickMemo.h"
 
 #include <SystemSource.h>
@@ -79,6 +80,7 @@ private:
 
 	CTickMemo<std::string> fTeamStats; // each team's stat text
 	CTickMemo<MappingCounts> fTeamCounts;
+	CTickListing fListedTeams; // the leaders /proc listed
 	// The maps a team record of the open tick read last, for the image
 	// walk that names the team next when its node is made; guarded by the
 	// kept files' lock.
