@@ -29,24 +29,27 @@ bool select_leaves(CCounterTree& tree, const std::vector<std::string>& paths,
 {
 	for (size_t index = 0; index < paths.size(); index++) {
 		const std::string& path = paths[index];
-		bool isRoot = false;
-		std::vector<IPerformanceCounter*> matched;
-		if (has_wildcard(path)) {
-			matched = tree.Match(path);
-		} else if (IPerformanceCounter* node = tree.Find(path, &isRoot)) {
-			matched.push_back(node);
-		} else if (isRoot) {
-			error = "\"/\" is a folder, not a value";
-			return false;
-		}
-		if (matched.empty()) {
-			error = has_wildcard(path) ? "nothing matches \"" + path + "\""
-									   : "no counter at path \"" + path + "\"";
+		// A folder may be the first words of a value's path too ("/Volumes/Data" of
+		// "/Volumes/Data Disk/Capacity").
+		auto refuse = [&](const std::string& message) {
+			error = message;
 			if (hint != nullptr) {
 				*hint = path_hint(tree, paths, index,
 					[&tree](const std::string& near) { return names_values(tree, near); });
 			}
 			return false;
+		};
+		bool isRoot = false;
+		std::vector<IPerformanceCounter*> matched;
+		if (has_wildcard(path)) {
+			matched = tree.Match(path);
+			if (matched.empty())
+				return refuse("nothing matches \"" + path + "\"");
+		} else if (IPerformanceCounter* node = tree.Find(path, &isRoot)) {
+			matched.push_back(node);
+		} else {
+			return refuse(
+				isRoot ? "\"/\" is a folder, not a value" : "no counter at path \"" + path + "\"");
 		}
 		// A pattern may pass over folders; a path must name a value.
 		matched.erase(
@@ -54,9 +57,8 @@ bool select_leaves(CCounterTree& tree, const std::vector<std::string>& paths,
 				[](IPerformanceCounter* node) { return node->DataProvider() == nullptr; }),
 			matched.end());
 		if (matched.empty()) {
-			error = has_wildcard(path) ? "\"" + path + "\" matches only folders, no values"
-									   : "\"" + path + "\" is a folder, not a value";
-			return false;
+			return refuse(has_wildcard(path) ? "\"" + path + "\" matches only folders, no values"
+											 : "\"" + path + "\" is a folder, not a value");
 		}
 		for (IPerformanceCounter* node : matched) {
 			// A provider sampled twice in one tick would see no time pass.

@@ -12,8 +12,8 @@ namespace vantora::host {
 
 // The leaves of `paths` in their order, each once; a component "*" matches
 // every child there, and the folders it matches are passed over. False, with
-// `error` naming the path, when a path names nothing or only folders; for a
-// path that names nothing, `hint` (when given) gets path_hint's.
+// `error` naming the path, when a path names nothing or only folders, and
+// `hint` (when given) path_hint's for it.
 bool select_leaves(CCounterTree& tree, const std::vector<std::string>& paths,
 	std::vector<IPerformanceCounter*>& leaves, std::string& error, std::string* hint = nullptr);
 

@@ -84,6 +84,8 @@ TEST_F(LeafSelectionTest, APathThatNamesNothingIsGivenTheNearestThatNamesValues)
 	fSource->AddTeam(1234, "big");
 	fSource->AddThread(1234, 1235, "worker");
 	fSource->AddVolume(3, "Backup/2024", off_t(1) << 30, off_t(1) << 29);
+	fSource->AddVolume(4, "Data", off_t(1) << 30, off_t(1) << 29);
+	fSource->AddVolume(5, "Data Disk", off_t(1) << 30, off_t(1) << 29);
 	struct Case {
 		std::vector<std::string> paths;
 		std::string hint;
@@ -99,6 +101,9 @@ TEST_F(LeafSelectionTest, APathThatNamesNothingIsGivenTheNearestThatNamesValues)
 		{{"/Volumes/Backup/2024/Capacty"}, "did you mean \"/Volumes/Backup/2024/Capacity\"?"},
 		{{"/Total/Memory Usage", "/total/team", "count"},
 			"did you mean \"/Total/Team Count\"? quote paths with spaces"},
+		// A folder of its own, and the start of another volume's name.
+		{{"/Volumes/Data", "Disk/Capacity"},
+			"did you mean \"/Volumes/Data Disk/Capacity\"? quote paths with spaces"},
 		// A word that begins with "/" is a path of its own.
 		{{"/Total/Thread", "/Count"}, ""},
 		// "CPU Usage" is near, but a folder.
