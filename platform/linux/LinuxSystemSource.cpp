@@ -68,7 +68,7 @@ status_t CLinuxSystemSource::GetSystemInfo(system_info& info)
 	if (status != B_OK)
 		return status;
 
-	std::vector<int32> teams;
+	std::vector<team_id> teams;
 	status = ListTeams(teams);
 	if (status != B_OK)
 		return status;

@@ -82,10 +82,16 @@ CLinuxSystemSource::MappingCounts CLinuxSystemSource::CountMappings(
 
 status_t CLinuxSystemSource::ListTeams(std::vector<team_id>& teams)
 {
-	status_t status = list_numeric_entries(AT_FDCWD, fProc.c_str(), teams);
-	if (status == B_OK)
-		fListedTeams.Remember(teams);
-	return status;
+	return fTeamListing.Get(this, 0, teams, [&](std::vector<team_id>& listed) {
+		return list_numeric_entries(AT_FDCWD, fProc.c_str(), listed);
+	});
+}
+
+bool CLinuxSystemSource::TickListed(team_id team)
+{
+	return fTeamListing.Matches(this, 0, [&](const std::vector<team_id>& listed) {
+		return std::binary_search(listed.begin(), listed.end(), team);
+	});
 }
 
 status_t CLinuxSystemSource::GetTeamInfo(team_id team, team_info& info)
@@ -193,7 +199,7 @@ status_t CLinuxSystemSource::GetTeamMemory(team_id team, team_memory_info& info)
 		CScratchText scratch;
 		std::string& text = scratch.Text();
 		status_t status = B_OK;
-		if (!files.KeptBefore(ProcFile::kStatm) || !fListedTeams.Holds(team)) {
+		if (!files.KeptBefore(ProcFile::kStatm) || !TickListed(team)) {
 			TaskStat stat;
 			status = ReadTeamStat(team, files, text, stat);
 		}
