@@ -77,6 +77,9 @@ private:
 	std::unique_ptr<CKeptFiles> fKept;
 	std::unique_ptr<CLinuxVolumes> fVolumes;
 
+	// The tick's listing of /proc: the snapshot counts the teams in it, and a
+	// walk of the teams in the same tick walks what was counted.
+	CTickMemo<std::vector<team_id>> fTeamListing;
 	CTickMemo<std::string> fTeamStats; // each team's stat text
 	CTickMemo<MappingCounts> fTeamCounts;
 	// The maps a team record of the open tick read last, for the image

@@ -82,7 +82,9 @@ CLinuxSystemSource::MappingCounts CLinuxSystemSource::CountMappings(
 
 status_t CLinuxSystemSource::ListTeams(std::vector<team_id>& teams)
 {
-	return list_numeric_entries(AT_FDCWD, fProc.c_str(), teams);
+	return fTeamListing.Get(this, 0, teams, [&](std::vector<team_id>& listed) {
+		return list_numeric_entries(AT_FDCWD, fProc.c_str(), listed);
+	});
 }
 
 status_t CLinuxSystemSource::GetTeamInfo(team_id team, team_info& info)
