@@ -68,8 +68,8 @@ status_t CLinuxSystemSource::GetSystemInfo(system_info& info)
 	if (status != B_OK)
 		return status;
 
-	std::vector<int32> teams;
-	status = list_numeric_entries(AT_FDCWD, fProc.c_str(), teams);
+	std::vector<team_id> teams;
+	status = ListTeams(teams);
 	if (status != B_OK)
 		return status;
 
