@@ -114,9 +114,11 @@ void CKeptFiles::_Drop(int32 id)
 	}
 }
 
-int CKeptFiles::_Acquire(int32 id, ProcFile file, int directory, const char* path, bool& kept)
+int CKeptFiles::_Acquire(
+	int32 id, ProcFile file, int directory, const char* path, bool& kept, bool& before)
 {
 	kept = false;
+	before = false;
 	uint64 tick = sampling_tick();
 	if (!fKeep || tick == 0 || !worth_keeping(file)) {
 		if (tick == 0 && !fEntries.empty())
@@ -129,6 +131,7 @@ int CKeptFiles::_Acquire(int32 id, ProcFile file, int directory, const char* pat
 	if (found != fEntries.end()) {
 		found->second.lastTick = tick;
 		kept = true;
+		before = true;
 		return found->second.fd;
 	}
 	int fd = open_file(directory, path);
@@ -161,8 +164,10 @@ void CProcessFiles::Open(ProcFile file, int directory, const char* path)
 	if (fFds[index] >= 0)
 		return;
 	bool kept;
-	fFds[index] = fKept._Acquire(fId, file, directory, path, kept);
+	bool before;
+	fFds[index] = fKept._Acquire(fId, file, directory, path, kept, before);
 	fKeptFds[index] = fFds[index] >= 0 && kept;
+	fKeptBefore[index] = before;
 	fErrors[index] = fFds[index] >= 0 ? 0 : errno;
 }
 
@@ -181,6 +186,7 @@ void CProcessFiles::_DropStale()
 			close(fFds[other]);
 		fFds[other] = -1;
 		fKeptFds[other] = false;
+		fKeptBefore[other] = false;
 		fErrors[other] = ESRCH;
 	}
 	fStale = true;

@@ -53,9 +53,11 @@ private:
 		uint64 lastTick;
 	};
 
-	// A descriptor of (id, file): the kept one, or one just opened that is
-	// kept when `kept` comes back true and closed by the caller otherwise.
-	int _Acquire(int32 id, ProcFile file, int directory, const char* path, bool& kept);
+	// A descriptor of (id, file): the kept one (`before` true), or one just
+	// opened that is kept when `kept` comes back true and closed by the
+	// caller otherwise.
+	int _Acquire(
+		int32 id, ProcFile file, int directory, const char* path, bool& kept, bool& before);
 	void _Drop(int32 id);
 	void _Follow(uint64 tick);
 	void _CloseAll();
@@ -96,6 +98,9 @@ public:
 	}
 	// The descriptor Open gave, or -1.
 	int Fd(ProcFile file) const { return fFds[static_cast<size_t>(file)]; }
+	// The descriptor was kept by an earlier query: it is of the process or
+	// task it was opened for then, and fails with ESRCH once that has ended.
+	bool KeptBefore(ProcFile file) const { return fKeptBefore[static_cast<size_t>(file)]; }
 	// A kept descriptor failed with ESRCH: its process has ended, the id's
 	// descriptors are dropped, and the query is worth asking once more.
 	bool Stale() const { return fStale; }
@@ -111,6 +116,7 @@ private:
 	int fFds[kProcFileCount];
 	int fErrors[kProcFileCount] = {};
 	bool fKeptFds[kProcFileCount] = {};
+	bool fKeptBefore[kProcFileCount] = {};
 	bool fStale = false;
 };
 

@@ -54,6 +54,8 @@ private:
 	// never was, or a thread that is not its group's leader).
 	status_t ReadTeamStat(
 		team_id team, CProcessFiles& files, std::string& statText, TaskStat& stat);
+	// The open tick has listed the teams, and `team` among them.
+	bool TickListed(team_id team);
 	struct MappingCounts {
 		int32 areas = 0;
 		int32 images = 0;
