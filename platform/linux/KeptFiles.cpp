@@ -173,27 +173,23 @@ void CProcessFiles::Open(ProcFile file, int directory, const char* path)
 
 status_t CProcessFiles::Read(ProcFile file, std::string& text, ReadMode mode, size_t limit)
 {
-	size_t index = static_cast<size_t>(file);
-	if (fFds[index] < 0) {
+	if (Fd(file) < 0)
 		text.clear();
-		return status_from_errno(fErrors[index] != 0 ? fErrors[index] : EBADF);
+	return Ask(file, [&](int fd) { return read_descriptor(fd, text, mode, limit); });
+}
+
+void CProcessFiles::_DropStale()
+{
+	fKept._Drop(fId);
+	for (size_t other = 0; other < kProcFileCount; other++) {
+		if (fFds[other] >= 0 && !fKeptFds[other])
+			close(fFds[other]);
+		fFds[other] = -1;
+		fKeptFds[other] = false;
+		fKeptBefore[other] = false;
+		fErrors[other] = ESRCH;
 	}
-	status_t status = read_descriptor(fFds[index], text, mode, limit);
-	if (status == B_ENTRY_NOT_FOUND && fKeptFds[index]) {
-		// The descriptors were the ended process's; the next query opens
-		// whatever holds the id now.
-		fKept._Drop(fId);
-		for (size_t other = 0; other < kProcFileCount; other++) {
-			if (fFds[other] >= 0 && !fKeptFds[other])
-				close(fFds[other]);
-			fFds[other] = -1;
-			fKeptFds[other] = false;
-			fKeptBefore[other] = false;
-			fErrors[other] = ESRCH;
-		}
-		fStale = true;
-	}
-	return status;
+	fStale = true;
 }
 
 } // namespace vantora

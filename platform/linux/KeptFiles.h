@@ -84,6 +84,18 @@ public:
 	// `path` is relative to `directory`. A failure is answered by Read.
 	void Open(ProcFile file, int directory, const char* path);
 	status_t Read(ProcFile file, std::string& text, ReadMode mode, size_t limit = SIZE_MAX);
+	// `ask(fd)` of the file's descriptor, told stale as Read tells it.
+	template <typename Query>
+	status_t Ask(ProcFile file, Query ask)
+	{
+		size_t index = static_cast<size_t>(file);
+		if (fFds[index] < 0)
+			return status_from_errno(fErrors[index] != 0 ? fErrors[index] : EBADF);
+		status_t status = ask(fFds[index]);
+		if (status == B_ENTRY_NOT_FOUND && fKeptFds[index])
+			_DropStale();
+		return status;
+	}
 	// The descriptor Open gave, or -1.
 	int Fd(ProcFile file) const { return fFds[static_cast<size_t>(file)]; }
 	// The descriptor was kept by an earlier query: it is of the process or
@@ -94,6 +106,10 @@ public:
 	bool Stale() const { return fStale; }
 
 private:
+	// The descriptors were the ended process's; the next query opens
+	// whatever holds the id now.
+	void _DropStale();
+
 	CKeptFiles& fKept;
 	std::lock_guard<std::mutex> fHold;
 	int32 fId;

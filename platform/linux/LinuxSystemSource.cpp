@@ -28,9 +28,9 @@ CLinuxSystemSource::CLinuxSystemSource(std::string root) :
 	fProc += "/proc";
 	fProcDirectory = open(fProc.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 	struct statfs filesystem;
-	bool kernel = fProcDirectory >= 0 && fstatfs(fProcDirectory, &filesystem) == 0
+	fKernelProc = fProcDirectory >= 0 && fstatfs(fProcDirectory, &filesystem) == 0
 		&& filesystem.f_type == PROC_SUPER_MAGIC;
-	fKept = std::make_unique<CKeptFiles>(kernel);
+	fKept = std::make_unique<CKeptFiles>(fKernelProc);
 }
 
 CLinuxSystemSource::~CLinuxSystemSource()

@@ -76,6 +76,7 @@ private:
 	std::string fRoot;
 	std::string fProc; // fRoot's /proc
 	int fProcDirectory = -1; // fProc, which the paths of teams' files are relative to
+	bool fKernelProc = false; // the kernel's own, not a recorded tree
 	std::unique_ptr<CKeptFiles> fKept;
 	std::unique_ptr<CLinuxVolumes> fVolumes;
 

@@ -47,6 +47,17 @@ constexpr size_t kMiB = 1 << 20;
 		pause();
 }
 
+bool has_application_image(team_id team)
+{
+	int32 cookie = 0;
+	image_info image;
+	while (get_next_image_info(team, &cookie, &image) == B_OK) {
+		if (image.type == B_APP_IMAGE)
+			return true;
+	}
+	return false;
+}
+
 // A process of the test's own that holds `bytes` resident and does nothing;
 // `id`, when given, is the pid it must have (root only: clone3's set_tid).
 class CQuietChild {
@@ -244,6 +255,7 @@ TEST_F(KeptDescriptors, AnEndedProcessIsDroppedAndItsIdsNewOneReadAfresh)
 	SampleTeam(id);
 	team_info before;
 	ASSERT_EQ(get_team_info(id, &before), B_OK);
+	EXPECT_TRUE(has_application_image(id));
 	first.End();
 
 	// 10 ms ticks of start time tell the two apart.
@@ -257,6 +269,8 @@ TEST_F(KeptDescriptors, AnEndedProcessIsDroppedAndItsIdsNewOneReadAfresh)
 		ASSERT_EQ(get_team_memory_info(id, &memory), B_OK);
 		EXPECT_GT(after.start_time, before.start_time);
 		EXPECT_GE(memory.resident_size, 64 * kMiB);
+		// Its mappings too, not the ended one's empty address space.
+		EXPECT_TRUE(has_application_image(id));
 		EXPECT_EQ(fSource->KeptDescriptors(), 4u);
 		second.End();
 	} else {
