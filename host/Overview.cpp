@@ -66,6 +66,9 @@ COverview::COverview(CCounterTree& tree, CSampler& sampler) :
 	fTree(tree),
 	fSampler(sampler)
 {
+	// The totals' providers take their starting points as they are made: from
+	// one snapshot, not from a reading of the system each.
+	fSampler.BeginTick();
 	_FindTotals();
 	_RescanVolumes();
 }

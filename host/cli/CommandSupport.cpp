@@ -23,10 +23,12 @@ bool load_counter_tree(host::CCounterTree& tree)
 	return loaded;
 }
 
-int fail(const std::string& message)
+int fail(const std::string& message, const std::string& hint)
 {
 	// Messages quote paths and names from the system and from archives.
 	std::cerr << "vantora: " << host::visible_text(message) << '\n';
+	if (!hint.empty())
+		std::cerr << "vantora: " << host::visible_text(hint) << '\n';
 	return kExitFailure;
 }
 
@@ -51,8 +53,9 @@ bool select_watched_leaves(host::CCounterTree& tree, const std::vector<std::stri
 {
 	std::vector<IPerformanceCounter*> nodes;
 	std::string error;
-	if (!host::select_leaves(tree, paths, nodes, error)) {
-		fail(error);
+	std::string hint;
+	if (!host::select_leaves(tree, paths, nodes, error, &hint)) {
+		fail(error, hint);
 		return false;
 	}
 	for (IPerformanceCounter* node : nodes) {

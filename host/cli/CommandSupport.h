@@ -17,16 +17,17 @@ namespace vantora::cli {
 // add-ons both publish, goes to stderr.
 bool load_counter_tree(host::CCounterTree& tree);
 
-// "vantora: <message>" on stderr, shown by the system text rule; returns
-// kExitFailure.
-int fail(const std::string& message);
+// "vantora: <message>" on stderr, shown by the system text rule, and the
+// same for a hint when there is one, on the line after; returns kExitFailure.
+int fail(const std::string& message, const std::string& hint = {});
 
 // Flushes standard output. False once a write to it has failed (a full disk,
 // a reader that has gone while SIGPIPE is ignored): reported on stderr the
 // first time, and the command then ends with kExitFailure.
 bool output_written();
 
-// The leaves of `paths` (see select_leaves), ready to be sampled and shown.
+// The leaves of `paths` (see select_leaves), ready to be sampled and shown;
+// a path that names nothing is reported with its hint.
 bool select_watched_leaves(host::CCounterTree& tree, const std::vector<std::string>& paths,
 	std::vector<host::WatchedLeaf>& leaves);
 

@@ -3,6 +3,7 @@
 
 #include "../CounterTree.h"
 #include "../NodeFormat.h"
+#include "../PathHint.h"
 
 #include <iostream>
 #include <memory>
@@ -16,7 +17,8 @@ using host::tree_json;
 namespace {
 
 struct TreeOptions {
-	std::string path = "/";
+	// One path; the words of one that was not quoted arrive here too.
+	std::vector<std::string> words;
 	int depth = -1;
 	bool json = false;
 };
@@ -38,10 +40,23 @@ int run_tree(const TreeOptions& options)
 	if (!load_counter_tree(tree))
 		return kExitFailure;
 
+	const std::string path = options.words.empty() ? "/" : options.words[0];
+	auto hint = [&] {
+		return host::path_hint(tree, options.words, 0, [&tree](const std::string& near) {
+			bool isRoot = false;
+			return tree.Find(near, &isRoot) != nullptr || isRoot;
+		});
+	};
+	if (options.words.size() > 1) {
+		fail("tree takes one path, not " + std::to_string(options.words.size())
+				+ " (see vantora --help)",
+			hint());
+		return kExitUsage;
+	}
 	bool isRoot = false;
-	IPerformanceCounter* node = tree.Find(options.path, &isRoot);
+	IPerformanceCounter* node = tree.Find(path, &isRoot);
 	if (node == nullptr && !isRoot)
-		return fail("no counter at path \"" + options.path + "\"");
+		return fail("no counter at path \"" + path + "\"", hint());
 	std::vector<IPerformanceCounter*> tops;
 	if (isRoot) {
 		for (long i = 0; i < tree.CountRoots(); i++)
@@ -84,7 +99,8 @@ void add_tree_command(CLI::App& app, CommandBody& run)
 {
 	auto options = std::make_shared<TreeOptions>();
 	CLI::App* command = app.add_subcommand("tree", "Show the counter tree below a path");
-	command->add_option("path", options->path, "Where to start (default \"/\")");
+	command->add_option("path", options->words,
+		"Where to start (default \"/\"): one path, quoted where it holds spaces");
 	command
 		->add_option("--depth", options->depth, "How many levels below PATH to show (default: all)")
 		->check(whole_number(0, 1000000));

@@ -31,9 +31,15 @@ status_t get_next_team_info(int32* cookie, team_info* info)
 		return B_BAD_VALUE;
 	thread_local vantora::IdWalk walk;
 	vantora::ISystemSource& source = vantora::system_source();
+	// What the walk read answers the same tick's later questions of a team
+	// (a host taking the record of each team it was just handed).
 	return walk.Next(
 		0, cookie, [&](std::vector<int32>& ids) { return source.ListTeams(ids); },
-		[&](int32 id) { return source.GetTeamInfo(id, *info); });
+		[&](int32 id) {
+			status_t status = source.GetTeamInfo(id, *info);
+			sTeamInfoMemo.Remember(&source, id, *info, status);
+			return status;
+		});
 }
 
 status_t get_team_usage_info(team_id team, int32 who, team_usage_info* info)

@@ -11,6 +11,7 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 namespace vantora {
 
@@ -33,6 +34,21 @@ public:
 		if (status == B_OK)
 			record = found->second.record;
 		return true;
+	}
+
+	// True if the open tick holds a successful answer for `key` of which
+	// `test` is true; the record is looked at in place, not copied.
+	template <typename Test>
+	bool Matches(const void* scope, int32 key, Test test)
+	{
+		uint64 tick = sampling_tick();
+		if (tick == 0)
+			return false;
+		std::lock_guard<std::mutex> hold(fLock);
+		_Follow(tick, scope);
+		auto found = fEntries.find(key);
+		return found != fEntries.end() && found->second.status == B_OK
+			&& test(std::as_const(found->second.record));
 	}
 
 	void Remember(const void* scope, int32 key, const Record& record, status_t status)

@@ -114,9 +114,11 @@ void CKeptFiles::_Drop(int32 id)
 	}
 }
 
-int CKeptFiles::_Acquire(int32 id, ProcFile file, int directory, const char* path, bool& kept)
+int CKeptFiles::_Acquire(
+	int32 id, ProcFile file, int directory, const char* path, bool& kept, bool& before)
 {
 	kept = false;
+	before = false;
 	uint64 tick = sampling_tick();
 	if (!fKeep || tick == 0 || !worth_keeping(file)) {
 		if (tick == 0 && !fEntries.empty())
@@ -129,6 +131,7 @@ int CKeptFiles::_Acquire(int32 id, ProcFile file, int directory, const char* pat
 	if (found != fEntries.end()) {
 		found->second.lastTick = tick;
 		kept = true;
+		before = true;
 		return found->second.fd;
 	}
 	int fd = open_file(directory, path);
@@ -161,33 +164,32 @@ void CProcessFiles::Open(ProcFile file, int directory, const char* path)
 	if (fFds[index] >= 0)
 		return;
 	bool kept;
-	fFds[index] = fKept._Acquire(fId, file, directory, path, kept);
+	bool before;
+	fFds[index] = fKept._Acquire(fId, file, directory, path, kept, before);
 	fKeptFds[index] = fFds[index] >= 0 && kept;
+	fKeptBefore[index] = before;
 	fErrors[index] = fFds[index] >= 0 ? 0 : errno;
 }
 
 status_t CProcessFiles::Read(ProcFile file, std::string& text, ReadMode mode, size_t limit)
 {
-	size_t index = static_cast<size_t>(file);
-	if (fFds[index] < 0) {
+	if (Fd(file) < 0)
 		text.clear();
-		return status_from_errno(fErrors[index] != 0 ? fErrors[index] : EBADF);
+	return Ask(file, [&](int fd) { return read_descriptor(fd, text, mode, limit); });
+}
+
+void CProcessFiles::_DropStale()
+{
+	fKept._Drop(fId);
+	for (size_t other = 0; other < kProcFileCount; other++) {
+		if (fFds[other] >= 0 && !fKeptFds[other])
+			close(fFds[other]);
+		fFds[other] = -1;
+		fKeptFds[other] = false;
+		fKeptBefore[other] = false;
+		fErrors[other] = ESRCH;
 	}
-	status_t status = read_descriptor(fFds[index], text, mode, limit);
-	if (status == B_ENTRY_NOT_FOUND && fKeptFds[index]) {
-		// The descriptors were the ended process's; the next query opens
-		// whatever holds the id now.
-		fKept._Drop(fId);
-		for (size_t other = 0; other < kProcFileCount; other++) {
-			if (fFds[other] >= 0 && !fKeptFds[other])
-				close(fFds[other]);
-			fFds[other] = -1;
-			fKeptFds[other] = false;
-			fErrors[other] = ESRCH;
-		}
-		fStale = true;
-	}
-	return status;
+	fStale = true;
 }
 
 } // namespace vantora

@@ -53,9 +53,11 @@ private:
 		uint64 lastTick;
 	};
 
-	// A descriptor of (id, file): the kept one, or one just opened that is
-	// kept when `kept` comes back true and closed by the caller otherwise.
-	int _Acquire(int32 id, ProcFile file, int directory, const char* path, bool& kept);
+	// A descriptor of (id, file): the kept one (`before` true), or one just
+	// opened that is kept when `kept` comes back true and closed by the
+	// caller otherwise.
+	int _Acquire(
+		int32 id, ProcFile file, int directory, const char* path, bool& kept, bool& before);
 	void _Drop(int32 id);
 	void _Follow(uint64 tick);
 	void _CloseAll();
@@ -82,19 +84,39 @@ public:
 	// `path` is relative to `directory`. A failure is answered by Read.
 	void Open(ProcFile file, int directory, const char* path);
 	status_t Read(ProcFile file, std::string& text, ReadMode mode, size_t limit = SIZE_MAX);
+	// `ask(fd)` of the file's descriptor, told stale as Read tells it.
+	template <typename Query>
+	status_t Ask(ProcFile file, Query ask)
+	{
+		size_t index = static_cast<size_t>(file);
+		if (fFds[index] < 0)
+			return status_from_errno(fErrors[index] != 0 ? fErrors[index] : EBADF);
+		status_t status = ask(fFds[index]);
+		if (status == B_ENTRY_NOT_FOUND && fKeptFds[index])
+			_DropStale();
+		return status;
+	}
 	// The descriptor Open gave, or -1.
 	int Fd(ProcFile file) const { return fFds[static_cast<size_t>(file)]; }
+	// The descriptor was kept by an earlier query: it is of the process or
+	// task it was opened for then, and fails with ESRCH once that has ended.
+	bool KeptBefore(ProcFile file) const { return fKeptBefore[static_cast<size_t>(file)]; }
 	// A kept descriptor failed with ESRCH: its process has ended, the id's
 	// descriptors are dropped, and the query is worth asking once more.
 	bool Stale() const { return fStale; }
 
 private:
+	// The descriptors were the ended process's; the next query opens
+	// whatever holds the id now.
+	void _DropStale();
+
 	CKeptFiles& fKept;
 	std::lock_guard<std::mutex> fHold;
 	int32 fId;
 	int fFds[kProcFileCount];
 	int fErrors[kProcFileCount] = {};
 	bool fKeptFds[kProcFileCount] = {};
+	bool fKeptBefore[kProcFileCount] = {};
 	bool fStale = false;
 };
 

@@ -3,6 +3,7 @@
 #include "LinuxSystemSource.h"
 
 #include "MappedImages.h"
+#include "MapsQuery.h"
 #include "ProcFiles.h"
 #include "ProcMaps.h"
 #include "TaskStat.h"
@@ -49,17 +50,32 @@ status_t CLinuxSystemSource::ReadTeamMappings(team_id team, ProcFile file,
 			&& (!TeamPath(link, team, "exe")
 				|| read_link(fProcDirectory, link, *executable) != B_OK))
 			executable->clear();
-		if (status == B_OK && readBefore)
-			text.swap(fLastMaps.text);
-		else if (status == B_OK)
-			status = files.Read(file, text, ReadMode::kToEnd);
+		// An image walk of the kernel's /proc asks for the executable
+		// mappings alone (their count is then no count of the areas); a
+		// kernel without that query has its text read.
+		bool queried = false;
+		if (status == B_OK && !readBefore && executable != nullptr && fKernelProc) {
+			status_t asked = files.Ask(
+				file, [&](int fd) { return query_executable_mappings(fd, text, entries); });
+			queried = asked == B_OK || asked == B_ENTRY_NOT_FOUND;
+			// No address space reads as maps does, empty; a descriptor of an
+			// ended process is asked again.
+			if (queried)
+				status = asked == B_ENTRY_NOT_FOUND && !files.Stale() ? B_OK : asked;
+		}
+		if (!queried) {
+			if (status == B_OK && readBefore)
+				text.swap(fLastMaps.text);
+			else if (status == B_OK)
+				status = files.Read(file, text, ReadMode::kToEnd);
+			entries.clear();
+			if (status == B_OK)
+				status = parse(text, entries);
+		}
 		fLastMaps.team = -1;
-		entries.clear();
-		if (status == B_OK)
-			status = parse(text, entries);
 		if (status == B_ENTRY_NOT_FOUND)
 			status = B_BAD_TEAM_ID;
-		if (file == ProcFile::kMaps && sampling_tick() != 0 && !files.Stale())
+		if (file == ProcFile::kMaps && !queried && sampling_tick() != 0 && !files.Stale())
 			CountMappings(team, status, entries);
 		return status;
 	});

@@ -28,9 +28,9 @@ CLinuxSystemSource::CLinuxSystemSource(std::string root) :
 	fProc += "/proc";
 	fProcDirectory = open(fProc.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 	struct statfs filesystem;
-	bool kernel = fProcDirectory >= 0 && fstatfs(fProcDirectory, &filesystem) == 0
+	fKernelProc = fProcDirectory >= 0 && fstatfs(fProcDirectory, &filesystem) == 0
 		&& filesystem.f_type == PROC_SUPER_MAGIC;
-	fKept = std::make_unique<CKeptFiles>(kernel);
+	fKept = std::make_unique<CKeptFiles>(fKernelProc);
 }
 
 CLinuxSystemSource::~CLinuxSystemSource()
@@ -68,8 +68,8 @@ status_t CLinuxSystemSource::GetSystemInfo(system_info& info)
 	if (status != B_OK)
 		return status;
 
-	std::vector<int32> teams;
-	status = list_numeric_entries(AT_FDCWD, fProc.c_str(), teams);
+	std::vector<team_id> teams;
+	status = ListTeams(teams);
 	if (status != B_OK)
 		return status;
 

@@ -54,6 +54,8 @@ private:
 	// never was, or a thread that is not its group's leader).
 	status_t ReadTeamStat(
 		team_id team, CProcessFiles& files, std::string& statText, TaskStat& stat);
+	// The open tick has listed the teams, and `team` among them.
+	bool TickListed(team_id team);
 	struct MappingCounts {
 		int32 areas = 0;
 		int32 images = 0;
@@ -74,9 +76,13 @@ private:
 	std::string fRoot;
 	std::string fProc; // fRoot's /proc
 	int fProcDirectory = -1; // fProc, which the paths of teams' files are relative to
+	bool fKernelProc = false; // the kernel's own, not a recorded tree
 	std::unique_ptr<CKeptFiles> fKept;
 	std::unique_ptr<CLinuxVolumes> fVolumes;
 
+	// The tick's listing of /proc: the snapshot counts the teams in it, and a
+	// walk of the teams in the same tick walks what was counted.
+	CTickMemo<std::vector<team_id>> fTeamListing;
 	CTickMemo<std::string> fTeamStats; // each team's stat text
 	CTickMemo<MappingCounts> fTeamCounts;
 	// The maps a team record of the open tick read last, for the image

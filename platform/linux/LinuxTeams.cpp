@@ -82,7 +82,16 @@ CLinuxSystemSource::MappingCounts CLinuxSystemSource::CountMappings(
 
 status_t CLinuxSystemSource::ListTeams(std::vector<team_id>& teams)
 {
-	return list_numeric_entries(AT_FDCWD, fProc.c_str(), teams);
+	return fTeamListing.Get(this, 0, teams, [&](std::vector<team_id>& listed) {
+		return list_numeric_entries(AT_FDCWD, fProc.c_str(), listed);
+	});
+}
+
+bool CLinuxSystemSource::TickListed(team_id team)
+{
+	return fTeamListing.Matches(this, 0, [&](const std::vector<team_id>& listed) {
+		return std::binary_search(listed.begin(), listed.end(), team);
+	});
 }
 
 status_t CLinuxSystemSource::GetTeamInfo(team_id team, team_info& info)
@@ -176,7 +185,10 @@ status_t CLinuxSystemSource::GetTeamUsage(team_id team, team_usage_info& info)
 // statm's resident size is the sum of the mappings' resident sizes that
 // smaps gives one by one, at a fraction of the cost, and every user may
 // read it. A zombie's is 0. The stat (within a tick, the one already read)
-// tells a team from a thread that leads none.
+// tells a team from a thread that leads none. Where the tick's listing
+// (leaders only) holds the id and statm's descriptor was kept from before,
+// it is not needed: the descriptor is of the task it was opened for, which,
+// alive, can only be the listed leader, and fails with ESRCH once ended.
 status_t CLinuxSystemSource::GetTeamMemory(team_id team, team_memory_info& info)
 {
 	char path[kTeamPathSize];
@@ -186,8 +198,11 @@ status_t CLinuxSystemSource::GetTeamMemory(team_id team, team_memory_info& info)
 		files.Open(ProcFile::kStatm, fProcDirectory, path);
 		CScratchText scratch;
 		std::string& text = scratch.Text();
-		TaskStat stat;
-		status_t status = ReadTeamStat(team, files, text, stat);
+		status_t status = B_OK;
+		if (!files.KeptBefore(ProcFile::kStatm) || !TickListed(team)) {
+			TaskStat stat;
+			status = ReadTeamStat(team, files, text, stat);
+		}
 		if (status == B_OK)
 			status = files.Read(ProcFile::kStatm, text, ReadMode::kOneShot);
 		uint64 pages;

@@ -14,12 +14,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vantora {
 namespace {
@@ -51,69 +55,135 @@ private:
 	std::string fPath;
 };
 
+// Everything a tick asks a source about one team.
+struct TeamReading {
+	team_info info;
+	team_memory_info memory;
+	team_usage_info usage;
+	std::vector<thread_id> threads;
+	std::vector<thread_info> threadInfos;
+};
+
+status_t read_team(ISystemSource& source, team_id team, TeamReading& reading)
+{
+	status_t status = source.GetTeamInfo(team, reading.info);
+	if (status == B_OK)
+		status = source.GetTeamMemory(team, reading.memory);
+	if (status == B_OK)
+		status = source.GetTeamUsage(team, reading.usage);
+	if (status == B_OK)
+		status = source.ListThreads(team, reading.threads);
+	reading.threadInfos.resize(reading.threads.size());
+	for (size_t i = 0; status == B_OK && i < reading.threads.size(); i++)
+		status = source.GetThreadInfo(team, reading.threads[i], reading.threadInfos[i]);
+	return status;
+}
+
+void expect_same_team(const TeamReading& bpf, const TeamReading& files)
+{
+	EXPECT_EQ(bpf.info.thread_count, files.info.thread_count);
+	EXPECT_EQ(bpf.info.area_count, files.info.area_count);
+	EXPECT_EQ(bpf.info.image_count, files.info.image_count);
+	EXPECT_EQ(bpf.info.uid, files.info.uid);
+	EXPECT_EQ(bpf.info.gid, files.info.gid);
+	EXPECT_EQ(bpf.info.start_time, files.info.start_time);
+	EXPECT_STREQ(bpf.info.args, files.info.args);
+	EXPECT_EQ(bpf.memory.resident_size, files.memory.resident_size);
+	EXPECT_NEAR(bpf.usage.user_time, files.usage.user_time, kTickSlack);
+	EXPECT_NEAR(bpf.usage.kernel_time, files.usage.kernel_time, kTickSlack);
+	ASSERT_EQ(bpf.threads, files.threads);
+	for (size_t i = 0; i < files.threads.size(); i++) {
+		SCOPED_TRACE("thread " + std::to_string(files.threads[i]));
+		const thread_info& bpfThread = bpf.threadInfos[i];
+		const thread_info& filesThread = files.threadInfos[i];
+		EXPECT_EQ(bpfThread.team, filesThread.team);
+		EXPECT_STREQ(bpfThread.name, filesThread.name);
+		EXPECT_EQ(bpfThread.state, filesThread.state);
+		EXPECT_EQ(bpfThread.priority, filesThread.priority);
+		EXPECT_NEAR(bpfThread.user_time, filesThread.user_time, kTickSlack);
+		EXPECT_NEAR(bpfThread.kernel_time, filesThread.kernel_time, kTickSlack);
+	}
+}
+
+uint64 runtime_of(std::initializer_list<const CQuietTeam*> teams)
+{
+	uint64 runtime = 0;
+	for (const CQuietTeam* team : teams)
+		runtime += team->Runtime();
+	return runtime;
+}
+
+// A kernel that keeps one team's tasks from the iterator, as some guest
+// kernels do with their init.
+class CWalkKeepingBack : public CBpfTaskWalk {
+public:
+	explicit CWalkKeepingBack(team_id team) :
+		fTeam(team)
+	{
+	}
+
+	status_t WalkTasks(std::vector<vantora_task_record>& tasks, std::string& problem) override
+	{
+		status_t status = CBpfTaskWalk::WalkTasks(tasks, problem);
+		std::erase_if(
+			tasks, [this](const vantora_task_record& task) { return task.team == fTeam; });
+		return status;
+	}
+
+private:
+	team_id fTeam;
+};
+
 class BpfSourceTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
 		if (geteuid() != 0 || without_capabilities())
 			GTEST_SKIP() << "the task iterators need root";
-		auto walk = std::make_unique<CBpfTaskWalk>();
+		fFiles = std::make_shared<CLinuxSystemSource>("/");
+		UseWalk(std::make_unique<CBpfTaskWalk>());
+	}
+	void TearDown() override { end_sampling_ticks(); }
+
+	void UseWalk(std::unique_ptr<CBpfTaskWalk> walk)
+	{
 		std::string problem;
 		// As root with the kernel's BTF there, a source that does not load is
 		// a fault, not a machine without the feature.
 		ASSERT_EQ(walk->Load(built_task_walk(), problem), B_OK) << problem;
-		fFiles = std::make_shared<CLinuxSystemSource>("/");
 		fBpf = std::make_shared<CBpfSystemSource>(fFiles, std::move(walk));
 	}
-	void TearDown() override { end_sampling_ticks(); }
 
-	// Every value of a tick for `team`, from both sources.
-	void ExpectSameTeam(team_id team)
+	// Every value of a tick for `teams`, from both sources, left open for
+	// the caller. The sources read a moment apart, and a thread /proc shows
+	// asleep may still be on its way off its CPU, where a timer tick taken
+	// meanwhile (10 ms of user or kernel time) can turn a split around: a
+	// tick counts only when the teams' CPU did not move across both reads,
+	// waited for with a bounded retry.
+	void ExpectSameTick(std::initializer_list<const CQuietTeam*> teams)
 	{
-		SCOPED_TRACE("team " + std::to_string(team));
-		team_info bpf;
-		team_info files;
-		ASSERT_EQ(fBpf->GetTeamInfo(team, bpf), B_OK);
-		ASSERT_EQ(fFiles->GetTeamInfo(team, files), B_OK);
-		EXPECT_EQ(bpf.thread_count, files.thread_count);
-		EXPECT_EQ(bpf.area_count, files.area_count);
-		EXPECT_EQ(bpf.image_count, files.image_count);
-		EXPECT_EQ(bpf.uid, files.uid);
-		EXPECT_EQ(bpf.gid, files.gid);
-		EXPECT_EQ(bpf.start_time, files.start_time);
-		EXPECT_STREQ(bpf.args, files.args);
-
-		team_memory_info bpfMemory;
-		team_memory_info filesMemory;
-		ASSERT_EQ(fBpf->GetTeamMemory(team, bpfMemory), B_OK);
-		ASSERT_EQ(fFiles->GetTeamMemory(team, filesMemory), B_OK);
-		EXPECT_EQ(bpfMemory.resident_size, filesMemory.resident_size);
-
-		team_usage_info bpfUsage;
-		team_usage_info filesUsage;
-		ASSERT_EQ(fBpf->GetTeamUsage(team, bpfUsage), B_OK);
-		ASSERT_EQ(fFiles->GetTeamUsage(team, filesUsage), B_OK);
-		EXPECT_NEAR(bpfUsage.user_time, filesUsage.user_time, kTickSlack);
-		EXPECT_NEAR(bpfUsage.kernel_time, filesUsage.kernel_time, kTickSlack);
-
-		std::vector<thread_id> bpfThreads;
-		std::vector<thread_id> filesThreads;
-		ASSERT_EQ(fBpf->ListThreads(team, bpfThreads), B_OK);
-		ASSERT_EQ(fFiles->ListThreads(team, filesThreads), B_OK);
-		EXPECT_EQ(bpfThreads, filesThreads);
-		for (thread_id thread : filesThreads) {
-			SCOPED_TRACE("thread " + std::to_string(thread));
-			thread_info bpfThread;
-			thread_info filesThread;
-			ASSERT_EQ(fBpf->GetThreadInfo(team, thread, bpfThread), B_OK);
-			ASSERT_EQ(fFiles->GetThreadInfo(team, thread, filesThread), B_OK);
-			EXPECT_EQ(bpfThread.team, filesThread.team);
-			EXPECT_STREQ(bpfThread.name, filesThread.name);
-			EXPECT_EQ(bpfThread.state, filesThread.state);
-			EXPECT_EQ(bpfThread.priority, filesThread.priority);
-			EXPECT_NEAR(bpfThread.user_time, filesThread.user_time, kTickSlack);
-			EXPECT_NEAR(bpfThread.kernel_time, filesThread.kernel_time, kTickSlack);
+		for (int attempt = 0; attempt < 50; attempt++) {
+			uint64 runtime = runtime_of(teams);
+			begin_sampling_tick();
+			std::vector<std::pair<TeamReading, TeamReading>> readings(teams.size());
+			auto reading = readings.begin();
+			for (const CQuietTeam* team : teams) {
+				SCOPED_TRACE("team " + std::to_string(team->Team()));
+				ASSERT_EQ(read_team(*fBpf, team->Team(), reading->first), B_OK);
+				ASSERT_EQ(read_team(*fFiles, team->Team(), reading->second), B_OK);
+				++reading;
+			}
+			if (runtime_of(teams) != runtime)
+				continue;
+			reading = readings.begin();
+			for (const CQuietTeam* team : teams) {
+				SCOPED_TRACE("team " + std::to_string(team->Team()));
+				expect_same_team(reading->first, reading->second);
+				++reading;
+			}
+			return;
 		}
+		FAIL() << "the quiet teams never kept still across a tick";
 	}
 
 	std::shared_ptr<CLinuxSystemSource> fFiles;
@@ -130,13 +200,11 @@ TEST_F(BpfSourceTest, FullTickEqualsTheFileSource)
 	ASSERT_TRUE(plain.Ready() && threaded.Ready() && manyImages.Ready());
 	ASSERT_TRUE(plain.WaitAsleep() && threaded.WaitAsleep() && manyImages.WaitAsleep());
 
-	begin_sampling_tick();
+	ExpectSameTick({&plain, &threaded, &manyImages});
 	std::vector<team_id> teams;
 	ASSERT_EQ(fBpf->ListTeams(teams), B_OK);
-	for (const CQuietTeam* team : {&plain, &threaded, &manyImages}) {
+	for (const CQuietTeam* team : {&plain, &threaded, &manyImages})
 		EXPECT_TRUE(std::binary_search(teams.begin(), teams.end(), team->Team()));
-		ExpectSameTeam(team->Team());
-	}
 	team_info info;
 	ASSERT_EQ(fBpf->GetTeamInfo(manyImages.Team(), info), B_OK);
 	EXPECT_GT(info.image_count, 80);
@@ -145,6 +213,60 @@ TEST_F(BpfSourceTest, FullTickEqualsTheFileSource)
 	ASSERT_EQ(fBpf->GetTeamMemory(2, memory), B_OK);
 	EXPECT_EQ(memory.resident_size, 0u);
 	EXPECT_TRUE(fBpf->Problem().empty());
+}
+
+// A team /proc lists that the walk lacks is listed and answered by the
+// files, its threads too, while the walk answers for the others.
+TEST_F(BpfSourceTest, TeamsTheWalkLacksAreTheFileSources)
+{
+	CTemporaryFolder folder;
+	CQuietTeam kept(3, 1, folder.Path());
+	CQuietTeam shown(1, 0, folder.Path());
+	ASSERT_TRUE(kept.Ready() && shown.Ready());
+	ASSERT_TRUE(kept.WaitAsleep() && shown.WaitAsleep());
+	UseWalk(std::make_unique<CWalkKeepingBack>(kept.Team()));
+
+	ExpectSameTick({&kept, &shown});
+	std::vector<team_id> teams;
+	ASSERT_EQ(fBpf->ListTeams(teams), B_OK);
+	EXPECT_TRUE(std::binary_search(teams.begin(), teams.end(), kept.Team()));
+	EXPECT_TRUE(std::binary_search(teams.begin(), teams.end(), shown.Team()));
+	for (thread_id thread : kept.Threads()) {
+		thread_info info;
+		ASSERT_EQ(fBpf->GetThreadInfo(-1, thread, info), B_OK) << thread;
+		EXPECT_EQ(info.team, kept.Team());
+		EXPECT_EQ(fBpf->GetThreadInfo(shown.Team(), thread, info), B_BAD_THREAD_ID);
+	}
+	EXPECT_TRUE(fBpf->Problem().empty());
+}
+
+// Whatever the kernel keeps from the iterator, every team /proc lists is
+// listed and answered; a process may end or start between the listings,
+// so a mismatch counts only if no listing of a few ticks agrees.
+TEST_F(BpfSourceTest, EveryTeamProcListsIsListed)
+{
+	std::vector<team_id> wrong;
+	for (int attempt = 0; attempt < 20; attempt++) {
+		std::vector<team_id> before;
+		std::vector<team_id> listed;
+		std::vector<team_id> after;
+		ASSERT_EQ(fFiles->ListTeams(before), B_OK);
+		begin_sampling_tick();
+		ASSERT_EQ(fBpf->ListTeams(listed), B_OK);
+		ASSERT_EQ(fFiles->ListTeams(after), B_OK);
+		wrong.clear();
+		for (team_id team : before) {
+			if (!std::binary_search(after.begin(), after.end(), team))
+				continue;
+			team_info info;
+			if (!std::binary_search(listed.begin(), listed.end(), team)
+				|| (fBpf->GetTeamInfo(team, info) != B_OK && kill(team, 0) == 0))
+				wrong.push_back(team);
+		}
+		if (wrong.empty())
+			break;
+	}
+	EXPECT_TRUE(wrong.empty()) << wrong.size() << " teams missed, the first " << wrong.front();
 }
 
 // A mapping count that changes between ticks walks the mappings again; one
@@ -165,7 +287,7 @@ TEST_F(BpfSourceTest, ImagesFollowTheMappingCount)
 	ASSERT_EQ(fBpf->GetTeamInfo(team.Team(), after), B_OK);
 	EXPECT_EQ(after.area_count, before.area_count + 1);
 	EXPECT_EQ(after.image_count, before.image_count + 1);
-	ExpectSameTeam(team.Team());
+	ExpectSameTick({&team});
 }
 
 // Outside ticks, and for ids that are no team or thread, the answers are

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -144,6 +145,30 @@ bool CQuietTeam::WaitAsleep() const
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	}
 	return false;
+}
+
+std::vector<thread_id> CQuietTeam::Threads() const
+{
+	std::vector<thread_id> threads;
+	std::error_code error;
+	std::string tasks = "/proc/" + std::to_string(fPid) + "/task";
+	for (const auto& task : std::filesystem::directory_iterator(tasks, error))
+		threads.push_back(std::stoi(task.path().filename()));
+	std::sort(threads.begin(), threads.end());
+	return threads;
+}
+
+uint64 CQuietTeam::Runtime() const
+{
+	uint64 runtime = 0;
+	for (thread_id thread : Threads()) {
+		std::ifstream schedstat(
+			"/proc/" + std::to_string(fPid) + "/task/" + std::to_string(thread) + "/schedstat");
+		uint64 ran = 0;
+		schedstat >> ran;
+		runtime += ran;
+	}
+	return runtime;
 }
 
 bool CQuietTeam::MapAnother()

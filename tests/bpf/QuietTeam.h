@@ -27,6 +27,10 @@ public:
 	// Waits (a few seconds at most) until every thread sleeps, so that a
 	// state read twice reads the same.
 	bool WaitAsleep() const;
+	// The nanoseconds its threads have run: what changes whenever any of
+	// them takes a CPU, even one /proc already shows asleep.
+	uint64 Runtime() const;
+	std::vector<thread_id> Threads() const;
 
 private:
 	pid_t fPid = -1;

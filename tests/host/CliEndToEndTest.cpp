@@ -97,6 +97,58 @@ TEST(CliEndToEnd, WrongPathsAndUsageAreErrorsNamingWhatIsWrong)
 	}
 }
 
+// A path that names nothing keeps its error line, and the line after it names
+// what was most likely meant: the words of a path that was not quoted, a
+// component miscased or a letter off; never another team's id, never a far name.
+TEST(CliEndToEnd, APathThatNamesNothingSaysWhatWasMeant)
+{
+	CScratch scratch;
+	const std::string file = scratch / "selection";
+	const std::string noTeam = "/Teams/2147483646";
+	struct Case {
+		std::vector<std::string> args;
+		int exitCode;
+		std::string err;
+	};
+	const Case cases[] = {
+		{{"get", "/Total/Thread", "Count"}, 1,
+			"no counter at path \"/Total/Thread\"\n"
+			"did you mean \"/Total/Thread Count\"? quote paths with spaces"},
+		{{"watch", "/Total/CPU", "Usage/CPU", "1", "--count", "1"}, 1,
+			"no counter at path \"/Total/CPU\"\n"
+			"did you mean \"/Total/CPU Usage/CPU 1\"? quote paths with spaces"},
+		{{"save", file, "/Teams/*/Memory", "Usage"}, 1,
+			"nothing matches \"/Teams/*/Memory\"\n"
+			"did you mean \"/Teams/*/Memory Usage\"? quote paths with spaces"},
+		{{"tree", "/Total/CPU", "Usage"}, 2,
+			"tree takes one path, not 2 (see vantora --help)\n"
+			"did you mean \"/Total/CPU Usage\"? quote paths with spaces"},
+		{{"get", "/total/team count"}, 1,
+			"no counter at path \"/total/team count\"\n"
+			"did you mean \"/Total/Team Count\"?"},
+		{{"get", "/Total/Memry Usage"}, 1,
+			"no counter at path \"/Total/Memry Usage\"\n"
+			"did you mean \"/Total/Memory Usage\"?"},
+		{{"tree", "/Totl"}, 1, "no counter at path \"/Totl\"\ndid you mean \"/Total\"?"},
+		{{"get", "/Total/Bogus"}, 1, "no counter at path \"/Total/Bogus\""},
+		{{"get", noTeam + "/CPU Usage"}, 1,
+			"no counter at path \"" + noTeam + "/CPU Usage\"\nteam 2147483646 is not running"},
+		{{"get", kOwnTeam + "/Threads/2147483646/CPU Usage"}, 1,
+			"no counter at path \"" + kOwnTeam + "/Threads/2147483646/CPU Usage\"\nteam "
+				+ std::to_string(getpid()) + " has no thread 2147483646"},
+	};
+	for (const Case& c : cases) {
+		Outcome run = run_vantora(c.args);
+		std::string expected;
+		for (const std::string& line : lines_of(c.err))
+			expected += "vantora: " + line + "\n";
+		EXPECT_EQ(run.exitCode, c.exitCode) << c.args[1];
+		EXPECT_EQ(run.err, expected);
+		EXPECT_EQ(run.out, "");
+	}
+	EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 // Each number option refuses what is not a number, not finite or out of range, before anything
 // runs, in one line that says which.
 TEST(CliEndToEnd, NumberOptionsAreCheckedWithOneExactLine)

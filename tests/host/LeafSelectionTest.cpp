@@ -23,12 +23,13 @@ protected:
 		ASSERT_TRUE(fTree.Load(problems));
 	}
 
-	// The paths selected, or the error.
-	std::vector<std::string> Select(const std::vector<std::string>& paths, std::string& error)
+	// The paths selected, or the error (and the hint, when asked for).
+	std::vector<std::string> Select(
+		const std::vector<std::string>& paths, std::string& error, std::string* hint = nullptr)
 	{
 		std::vector<IPerformanceCounter*> leaves;
 		error.clear();
-		if (!vantora::host::select_leaves(fTree, paths, leaves, error))
+		if (!vantora::host::select_leaves(fTree, paths, leaves, error, hint))
 			return {};
 		std::vector<std::string> selected;
 		for (IPerformanceCounter* leaf : leaves)
@@ -72,6 +73,47 @@ TEST_F(LeafSelectionTest, WhatNamesNoValueIsAnErrorNamingIt)
 		std::string error;
 		EXPECT_TRUE(Select(c.paths, error).empty()) << c.error;
 		EXPECT_EQ(error, c.error);
+	}
+}
+
+// Ids, ties, names holding "/" and near folders; the command line's own cases
+// are in the end-to-end suite.
+TEST_F(LeafSelectionTest, APathThatNamesNothingIsGivenTheNearestThatNamesValues)
+{
+	fSource->SetCPUs({0, 0, 0, 0});
+	fSource->AddTeam(1234, "big");
+	fSource->AddThread(1234, 1235, "worker");
+	fSource->AddVolume(3, "Backup/2024", off_t(1) << 30, off_t(1) << 29);
+	fSource->AddVolume(4, "Data", off_t(1) << 30, off_t(1) << 29);
+	fSource->AddVolume(5, "Data Disk", off_t(1) << 30, off_t(1) << 29);
+	struct Case {
+		std::vector<std::string> paths;
+		std::string hint;
+	};
+	const Case cases[] = {
+		// 1234 is one digit off, and another program.
+		{{"/Teams/1235/CPU Usage"}, "team 1235 is not running"},
+		{{"/Teams/1234/Threads/1236/CPU Usage"}, "team 1234 has no thread 1236"},
+		{{"/Teams/*/Threads/1236/CPU Usage"}, "no team has a thread 1236"},
+		{{"/Total/CPU Usage/cpu 3"}, "did you mean \"/Total/CPU Usage/CPU 3\"?"},
+		// CPU 1 to CPU 4 are all one letter off.
+		{{"/Total/CPU Usage/CPU 0"}, ""},
+		{{"/Volumes/Backup/2024/Capacty"}, "did you mean \"/Volumes/Backup/2024/Capacity\"?"},
+		{{"/Total/Memory Usage", "/total/team", "count"},
+			"did you mean \"/Total/Team Count\"? quote paths with spaces"},
+		// A folder of its own, and the start of another volume's name.
+		{{"/Volumes/Data", "Disk/Capacity"},
+			"did you mean \"/Volumes/Data Disk/Capacity\"? quote paths with spaces"},
+		// A word that begins with "/" is a path of its own.
+		{{"/Total/Thread", "/Count"}, ""},
+		// "CPU Usage" is near, but a folder.
+		{{"/Total/CPU Usag"}, ""},
+	};
+	for (const Case& c : cases) {
+		std::string error;
+		std::string hint = "unset";
+		EXPECT_TRUE(Select(c.paths, error, &hint).empty()) << c.paths[0];
+		EXPECT_EQ(hint, c.hint) << c.paths[0] << ": " << error;
 	}
 }
 

@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -44,6 +45,17 @@ constexpr size_t kMiB = 1 << 20;
 	(void)!write(ready, &done, 1);
 	for (;;)
 		pause();
+}
+
+bool has_application_image(team_id team)
+{
+	int32 cookie = 0;
+	image_info image;
+	while (get_next_image_info(team, &cookie, &image) == B_OK) {
+		if (image.type == B_APP_IMAGE)
+			return true;
+	}
+	return false;
 }
 
 // A process of the test's own that holds `bytes` resident and does nothing;
@@ -243,6 +255,7 @@ TEST_F(KeptDescriptors, AnEndedProcessIsDroppedAndItsIdsNewOneReadAfresh)
 	SampleTeam(id);
 	team_info before;
 	ASSERT_EQ(get_team_info(id, &before), B_OK);
+	EXPECT_TRUE(has_application_image(id));
 	first.End();
 
 	// 10 ms ticks of start time tell the two apart.
@@ -256,6 +269,8 @@ TEST_F(KeptDescriptors, AnEndedProcessIsDroppedAndItsIdsNewOneReadAfresh)
 		ASSERT_EQ(get_team_memory_info(id, &memory), B_OK);
 		EXPECT_GT(after.start_time, before.start_time);
 		EXPECT_GE(memory.resident_size, 64 * kMiB);
+		// Its mappings too, not the ended one's empty address space.
+		EXPECT_TRUE(has_application_image(id));
 		EXPECT_EQ(fSource->KeptDescriptors(), 4u);
 		second.End();
 	} else {
@@ -269,6 +284,65 @@ TEST_F(KeptDescriptors, AnEndedProcessIsDroppedAndItsIdsNewOneReadAfresh)
 	EXPECT_EQ(get_team_info(id, &gone), B_BAD_TEAM_ID);
 	EXPECT_EQ(get_team_memory_info(id, &memory), B_BAD_TEAM_ID);
 	EXPECT_EQ(fSource->KeptDescriptors(), 0u);
+}
+
+// A thread that leads no group has a statm of its own, and is no team: not
+// outside ticks, not within one whose listing (leaders only) was taken,
+// also once its statm descriptor is kept.
+TEST_F(KeptDescriptors, AThreadThatLeadsNoGroupHasNoTeamMemory)
+{
+	std::promise<pid_t> started;
+	std::promise<void> done;
+	std::thread thread([&] {
+		started.set_value(gettid());
+		done.get_future().wait();
+	});
+	pid_t id = started.get_future().get();
+	team_memory_info memory;
+	EXPECT_EQ(get_team_memory_info(id, &memory), B_BAD_TEAM_ID);
+	system_info info;
+	for (int tick = 0; tick < 3; tick++) {
+		SCOPED_TRACE(tick);
+		begin_sampling_tick();
+		ASSERT_EQ(get_system_info(&info), B_OK);
+		for (int query = 0; query < 2; query++)
+			EXPECT_EQ(get_team_memory_info(id, &memory), B_BAD_TEAM_ID);
+		EXPECT_EQ(get_team_memory_info(B_CURRENT_TEAM, &memory), B_OK);
+	}
+	done.set_value();
+	thread.join();
+}
+
+// Once the tick's listing holds the team and its statm descriptor is kept,
+// statm alone is read, and the stat descriptor closes; a new process under
+// the id of one that ended is read afresh.
+TEST_F(KeptDescriptors, AListedTeamsMemoryIsItsStatmAloneAndAReusedIdIsReadAfresh)
+{
+	CQuietChild first(kMiB);
+	pid_t id = first.Pid();
+	ASSERT_GT(id, 0);
+	system_info info;
+	team_memory_info memory;
+	auto tick = [&] {
+		begin_sampling_tick();
+		EXPECT_EQ(get_system_info(&info), B_OK);
+		return get_team_memory_info(id, &memory);
+	};
+	for (int i = 0; i < 3; i++)
+		ASSERT_EQ(tick(), B_OK);
+	EXPECT_EQ(fSource->KeptDescriptors(), 1u);
+	first.End();
+
+	CQuietChild second(64 * kMiB, id);
+	if (second.Pid() == id) {
+		ASSERT_EQ(tick(), B_OK);
+		EXPECT_GE(memory.resident_size, 64 * kMiB);
+		second.End();
+	} else {
+		std::cout << "[ NOTE     ] no second process under pid " << id
+				  << " (needs root): only the ended one is checked\n";
+	}
+	EXPECT_EQ(tick(), B_BAD_TEAM_ID);
 }
 
 // Run in a process of its own: the limit stays lowered.

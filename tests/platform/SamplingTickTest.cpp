@@ -71,6 +71,23 @@ TEST_F(SamplingTick, RepeatedQueriesOfATeamReadOncePerTickAndAlwaysOutsideOne)
 	EXPECT_EQ(source->calls["GetTeamInfo"], 2);
 }
 
+TEST_F(SamplingTick, AWalkOfTheTeamsAnswersTheTicksLaterQuestionsOfEachTeam)
+{
+	CScopedScriptedSource source;
+	source->AddTeam(10, "editor");
+	source->AddTeam(11, "daemon");
+	begin_sampling_tick();
+	int32 cookie = 0;
+	team_info info;
+	std::vector<team_id> walked;
+	while (get_next_team_info(&cookie, &info) == B_OK)
+		walked.push_back(info.team);
+	ASSERT_EQ(walked, (std::vector<team_id>{10, 11}));
+	EXPECT_STREQ(team_record(10).args, "editor");
+	EXPECT_STREQ(team_record(11).args, "daemon");
+	EXPECT_EQ(source->calls["GetTeamInfo"], 2);
+}
+
 TEST_F(SamplingTick, ANewTickReadsAfreshAndATeamThatEndedIsGone)
 {
 	CScopedScriptedSource source;
@@ -179,6 +196,39 @@ TEST_F(TickTree, NamingATeamRightAfterItsRecordReadsItsMapsOnce)
 	// Once only: a second walk reads the file again.
 	cookie = 0;
 	EXPECT_EQ(get_next_image_info(300, &cookie, &image), B_BAD_DATA);
+}
+
+// The snapshot's listing of /proc is the one the tick's walk of the teams
+// goes through: a team that came after the snapshot waits for the next
+// tick, and /proc is listed once.
+TEST_F(TickTree, ATickListsTheTeamsOnceForItsSnapshotAndItsWalk)
+{
+	for (const char* file : {"stat", "meminfo", "loadavg"})
+		fTree.Copy(file);
+	CInstalledTree installed(fTree.Root());
+	auto walk = [] {
+		std::vector<team_id> teams;
+		int32 cookie = 0;
+		team_info info;
+		while (get_next_team_info(&cookie, &info) == B_OK)
+			teams.push_back(info.team);
+		return teams;
+	};
+
+	begin_sampling_tick();
+	system_info system;
+	ASSERT_EQ(get_system_info(&system), B_OK);
+	std::filesystem::path proc = std::filesystem::path(fTree.Root()) / "proc";
+	std::filesystem::copy(proc / "300", proc / "302",
+		std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+	std::string stat = "302 (late) S 1 1 1 0 -1 4194304 0 0 0 0 7 3 0 0 20 0 1 0 170900";
+	fTree.Write("302/stat", stat);
+	EXPECT_EQ(walk(), (std::vector<team_id>{300}));
+
+	begin_sampling_tick();
+	EXPECT_EQ(walk(), (std::vector<team_id>{300, 302}));
+	ASSERT_EQ(get_system_info(&system), B_OK);
+	EXPECT_EQ(system.used_teams, 3); // 301's directory is listed too
 }
 
 TEST_F(TickTree, AThreadByItsIdAloneIsLookedForInTheTeamItWasSeenIn)

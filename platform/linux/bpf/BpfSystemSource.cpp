@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace vantora {
 
@@ -162,9 +163,32 @@ bool CBpfSystemSource::_Walked()
 		++entry;
 	}
 	std::sort(fTeamIds.begin(), fTeamIds.end());
+	_ListHidden();
 	for (auto known = fKnown.begin(); known != fKnown.end();)
 		known = fTeams.count(known->first) != 0 ? std::next(known) : fKnown.erase(known);
 	return true;
+}
+
+// A kernel may keep tasks from the iterator that /proc shows (a guest
+// kernel's init with all its threads, here): /proc's listing, read once a
+// tick after the walk, tells which. A process started between the two is
+// among them too, and the files answer for it just as well.
+void CBpfSystemSource::_ListHidden()
+{
+	std::vector<team_id> listed;
+	if (fFiles->ListTeams(listed) != B_OK)
+		listed.clear();
+	fHidden.clear();
+	std::set_difference(listed.begin(), listed.end(), fTeamIds.begin(), fTeamIds.end(),
+		std::back_inserter(fHidden));
+	fListed.clear();
+	std::set_union(fTeamIds.begin(), fTeamIds.end(), fHidden.begin(), fHidden.end(),
+		std::back_inserter(fListed));
+}
+
+bool CBpfSystemSource::_Answers(team_id team)
+{
+	return _Walked() && !std::binary_search(fHidden.begin(), fHidden.end(), team);
 }
 
 CBpfSystemSource::Known* CBpfSystemSource::_Know(team_id team, const vantora_task_record& leader)
@@ -241,7 +265,7 @@ status_t CBpfSystemSource::ListTeams(std::vector<team_id>& teams)
 	{
 		std::lock_guard<std::mutex> hold(fLock);
 		if (_Walked()) {
-			teams = fTeamIds;
+			teams = fListed;
 			return B_OK;
 		}
 	}
@@ -252,9 +276,9 @@ status_t CBpfSystemSource::GetTeamInfo(team_id team, team_info& info)
 {
 	{
 		std::lock_guard<std::mutex> hold(fLock);
-		if (_Walked() && !fImagesCounted)
+		if (_Answers(team) && !fImagesCounted)
 			_CountImages();
-		if (_Walked()) {
+		if (_Answers(team)) {
 			auto found = fTeams.find(team);
 			if (found == fTeams.end())
 				return B_BAD_TEAM_ID;
@@ -279,7 +303,7 @@ status_t CBpfSystemSource::GetTeamUsage(team_id team, team_usage_info& info)
 {
 	{
 		std::lock_guard<std::mutex> hold(fLock);
-		if (_Walked()) {
+		if (_Answers(team)) {
 			auto found = fTeams.find(team);
 			if (found == fTeams.end())
 				return B_BAD_TEAM_ID;
@@ -304,7 +328,7 @@ status_t CBpfSystemSource::GetTeamMemory(team_id team, team_memory_info& info)
 {
 	{
 		std::lock_guard<std::mutex> hold(fLock);
-		if (_Walked() && fProcDirectory >= 0) {
+		if (_Answers(team) && fProcDirectory >= 0) {
 			auto found = fTeams.find(team);
 			if (found == fTeams.end())
 				return B_BAD_TEAM_ID;
@@ -334,7 +358,7 @@ status_t CBpfSystemSource::ListThreads(team_id team, std::vector<thread_id>& thr
 {
 	{
 		std::lock_guard<std::mutex> hold(fLock);
-		if (_Walked()) {
+		if (_Answers(team)) {
 			auto found = fTeams.find(team);
 			if (found == fTeams.end())
 				return B_BAD_TEAM_ID;
@@ -346,33 +370,37 @@ status_t CBpfSystemSource::ListThreads(team_id team, std::vector<thread_id>& thr
 }
 
 // A kernel thread's name in /proc may be longer than its task's (a
-// worker's names its work queue): those come from the files whole.
+// worker's names its work queue): those come from the files whole, as do
+// the threads of teams the walk lacks.
 status_t CBpfSystemSource::GetThreadInfo(team_id team, thread_id thread, thread_info& info)
 {
 	{
 		std::lock_guard<std::mutex> hold(fLock);
-		if (_Walked()) {
+		if (_Answers(team)) {
 			auto found = fThreads.find(thread);
-			if (found == fThreads.end())
-				return B_BAD_THREAD_ID;
-			const vantora_task_record& task = fTasks[found->second];
-			if (team > 0 && task.team != team)
-				return B_BAD_THREAD_ID;
-			bool kernelThread = (task.flags & kKernelThreadFlag) != 0;
-			if (!kernelThread) {
-				memset(&info, 0, sizeof(info));
-				info.thread = thread;
-				info.team = task.team;
-				copy_utf8(
-					info.name, std::string_view(task.name, strnlen(task.name, sizeof(task.name))));
-				info.state = thread_state_of(state_letter(task));
-				info.priority = thread_priority(task.nice);
-				// The file source splits in the ratio of the ticks stat shows.
-				SharedTime time = shared_time(
-					task.runtime, task.user, task.system, task.shown_user, task.shown_system);
-				split_times(nanoseconds_to_ticks(time.user), nanoseconds_to_ticks(time.system),
-					false, task.runtime, info);
-				return B_OK;
+			if (found == fThreads.end()) {
+				// Only a team the walk lacks holds threads it lacks.
+				if (team > 0 || fHidden.empty())
+					return B_BAD_THREAD_ID;
+			} else {
+				const vantora_task_record& task = fTasks[found->second];
+				if (team > 0 && task.team != team)
+					return B_BAD_THREAD_ID;
+				if ((task.flags & kKernelThreadFlag) == 0) {
+					memset(&info, 0, sizeof(info));
+					info.thread = thread;
+					info.team = task.team;
+					copy_utf8(info.name,
+						std::string_view(task.name, strnlen(task.name, sizeof(task.name))));
+					info.state = thread_state_of(state_letter(task));
+					info.priority = thread_priority(task.nice);
+					// The file source splits in the ratio of the ticks stat shows.
+					SharedTime time = shared_time(
+						task.runtime, task.user, task.system, task.shown_user, task.shown_system);
+					split_times(nanoseconds_to_ticks(time.user), nanoseconds_to_ticks(time.system),
+						false, task.runtime, info);
+					return B_OK;
+				}
 			}
 		}
 	}

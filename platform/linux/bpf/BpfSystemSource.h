@@ -3,8 +3,9 @@
 // queries, and a team's executable mappings are walked only when it is new
 // or its mapping count changed; a team's memory is its statm, read alone.
 // Outside ticks, and for everything else (system totals, areas, images,
-// volumes), the file source answers. Any failure of a walk hands every
-// later query to the file source.
+// volumes), the file source answers, as it does for the teams /proc lists
+// that the kernel keeps from the iterator. Any failure of a walk hands
+// every later query to the file source.
 #ifndef VANTORA_LINUX_BPF_SYSTEM_SOURCE_H
 #define VANTORA_LINUX_BPF_SYSTEM_SOURCE_H
 
@@ -66,6 +67,11 @@ private:
 	// True when this tick's walk is there to answer; false sends the caller
 	// to the file source. Called with fLock held.
 	bool _Walked();
+	// True when this tick's walk answers for `team`; a team it lacks but
+	// /proc lists is the file source's.
+	bool _Answers(team_id team);
+	// The teams /proc lists beyond the walk's.
+	void _ListHidden();
 	void _Fail(const std::string& problem);
 	// Walks the mappings of every team whose count may have changed.
 	void _CountImages();
@@ -83,7 +89,9 @@ private:
 	uint64 fTick = 0;
 	bool fImagesCounted = false;
 	std::vector<vantora_task_record> fTasks; // this tick's, by thread id
-	std::vector<team_id> fTeamIds; // ascending
+	std::vector<team_id> fTeamIds; // the walk's, ascending
+	std::vector<team_id> fHidden; // listed by /proc, lacking from the walk; ascending
+	std::vector<team_id> fListed; // both, ascending
 	std::unordered_map<team_id, Team> fTeams;
 	std::unordered_map<thread_id, size_t> fThreads; // into fTasks
 	std::unordered_map<team_id, Known> fKnown;

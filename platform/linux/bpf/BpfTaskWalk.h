@@ -29,14 +29,15 @@ BpfObjectImage built_task_walk();
 class CBpfTaskWalk {
 public:
 	CBpfTaskWalk() = default;
-	~CBpfTaskWalk();
+	virtual ~CBpfTaskWalk();
 	CBpfTaskWalk(const CBpfTaskWalk&) = delete;
 	CBpfTaskWalk& operator=(const CBpfTaskWalk&) = delete;
 
 	// Opens, verifies and attaches; on failure `problem` says what failed.
 	status_t Load(const BpfObjectImage& image, std::string& problem);
 
-	status_t WalkTasks(std::vector<vantora_task_record>& tasks, std::string& problem);
+	// Virtual so that tests can stand for a kernel that keeps tasks back.
+	virtual status_t WalkTasks(std::vector<vantora_task_record>& tasks, std::string& problem);
 	// One team's executable mappings, or every team's when `team` is -1.
 	status_t WalkImages(
 		team_id team, std::vector<vantora_image_record>& images, std::string& problem);

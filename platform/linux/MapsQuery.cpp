@@ -1,0 +1,117 @@
+#include "MapsQuery.h"
+
+#include "ProcFiles.h"
+
+#include <OS.h>
+
+#include <linux/types.h>
+#include <sys/ioctl.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace vantora {
+
+namespace {
+
+// The layout of the kernel's struct procmap_query (include/uapi/linux/fs.h),
+// which the C library's headers here may predate; the kernel takes its size
+// from the first field.
+struct MapQuery {
+	__u64 size;
+	__u64 queryFlags;
+	__u64 queryAddress;
+	__u64 start;
+	__u64 end;
+	__u64 flags;
+	__u64 pageSize;
+	__u64 offset;
+	__u64 inode;
+	__u32 major;
+	__u32 minor;
+	__u32 nameSize;
+	__u32 buildIdSize;
+	__u64 nameAddress;
+	__u64 buildIdAddress;
+};
+
+constexpr unsigned long kMapQuery = _IOWR('f', 17, MapQuery);
+constexpr __u64 kReadable = 0x01;
+constexpr __u64 kWritable = 0x02;
+constexpr __u64 kExecutable = 0x04;
+constexpr __u64 kCoveringOrNext = 0x10;
+
+std::atomic<bool> sUnsupported{false};
+
+// As maps writes a path (seq_path with "\n" to escape).
+void append_escaped(std::string& names, const char* path)
+{
+	for (; *path != '\0'; path++) {
+		if (*path == '\n')
+			names += "\\012";
+		else
+			names += *path;
+	}
+}
+
+} // namespace
+
+status_t query_executable_mappings(int fd, std::string& names, std::vector<MapEntry>& entries)
+{
+	entries.clear();
+	names.clear();
+	if (sUnsupported)
+		return B_NOT_SUPPORTED;
+	char path[PATH_MAX + sizeof(" (deleted)")];
+	std::vector<size_t> ends; // of each path in `names`
+	for (__u64 address = 0;;) {
+		MapQuery query;
+		memset(&query, 0, sizeof(query));
+		query.size = sizeof(query);
+		query.queryFlags = kCoveringOrNext | kExecutable;
+		query.queryAddress = address;
+		query.nameAddress = reinterpret_cast<__u64>(path);
+		query.nameSize = sizeof(path);
+		if (ioctl(fd, kMapQuery, &query) != 0) {
+			int error = errno;
+			if (error == ENOENT)
+				break; // past the last one
+			entries.clear();
+			if (error == ENOTTY || error == EINVAL) {
+				sUnsupported = true;
+				return B_NOT_SUPPORTED;
+			}
+			if (error == ENAMETOOLONG)
+				return B_BAD_DATA;
+			return status_from_errno(error);
+		}
+		MapEntry entry;
+		entry.start = query.start;
+		entry.end = query.end;
+		entry.protection = ((query.flags & kReadable) != 0 ? B_READ_AREA : 0)
+			| ((query.flags & kWritable) != 0 ? B_WRITE_AREA : 0)
+			| ((query.flags & kExecutable) != 0 ? B_EXECUTE_AREA : 0);
+		entry.offset = query.offset;
+		entry.major = query.major;
+		entry.minor = query.minor;
+		entry.inode = query.inode;
+		if (query.nameSize > 0)
+			append_escaped(names, path);
+		ends.push_back(names.size());
+		entries.push_back(entry);
+		if (query.end <= address)
+			break;
+		address = query.end;
+	}
+	// Views only once `names` has stopped growing.
+	size_t begin = 0;
+	for (size_t i = 0; i < entries.size(); i++) {
+		entries[i].path = std::string_view(names).substr(begin, ends[i] - begin);
+		begin = ends[i];
+	}
+	return B_OK;
+}
+
+} // namespace vantora
