@@ -212,6 +212,12 @@ TEST_F(BpfSourceTest, FullTickEqualsTheFileSource)
 	team_memory_info memory;
 	ASSERT_EQ(fBpf->GetTeamMemory(2, memory), B_OK);
 	EXPECT_EQ(memory.resident_size, 0u);
+	// Nor a command line: its name is stat's, as the files give it.
+	team_info kernel, kernelFiles;
+	ASSERT_EQ(fBpf->GetTeamInfo(2, kernel), B_OK);
+	ASSERT_EQ(fFiles->GetTeamInfo(2, kernelFiles), B_OK);
+	EXPECT_EQ(kernel.args[0], '[');
+	EXPECT_STREQ(kernel.args, kernelFiles.args);
 	EXPECT_TRUE(fBpf->Problem().empty());
 }
 

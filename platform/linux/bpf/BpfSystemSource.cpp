@@ -67,20 +67,24 @@ SharedTime shared_time(
 
 // The arguments as the file source gives them: the command line, or for
 // those without one the name the kernel shows in stat, which for kernel
-// threads is longer than the task's own.
-void read_args(team_id team, char (&args)[B_PATH_NAME_LENGTH])
+// threads is longer than the task's own; stat is read only for those.
+void read_args(int proc, team_id team, char (&args)[B_PATH_NAME_LENGTH])
 {
 	char path[64];
-	std::string statText;
 	std::string cmdline;
+	snprintf(path, sizeof(path), "%d/cmdline", team);
+	if (read_file(proc, path, cmdline, ReadMode::kOneShot, sizeof(args)) != B_OK)
+		cmdline.clear();
+	if (cmdline.find_first_not_of('\0') != std::string::npos) {
+		copy_utf8(args, team_args(cmdline, ""));
+		return;
+	}
+	std::string statText;
 	TaskStat stat;
-	snprintf(path, sizeof(path), "/proc/%d/stat", team);
-	if (read_file(AT_FDCWD, path, statText, ReadMode::kOneShot) != B_OK
+	snprintf(path, sizeof(path), "%d/stat", team);
+	if (read_file(proc, path, statText, ReadMode::kOneShot) != B_OK
 		|| parse_task_stat(statText, stat) != B_OK)
 		return;
-	snprintf(path, sizeof(path), "/proc/%d/cmdline", team);
-	if (read_file(AT_FDCWD, path, cmdline, ReadMode::kOneShot, sizeof(args)) != B_OK)
-		cmdline.clear();
 	copy_utf8(args, team_args(cmdline, stat.name));
 }
 
@@ -199,7 +203,7 @@ CBpfSystemSource::Known* CBpfSystemSource::_Know(team_id team, const vantora_tas
 		known = Known();
 		known.startBoottime = leader.start_boottime;
 		known.named = true;
-		read_args(team, known.args);
+		read_args(fProcDirectory, team, known.args);
 	}
 	return &known;
 }
