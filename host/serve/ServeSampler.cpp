@@ -91,9 +91,9 @@ bool matches(const std::vector<std::string>& pattern, const std::vector<std::str
 
 struct CServeSampler::Volume {
 	std::string name;
-	std::optional<WatchedLeaf> used;
-	std::optional<WatchedLeaf> capacity;
-	std::optional<WatchedLeaf> usage;
+	std::optional<OwnedLeaf> used;
+	std::optional<OwnedLeaf> capacity;
+	std::optional<OwnedLeaf> usage;
 };
 
 struct CServeSampler::Thread {
@@ -152,19 +152,42 @@ void CServeSampler::_FindTotals()
 	fMemory = child_leaf(total, "Memory Usage");
 	fThreadCount = child_leaf(total, "Thread Count");
 	fTeamCount = child_leaf(total, "Team Count");
-	if (IPerformanceCounter* volumes = fTree.Find("/Volumes")) {
-		for (long i = 0; i < volumes->CountChildren(); i++) {
-			IPerformanceCounter* node = volumes->ChildAt(i);
-			if (node == nullptr)
-				continue;
-			auto volume = std::make_unique<Volume>();
-			volume->name = valid_utf8(node->InternalName());
-			volume->used = child_leaf(node, "Used Bytes");
-			volume->capacity = child_leaf(node, "Capacity");
-			volume->usage = child_leaf(node, "Usage (%)");
-			fVolumes.push_back(std::move(volume));
-		}
+}
+
+void CServeSampler::_FindVolumes()
+{
+	CPointerList<IPerformanceCounter> roots;
+	fTree.Namespace()->EnumChildren("/", &roots);
+	IPerformanceCounter* folder = nullptr;
+	for (int32 i = 0; folder == nullptr && i < roots.CountItems(); i++) {
+		auto* root = static_cast<IPerformanceCounter*>(roots.ItemAt(i));
+		if (root != nullptr && strcmp(root->InternalName(), "Volumes") == 0)
+			folder = root;
 	}
+	std::vector<std::unique_ptr<Volume>> found;
+	for (long i = 0; folder != nullptr && i < folder->CountChildren(); i++) {
+		IPerformanceCounter* node = folder->ChildAt(i);
+		IPerformanceCounter* used = child_named(node, "Used Bytes");
+		if (used == nullptr || used->DataProvider() == nullptr)
+			continue;
+		// A volume held already is the one whose providers watch the same
+		// device; its name may have changed.
+		auto held = std::find_if(fVolumes.begin(), fVolumes.end(), [&](const auto& volume) {
+			return volume && volume->used && volume->used->provider->Equal(used->DataProvider());
+		});
+		std::unique_ptr<Volume> volume;
+		if (held != fVolumes.end()) {
+			volume = std::move(*held);
+		} else {
+			volume = std::make_unique<Volume>();
+			volume->used = copied_leaf(used);
+			volume->capacity = copied_leaf(child_named(node, "Capacity"));
+			volume->usage = copied_leaf(child_named(node, "Usage (%)"));
+		}
+		volume->name = valid_utf8(node->InternalName());
+		found.push_back(std::move(volume));
+	}
+	fVolumes = std::move(found);
 }
 
 double CServeSampler::_CPUSeconds(const Reading& reading) const
@@ -189,6 +212,15 @@ Reading CServeSampler::_Sample(std::optional<WatchedLeaf>& leaf, ServedTick& tic
 		return Reading();
 	Reading reading = fSampler.Sample(*leaf);
 	_Record(*leaf, reading, tick);
+	return reading;
+}
+
+Reading CServeSampler::_Sample(std::optional<OwnedLeaf>& owned, ServedTick& tick)
+{
+	if (!owned)
+		return Reading();
+	Reading reading = fSampler.Sample(owned->leaf);
+	_Record(owned->leaf, reading, tick);
 	return reading;
 }
 
@@ -236,6 +268,8 @@ void CServeSampler::_SampleTotals(ServedTick& tick)
 	}
 	tick.threadCount = _Sample(fThreadCount, tick).value;
 	tick.teamCount = _Sample(fTeamCount, tick).value;
+	// Volumes mounted or unmounted since the last tick show at this one.
+	_FindVolumes();
 	for (auto& volume : fVolumes) {
 		tick.volumes.push_back({volume->name, _Sample(volume->used, tick).bytes,
 			_Sample(volume->capacity, tick).bytes, _Sample(volume->usage, tick).value});

@@ -55,6 +55,8 @@ private:
 
 	void _FindTotals();
 	void _SampleTotals(ServedTick& tick);
+	// The volumes of now: those held keep their providers.
+	void _FindVolumes();
 	// Gathers "/Teams" of this tick's tree: teams already held keep their
 	// providers and totals, new ones take their starting points, and those
 	// gone leave, their CPU time kept in their program's total.
@@ -79,6 +81,7 @@ private:
 	void _FollowThreads(const std::vector<Team*>& pageTeams);
 	void _Record(WatchedLeaf& leaf, const Reading& reading, ServedTick& tick);
 	Reading _Sample(std::optional<WatchedLeaf>& leaf, ServedTick& tick);
+	Reading _Sample(std::optional<OwnedLeaf>& owned, ServedTick& tick);
 	double _CPUSeconds(const Reading& reading) const;
 
 	CCounterTree& fTree;

@@ -220,4 +220,24 @@ TEST_F(ServeSamplerTest, ATeamThatComesIsNamedAloneAndShownAsTheTreeWouldShowIt)
 	}
 }
 
+TEST_F(ServeSamplerTest, AVolumeMountedOrUnmountedShowsAtTheNextTick)
+{
+	auto sampler = Sampler({});
+	auto volumes = [](const ServedTick& tick) {
+		std::vector<std::string> names;
+		for (const auto& volume : tick.volumes)
+			names.push_back(volume.name);
+		return names;
+	};
+	EXPECT_THAT(volumes(TickAt(*sampler, kSecond)), testing::ElementsAre("Data"));
+	fSource->AddVolume(2, "Backup", off_t(1) << 31, off_t(1) << 29);
+	ServedTick mounted = TickAt(*sampler, 2 * kSecond);
+	ASSERT_THAT(volumes(mounted), testing::ElementsAre("Data", "Backup"));
+	EXPECT_EQ(mounted.volumes[1].capacityBytes, double(off_t(1) << 31));
+	fSource->RemoveVolume(1);
+	ServedTick unmounted = TickAt(*sampler, 3 * kSecond);
+	EXPECT_THAT(volumes(unmounted), testing::ElementsAre("Backup"));
+	EXPECT_THAT(vantora::host::metrics_text(unmounted, 0), Not(HasSubstr("volume=\"Data\"")));
+}
+
 } // namespace
