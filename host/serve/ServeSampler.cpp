@@ -43,25 +43,37 @@ int32 id_of(const char* name)
 	return static_cast<int32>(id);
 }
 
+// The provider held at `path`; its display name, which costs the team's
+// name, is taken when a reading is first recorded.
+std::optional<OwnedLeaf> owned_leaf(
+	std::unique_ptr<IDataProvider> provider, const std::string& path, const char* name)
+{
+	if (!provider)
+		return std::nullopt;
+	OwnedLeaf owned;
+	owned.provider = std::move(provider);
+	owned.leaf = watched_leaf(path, owned.provider.get());
+	owned.leaf.name = name;
+	return owned;
+}
+
 // The counter's provider copied, so that it outlives this tick's tree; a
 // copy starts without a sampling history, as a new node's would.
-struct OwnedLeaf {
-	std::unique_ptr<IDataProvider> provider;
-	WatchedLeaf leaf;
-};
-
 std::optional<OwnedLeaf> copied_leaf(IPerformanceCounter* node)
 {
 	if (node == nullptr || node->DataProvider() == nullptr)
 		return std::nullopt;
-	OwnedLeaf owned;
-	owned.provider.reset(node->DataProvider()->Clone());
-	if (!owned.provider)
+	return owned_leaf(std::unique_ptr<IDataProvider>(node->DataProvider()->Clone()), node->Path(),
+		node->InternalName());
+}
+
+// A leaf below a team made from a template: at the path its node would have.
+std::optional<OwnedLeaf> made_leaf(const std::optional<CProviderTemplate>& from, int32 id,
+	const std::string& folder, const char* name)
+{
+	if (!from)
 		return std::nullopt;
-	owned.leaf = watched_leaf(node->Path(), owned.provider.get());
-	owned.leaf.name = node->InternalName();
-	owned.leaf.displayName = owned.provider->DisplayName().String();
-	return owned;
+	return owned_leaf(from->For(id), folder + "/" + std::to_string(id) + "/" + name, name);
 }
 
 bool matches(const std::vector<std::string>& pattern, const std::vector<std::string>& path)
@@ -79,9 +91,9 @@ bool matches(const std::vector<std::string>& pattern, const std::vector<std::str
 
 struct CServeSampler::Volume {
 	std::string name;
-	std::optional<WatchedLeaf> used;
-	std::optional<WatchedLeaf> capacity;
-	std::optional<WatchedLeaf> usage;
+	std::optional<OwnedLeaf> used;
+	std::optional<OwnedLeaf> capacity;
+	std::optional<OwnedLeaf> usage;
 };
 
 struct CServeSampler::Thread {
@@ -140,19 +152,42 @@ void CServeSampler::_FindTotals()
 	fMemory = child_leaf(total, "Memory Usage");
 	fThreadCount = child_leaf(total, "Thread Count");
 	fTeamCount = child_leaf(total, "Team Count");
-	if (IPerformanceCounter* volumes = fTree.Find("/Volumes")) {
-		for (long i = 0; i < volumes->CountChildren(); i++) {
-			IPerformanceCounter* node = volumes->ChildAt(i);
-			if (node == nullptr)
-				continue;
-			auto volume = std::make_unique<Volume>();
-			volume->name = valid_utf8(node->InternalName());
-			volume->used = child_leaf(node, "Used Bytes");
-			volume->capacity = child_leaf(node, "Capacity");
-			volume->usage = child_leaf(node, "Usage (%)");
-			fVolumes.push_back(std::move(volume));
-		}
+}
+
+void CServeSampler::_FindVolumes()
+{
+	CPointerList<IPerformanceCounter> roots;
+	fTree.Namespace()->EnumChildren("/", &roots);
+	IPerformanceCounter* folder = nullptr;
+	for (int32 i = 0; folder == nullptr && i < roots.CountItems(); i++) {
+		auto* root = static_cast<IPerformanceCounter*>(roots.ItemAt(i));
+		if (root != nullptr && strcmp(root->InternalName(), "Volumes") == 0)
+			folder = root;
 	}
+	std::vector<std::unique_ptr<Volume>> found;
+	for (long i = 0; folder != nullptr && i < folder->CountChildren(); i++) {
+		IPerformanceCounter* node = folder->ChildAt(i);
+		IPerformanceCounter* used = child_named(node, "Used Bytes");
+		if (used == nullptr || used->DataProvider() == nullptr)
+			continue;
+		// A volume held already is the one whose providers watch the same
+		// device; its name may have changed.
+		auto held = std::find_if(fVolumes.begin(), fVolumes.end(), [&](const auto& volume) {
+			return volume && volume->used && volume->used->provider->Equal(used->DataProvider());
+		});
+		std::unique_ptr<Volume> volume;
+		if (held != fVolumes.end()) {
+			volume = std::move(*held);
+		} else {
+			volume = std::make_unique<Volume>();
+			volume->used = copied_leaf(used);
+			volume->capacity = copied_leaf(child_named(node, "Capacity"));
+			volume->usage = copied_leaf(child_named(node, "Usage (%)"));
+		}
+		volume->name = valid_utf8(node->InternalName());
+		found.push_back(std::move(volume));
+	}
+	fVolumes = std::move(found);
 }
 
 double CServeSampler::_CPUSeconds(const Reading& reading) const
@@ -164,8 +199,10 @@ double CServeSampler::_CPUSeconds(const Reading& reading) const
 	return *reading.value * std::max<int32>(fSampler.Snapshot().cpu_count, 1) / 1e6;
 }
 
-void CServeSampler::_Record(const WatchedLeaf& leaf, const Reading& reading, ServedTick& tick)
+void CServeSampler::_Record(WatchedLeaf& leaf, const Reading& reading, ServedTick& tick)
 {
+	if (leaf.displayName.empty())
+		leaf.displayName = leaf.provider->DisplayName().String();
 	tick.readings.push_back(reading_json(leaf, reading));
 }
 
@@ -175,6 +212,15 @@ Reading CServeSampler::_Sample(std::optional<WatchedLeaf>& leaf, ServedTick& tic
 		return Reading();
 	Reading reading = fSampler.Sample(*leaf);
 	_Record(*leaf, reading, tick);
+	return reading;
+}
+
+Reading CServeSampler::_Sample(std::optional<OwnedLeaf>& owned, ServedTick& tick)
+{
+	if (!owned)
+		return Reading();
+	Reading reading = fSampler.Sample(owned->leaf);
+	_Record(owned->leaf, reading, tick);
 	return reading;
 }
 
@@ -222,9 +268,56 @@ void CServeSampler::_SampleTotals(ServedTick& tick)
 	}
 	tick.threadCount = _Sample(fThreadCount, tick).value;
 	tick.teamCount = _Sample(fTeamCount, tick).value;
+	// Volumes mounted or unmounted since the last tick show at this one.
+	_FindVolumes();
 	for (auto& volume : fVolumes) {
 		tick.volumes.push_back({volume->name, _Sample(volume->used, tick).bytes,
 			_Sample(volume->capacity, tick).bytes, _Sample(volume->usage, tick).value});
+	}
+}
+
+void CServeSampler::_Hold(team_id id, std::string name, std::optional<OwnedLeaf> cpu,
+	std::optional<OwnedLeaf> memory, std::optional<OwnedLeaf> threadCount)
+{
+	auto team = std::make_unique<Team>();
+	team->id = id;
+	team->name = std::move(name);
+	team->cpu = std::move(cpu);
+	team->memory = std::move(memory);
+	team->threadCount = std::move(threadCount);
+	if (team->cpu)
+		fSampler.Sample(team->cpu->leaf);
+	if (team->memory)
+		team->memoryReading = fSampler.Sample(team->memory->leaf);
+	fTeams[id] = std::move(team);
+}
+
+void CServeSampler::_TakeTemplates(IPerformanceCounter* teamNode, const Team& team)
+{
+	if (!fTeamCPU && team.cpu && team.memory && team.threadCount) {
+		CProviderTemplate cpu(team.cpu->provider.get(), team.id, teamNode->Name());
+		CProviderTemplate memory(team.memory->provider.get(), team.id, teamNode->Name());
+		CProviderTemplate threads(team.threadCount->provider.get(), team.id, teamNode->Name());
+		if (cpu.IsValid() && memory.IsValid() && threads.IsValid() && cpu.Names() && memory.Names()
+			&& threads.Names()) {
+			fTeamCPU = std::move(cpu);
+			fTeamMemory = std::move(memory);
+			fTeamThreads = std::move(threads);
+		}
+	}
+	if (fThreadCPU)
+		return;
+	IPerformanceCounter* threads = child_named(teamNode, "Threads");
+	for (long i = 0; threads != nullptr && i < threads->CountChildren(); i++) {
+		IPerformanceCounter* thread = threads->ChildAt(i);
+		IPerformanceCounter* cpu = child_named(thread, "CPU Usage");
+		int32 id = thread != nullptr ? id_of(thread->InternalName()) : -1;
+		if (cpu == nullptr || cpu->DataProvider() == nullptr || id < 0)
+			continue;
+		CProviderTemplate made(cpu->DataProvider(), id, thread->Name());
+		if (made.IsValid() && made.Names())
+			fThreadCPU = std::move(made);
+		return;
 	}
 }
 
@@ -239,21 +332,69 @@ void CServeSampler::_GatherTeams(IPerformanceCounter* teamsFolder)
 		fTeamNodes[id] = node;
 		if (fTeams.count(id) != 0)
 			continue;
-		auto team = std::make_unique<Team>();
-		team->id = id;
 		// The program a team's CPU time is kept under is the name it had
 		// when first seen, so that its total never moves between programs.
-		team->name = valid_utf8(node->Name());
-		team->cpu = copied_leaf(child_named(node, "CPU Usage"));
-		team->memory = copied_leaf(child_named(node, "Memory Usage"));
-		team->threadCount = copied_leaf(child_named(node, "Thread Count"));
-		if (team->cpu)
-			fSampler.Sample(team->cpu->leaf);
-		if (team->memory)
-			team->memoryReading = fSampler.Sample(team->memory->leaf);
-		if (team->threadCount)
-			team->threadsReading = fSampler.Sample(team->threadCount->leaf);
-		fTeams[id] = std::move(team);
+		_Hold(id, valid_utf8(node->Name()), copied_leaf(child_named(node, "CPU Usage")),
+			copied_leaf(child_named(node, "Memory Usage")),
+			copied_leaf(child_named(node, "Thread Count")));
+		if (!fTeamCPU || !fThreadCPU)
+			_TakeTemplates(node, *fTeams[id]);
+	}
+}
+
+bool CServeSampler::_ListTeams()
+{
+	if (!fTeamCPU)
+		return false;
+	std::set<team_id> listed;
+	std::vector<team_id> fresh;
+	int32 cookie = 0;
+	team_info info;
+	while (get_next_team_info(&cookie, &info) == B_OK) {
+		listed.insert(info.team);
+		if (fTeams.count(info.team) == 0)
+			fresh.push_back(info.team);
+	}
+	struct Made {
+		team_id id;
+		std::string rawName; // as the team's node would show it
+		std::optional<OwnedLeaf> cpu;
+	};
+	std::vector<Made> made;
+	for (team_id id : fresh) {
+		std::optional<OwnedLeaf> cpu = made_leaf(fTeamCPU, id, "/Teams", "CPU Usage");
+		if (!cpu)
+			return false;
+		cpu->leaf.displayName = cpu->provider->DisplayName().String();
+		std::optional<std::string> name = fTeamCPU->NodeName(cpu->leaf.displayName);
+		if (!name)
+			return false;
+		made.push_back({id, *name, std::move(cpu)});
+	}
+	for (Made& team : made) {
+		std::optional<OwnedLeaf> memory = made_leaf(fTeamMemory, team.id, "/Teams", "Memory Usage");
+		std::optional<OwnedLeaf> threads
+			= made_leaf(fTeamThreads, team.id, "/Teams", "Thread Count");
+		if (memory)
+			memory->leaf.displayName = fTeamMemory->DisplayName(team.rawName).value_or("");
+		if (threads)
+			threads->leaf.displayName = fTeamThreads->DisplayName(team.rawName).value_or("");
+		_Hold(team.id, valid_utf8(team.rawName), std::move(team.cpu), std::move(memory),
+			std::move(threads));
+	}
+	_EndTeamsNotIn(listed);
+	return true;
+}
+
+void CServeSampler::_EndTeamsNotIn(const std::set<team_id>& listed)
+{
+	for (auto it = fTeams.begin(); it != fTeams.end();) {
+		if (listed.count(it->first) != 0) {
+			++it;
+			continue;
+		}
+		fEndedPrograms[it->second->name] += it->second->cpuSeconds;
+		it = fTeams.erase(it);
 	}
 }
 
@@ -281,8 +422,6 @@ void CServeSampler::_SampleTeams()
 			continue;
 		}
 		team.memoryReading = team.memory ? fSampler.Sample(team.memory->leaf) : Reading();
-		team.threadsReading
-			= team.threadCount ? fSampler.Sample(team.threadCount->leaf) : Reading();
 		++it;
 	}
 }
@@ -360,8 +499,14 @@ void CServeSampler::_FollowThreads(const std::vector<Team*>& pageTeams)
 	}
 	for (Team* team : pageTeams) {
 		auto node = fTeamNodes.find(team->id);
-		if (node != fTeamNodes.end())
+		if (node != fTeamNodes.end()) {
 			want_threads_of(team->id, child_named(node->second, "Threads"), false);
+			continue;
+		}
+		int32 cookie = 0;
+		thread_info info;
+		while (get_next_thread_info(team->id, &cookie, &info) == B_OK)
+			wanted[team->id][info.thread];
 	}
 
 	for (auto& [id, team] : fTeams) {
@@ -381,13 +526,24 @@ void CServeSampler::_FollowThreads(const std::vector<Team*>& pageTeams)
 				continue;
 			}
 			IPerformanceCounter* node = entry.node;
-			std::optional<OwnedLeaf> cpu
-				= node ? copied_leaf(child_named(node, "CPU Usage")) : std::nullopt;
-			if (!cpu)
+			std::optional<OwnedLeaf> cpu;
+			std::optional<std::string> name;
+			if (node != nullptr) {
+				cpu = copied_leaf(child_named(node, "CPU Usage"));
+				name = node->Name();
+			} else {
+				cpu = made_leaf(
+					fThreadCPU, threadId, "/Teams/" + std::to_string(id) + "/Threads", "CPU Usage");
+				if (cpu) {
+					cpu->leaf.displayName = cpu->provider->DisplayName().String();
+					name = fThreadCPU->NodeName(cpu->leaf.displayName);
+				}
+			}
+			if (!cpu || !name)
 				continue;
 			Thread thread;
 			thread.id = threadId;
-			thread.name = valid_utf8(node->Name());
+			thread.name = valid_utf8(*name);
 			thread.cpu = std::move(*cpu);
 			thread.selected = entry.selected;
 			fSampler.Sample(thread.cpu.leaf);
@@ -406,11 +562,13 @@ ServedTick CServeSampler::Tick()
 	tick.intervalSeconds = (fSampler.TickTime() - previous) / 1e6;
 	_SampleTotals(tick);
 
-	// Gathering builds and names every team's node, so it runs only when
-	// the team count says teams came (more on the system than held, beyond
-	// those unheld at the last gathering: a team that ended is seen by its
-	// CPU time, so a team that comes as another ends is seen too), and at
-	// every tick when paths are selected, which must be resolved afresh.
+	// Teams are listed only when the team count says some came (more on the
+	// system than held, beyond those unheld at the last listing: a team
+	// that ended is seen by its CPU time, so a team that comes as another
+	// ends is seen too), and at every tick when paths are selected, which
+	// must be resolved afresh in the tree. Without those, only the new
+	// teams' providers are made, from templates: gathering "/Teams" would
+	// build and name a node for every team.
 	fTeamNodes.clear();
 	_SampleTeams();
 	std::optional<double> unheld;
@@ -418,7 +576,7 @@ ServedTick CServeSampler::Tick()
 		unheld = *tick.teamCount - static_cast<double>(fTeams.size());
 	bool gather = !fSelection.paths.empty() || !fGathered || unheld != fUnheldTeams;
 	CPointerList<IPerformanceCounter> roots;
-	if (gather) {
+	if (gather && (!fSelection.paths.empty() || !_ListTeams())) {
 		fTree.Namespace()->EnumChildren("/", &roots);
 		for (int32 i = 0; i < roots.CountItems(); i++) {
 			auto* root = static_cast<IPerformanceCounter*>(roots.ItemAt(i));
@@ -426,14 +584,12 @@ ServedTick CServeSampler::Tick()
 				_GatherTeams(root);
 		}
 		// Those the gathering no longer finds have ended.
-		for (auto it = fTeams.begin(); it != fTeams.end();) {
-			if (fTeamNodes.count(it->first) != 0) {
-				++it;
-				continue;
-			}
-			fEndedPrograms[it->second->name] += it->second->cpuSeconds;
-			it = fTeams.erase(it);
-		}
+		std::set<team_id> found;
+		for (auto& [id, node] : fTeamNodes)
+			found.insert(id);
+		_EndTeamsNotIn(found);
+	}
+	if (gather) {
 		fGathered = true;
 		fUnheldTeams.reset();
 		if (tick.teamCount)
@@ -473,7 +629,8 @@ ServedTick CServeSampler::Tick()
 		programs[name].name = name;
 		programs[name].cpuSeconds = seconds;
 	}
-	for (Team* team : byCPU) {
+	for (size_t rank = 0; rank < byCPU.size(); rank++) {
+		Team* team = byCPU[rank];
 		ServedTeam served;
 		served.id = team->id;
 		served.name = team->name;
@@ -481,9 +638,14 @@ ServedTick CServeSampler::Tick()
 		served.cpuPercent = team->cpuPercent;
 		served.cpuSeconds = team->cpuSeconds;
 		served.memoryBytes = team->memoryReading.bytes;
-		served.threads = team->threadsReading.value;
 		served.selected = team->selected;
 		served.exported = team->selected || exported.count(team->id) != 0;
+		// A thread count is shown only for the teams exported and those in
+		// the page's table.
+		bool shown = served.exported || rank < fSelection.tableTeams;
+		team->threadsReading
+			= shown && team->threadCount ? fSampler.Sample(team->threadCount->leaf) : Reading();
+		served.threads = team->threadsReading.value;
 		for (auto it = team->followed.begin(); it != team->followed.end();) {
 			auto& [threadId, thread] = *it;
 			// A thread followed since this tick has only its starting point.

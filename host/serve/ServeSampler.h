@@ -1,11 +1,12 @@
 // The sampling behind `vantora serve`: one tick reads the totals and volumes,
 // every team's CPU time and memory, and the threads asked for, and
-// accumulates CPU time into totals that never go back. Teams are gathered
+// accumulates CPU time into totals that never go back. Teams are listed
 // afresh at every tick that the team count says some came, so new ones are
 // sampled from their first tick on.
 #ifndef VANTORA_HOST_SERVE_SERVE_SAMPLER_H
 #define VANTORA_HOST_SERVE_SERVE_SAMPLER_H
 
+#include "ProviderTemplate.h"
 #include "ServedTick.h"
 
 #include "../CounterTree.h"
@@ -14,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,14 @@ struct ServeSelection {
 	std::vector<std::string> paths; // tree paths, "*" matching any child
 	size_t topTeams = 20; // by CPU and by memory
 	size_t pageTeams = 10; // the busiest, whose threads the page shows
+	size_t tableTeams = 20; // the busiest, in the page's table with their thread counts
+};
+
+// A counter's provider held by the server, so that it outlives the tree it
+// came from.
+struct OwnedLeaf {
+	std::unique_ptr<IDataProvider> provider;
+	WatchedLeaf leaf;
 };
 
 class CServeSampler {
@@ -45,18 +55,33 @@ private:
 
 	void _FindTotals();
 	void _SampleTotals(ServedTick& tick);
+	// The volumes of now: those held keep their providers.
+	void _FindVolumes();
 	// Gathers "/Teams" of this tick's tree: teams already held keep their
 	// providers and totals, new ones take their starting points, and those
 	// gone leave, their CPU time kept in their program's total.
 	void _GatherTeams(IPerformanceCounter* teamsFolder);
+	// Lists the teams with the kits' walk and makes the new ones' providers
+	// from the templates, without building a node for every team; false,
+	// having changed nothing, when the templates cannot make them.
+	bool _ListTeams();
+	// Holds a new team, its CPU time and memory sampled from this tick on.
+	void _Hold(team_id id, std::string name, std::optional<OwnedLeaf> cpu,
+		std::optional<OwnedLeaf> memory, std::optional<OwnedLeaf> threadCount);
+	// Templates from a team gathered in the tree, those not made yet.
+	void _TakeTemplates(IPerformanceCounter* teamNode, const Team& team);
+	// The held teams not listed have ended; their CPU time stays in their
+	// program's total.
+	void _EndTeamsNotIn(const std::set<team_id>& listed);
 	// A team ends when its CPU time stops coming, or when a gathering no
 	// longer finds it.
 	void _SampleTeams();
 	// The threads whose CPU time this tick follows, by team: those below the
 	// selected paths and those of the teams the page shows.
 	void _FollowThreads(const std::vector<Team*>& pageTeams);
-	void _Record(const WatchedLeaf& leaf, const Reading& reading, ServedTick& tick);
+	void _Record(WatchedLeaf& leaf, const Reading& reading, ServedTick& tick);
 	Reading _Sample(std::optional<WatchedLeaf>& leaf, ServedTick& tick);
+	Reading _Sample(std::optional<OwnedLeaf>& owned, ServedTick& tick);
 	double _CPUSeconds(const Reading& reading) const;
 
 	CCounterTree& fTree;
@@ -73,6 +98,12 @@ private:
 	std::vector<std::unique_ptr<Volume>> fVolumes;
 	std::map<team_id, std::unique_ptr<Team>> fTeams;
 	std::map<team_id, IPerformanceCounter*> fTeamNodes; // this tick's, when it gathers
+	// Made from the first teams gathered: a team's CPU, memory and thread
+	// count providers, and a thread's CPU provider.
+	std::optional<CProviderTemplate> fTeamCPU;
+	std::optional<CProviderTemplate> fTeamMemory;
+	std::optional<CProviderTemplate> fTeamThreads;
+	std::optional<CProviderTemplate> fThreadCPU;
 	bool fGathered = false;
 	// The system's team count less the teams held, after the last
 	// gathering; none when the count was unknown.

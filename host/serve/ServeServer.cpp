@@ -95,7 +95,7 @@ void CServeServer::_Publish(ServedTick tick)
 	auto published = std::make_shared<Published>();
 	CWorkerPool* pool = fPool;
 	published->metrics = metrics_text(tick, pool != nullptr ? pool->Streams() : 0);
-	published->event = json_text(tick_event(tick, fOptions.shownTeams));
+	published->event = json_text(tick_event(tick, fOptions.selection.tableTeams));
 	published->tick = std::move(tick);
 	{
 		std::lock_guard<std::mutex> hold(fPublishLock);

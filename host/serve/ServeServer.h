@@ -30,7 +30,6 @@ struct ServeOptions {
 	size_t workers = 8;
 	size_t maxStreams = 64;
 	int timeoutSeconds = 5; // reading a request, writing any part of an answer
-	size_t shownTeams = 20; // in the page's table
 };
 
 // Whether `host` reaches only this machine.

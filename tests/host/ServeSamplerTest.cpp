@@ -175,4 +175,69 @@ TEST_F(ServeSamplerTest, ExportsTheTopTeamsBothWaysAndTheSelectedOnes)
 	EXPECT_THAT(vantora::host::metrics_text(after, 0), Not(HasSubstr("thread=\"1101\"")));
 }
 
+TEST_F(ServeSamplerTest, ATeamThatComesIsNamedAloneAndShownAsTheTreeWouldShowIt)
+{
+	ServeSelection selection;
+	selection.topTeams = 1;
+	selection.pageTeams = 1;
+	auto sampler = Sampler(selection);
+	TickAt(*sampler, kSecond);
+	AddTeam(40, "", 64);
+	fSource->AddImage(40, B_APP_IMAGE, "/usr/bin/newcomer");
+	int named = fSource->calls["ListImages"];
+	ServedTick found = TickAt(*sampler, 2 * kSecond);
+	// Its own name is asked for, not every team's again.
+	EXPECT_EQ(fSource->calls["ListImages"] - named, 1);
+	ASSERT_NE(Team(found, 40), nullptr);
+	EXPECT_EQ(Team(found, 40)->name, "newcomer");
+
+	// The busiest from now on: exported, its threads followed from the
+	// next gathering on.
+	Run(40, 500000);
+	AddTeam(41, "another", 64);
+	TickAt(*sampler, 3 * kSecond);
+	Run(40, 500000);
+	RunThread(40, 4001, 300000);
+	ServedTick busy = TickAt(*sampler, 4 * kSecond);
+	ASSERT_NE(Team(busy, 40), nullptr);
+	EXPECT_TRUE(Team(busy, 40)->exported);
+	EXPECT_NEAR(Team(busy, 40)->cpuSeconds, 1.0, 1e-6);
+	std::vector<std::string> threads;
+	for (const auto& thread : Team(busy, 40)->threadList)
+		threads.push_back(thread.name);
+	EXPECT_THAT(threads, testing::ElementsAre("main", "helper"));
+	// Paths and display names as the tree has them.
+	for (const char* path : {"/Teams/40/CPU Usage", "/Teams/40/Memory Usage",
+			 "/Teams/40/Thread Count", "/Teams/40/Threads/4001/CPU Usage"}) {
+		IPerformanceCounter* node = fTree.Find(path);
+		ASSERT_NE(node, nullptr) << path;
+		std::string shown;
+		for (const auto& reading : busy.readings) {
+			if (reading["path"] == path)
+				shown = reading["display_name"];
+		}
+		EXPECT_EQ(shown, node->DataProvider()->DisplayName().String()) << path;
+	}
+}
+
+TEST_F(ServeSamplerTest, AVolumeMountedOrUnmountedShowsAtTheNextTick)
+{
+	auto sampler = Sampler({});
+	auto volumes = [](const ServedTick& tick) {
+		std::vector<std::string> names;
+		for (const auto& volume : tick.volumes)
+			names.push_back(volume.name);
+		return names;
+	};
+	EXPECT_THAT(volumes(TickAt(*sampler, kSecond)), testing::ElementsAre("Data"));
+	fSource->AddVolume(2, "Backup", off_t(1) << 31, off_t(1) << 29);
+	ServedTick mounted = TickAt(*sampler, 2 * kSecond);
+	ASSERT_THAT(volumes(mounted), testing::ElementsAre("Data", "Backup"));
+	EXPECT_EQ(mounted.volumes[1].capacityBytes, double(off_t(1) << 31));
+	fSource->RemoveVolume(1);
+	ServedTick unmounted = TickAt(*sampler, 3 * kSecond);
+	EXPECT_THAT(volumes(unmounted), testing::ElementsAre("Backup"));
+	EXPECT_THAT(vantora::host::metrics_text(unmounted, 0), Not(HasSubstr("volume=\"Data\"")));
+}
+
 } // namespace

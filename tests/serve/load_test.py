@@ -2,6 +2,7 @@
 half reading /api/stream, while the server ticks: no tick begins late by
 more than its interval, no request fails, the server's memory stays flat."""
 
+import os
 import re
 import socket
 import threading
@@ -90,7 +91,9 @@ def main():
         if worst > INTERVAL:
             fail("a tick began %.2f s late" % worst)
         growth = memory_after - memory_before
-        if growth > max(0.25 * memory_before, 16 << 20):
+        if os.environ.get("VANTORA_TEST_SANITIZED") == "1":
+            print("memory not judged: an instrumented build keeps freed memory in quarantine")
+        elif growth > max(0.25 * memory_before, 16 << 20):
             fail("memory grew from %d to %d bytes" % (memory_before, memory_after))
         # A tick that takes longer than the interval (a machine of many
         # processes, a sanitizer build) is the tick's own cost, not the
