@@ -2,6 +2,7 @@
 half reading /api/stream, while the server ticks: no tick begins late by
 more than its interval, no request fails, the server's memory stays flat."""
 
+import os
 import re
 import socket
 import threading
@@ -90,15 +91,20 @@ def main():
         if worst > INTERVAL:
             fail("a tick began %.2f s late" % worst)
         growth = memory_after - memory_before
-        if growth > max(0.25 * memory_before, 16 << 20):
+        # A sanitizer's allocator keeps freed blocks in quarantine, hundreds
+        # of MB at this rate of scrapes: there the figure says nothing of the
+        # server, whose memory the plain build checks.
+        sanitized = os.environ.get("VANTORA_SANITIZED") == "1"
+        if not sanitized and growth > max(0.25 * memory_before, 16 << 20):
             fail("memory grew from %d to %d bytes" % (memory_before, memory_after))
         # A tick that takes longer than the interval (a machine of many
         # processes, a sanitizer build) is the tick's own cost, not the
         # clients': the next begins at once, and is not counted late.
         print("%d scrapes, %d..%d events a stream, a tick %.3f s late at worst, %s ticks "
-              "overran, memory %d -> %d bytes"
+              "overran, memory %d -> %d bytes%s"
               % (sum(scrapes), min(events), max(events), worst,
-                 gauge(text, "vantora_serve_tick_overruns_total"), memory_before, memory_after))
+                 gauge(text, "vantora_serve_tick_overruns_total"), memory_before, memory_after,
+                 " (not checked in a sanitizer build)" if sanitized else ""))
         if get(server.url + "/metrics")[0] != 200:
             fail("the server stopped answering")
     print("ok")
