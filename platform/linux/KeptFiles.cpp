@@ -3,10 +3,12 @@
 #include <SystemSource.h>
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace vantora {
 
@@ -38,11 +40,29 @@ uint64 entry_key(int32 id, ProcFile file)
 // A generous hard limit is no reason to take all of it.
 constexpr rlim_t kMostRaised = 1 << 16;
 
+// The descriptor table grows by doubling, and while a process has more than
+// one thread each growth waits for an RCU grace period (expand_fdtable):
+// some ten milliseconds apiece, a tenth of a second before the overview's
+// first frame at 3,000 processes. Grown once to hold `count`, the way
+// there costs at most one wait, none before the host starts its threads.
+void grow_descriptor_table(size_t count)
+{
+	int probe = open("/", O_PATH | O_CLOEXEC);
+	if (probe < 0)
+		return;
+	int last = fcntl(probe, F_DUPFD_CLOEXEC, static_cast<int>(std::min<size_t>(count, INT_MAX)));
+	if (last >= 0)
+		close(last);
+	close(probe);
+}
+
 } // namespace
 
 CKeptFiles::CKeptFiles(bool keep) :
 	fKeep(keep)
 {
+	if (fKeep)
+		grow_descriptor_table(_Cap());
 }
 
 CKeptFiles::~CKeptFiles()

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <future>
@@ -375,6 +376,34 @@ TEST_F(KeptDescriptors, AListedTeamsMemoryIsItsStatmAloneAndAReusedIdIsReadAfres
 TEST_F(KeptDescriptors, NoMoreThanHalfTheDescriptorLimitIsKept)
 {
 	EXPECT_EXIT(sample_every_team_under_a_small_limit(), testing::ExitedWithCode(0), "");
+}
+
+// The descriptor table, as the kernel sizes it.
+size_t descriptor_table_size()
+{
+	std::string status = read_text("/proc/self/status");
+	size_t at = status.find("FDSize:");
+	return at == std::string::npos ? 0 : std::stoul(status.substr(at + 7));
+}
+
+// Run in a process of its own, whose table holds only what it inherited.
+[[noreturn]] void make_a_source_in_a_small_table()
+{
+	size_t before = descriptor_table_size();
+	auto source = std::make_shared<CLinuxSystemSource>("/");
+	rlimit limit{};
+	getrlimit(RLIMIT_NOFILE, &limit);
+	size_t cap = static_cast<size_t>(limit.rlim_cur / 2);
+	size_t after = descriptor_table_size();
+	fprintf(stderr, "table of %zu, then %zu, for %zu kept\n", before, after, cap);
+	_exit(after > cap ? 0 : 1);
+}
+
+// Grown step by step while the host's threads run, each step would wait
+// for an RCU grace period: the table holds what may be kept from the start.
+TEST_F(KeptDescriptors, TheDescriptorTableHoldsWhatMayBeKeptFromTheStart)
+{
+	EXPECT_EXIT(make_a_source_in_a_small_table(), testing::ExitedWithCode(0), "");
 }
 
 } // namespace

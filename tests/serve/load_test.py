@@ -91,20 +91,17 @@ def main():
         if worst > INTERVAL:
             fail("a tick began %.2f s late" % worst)
         growth = memory_after - memory_before
-        # A sanitizer's allocator keeps freed blocks in quarantine, hundreds
-        # of MB at this rate of scrapes: there the figure says nothing of the
-        # server, whose memory the plain build checks.
-        sanitized = os.environ.get("VANTORA_SANITIZED") == "1"
-        if not sanitized and growth > max(0.25 * memory_before, 16 << 20):
+        if os.environ.get("VANTORA_TEST_SANITIZED") == "1":
+            print("memory not judged: an instrumented build keeps freed memory in quarantine")
+        elif growth > max(0.25 * memory_before, 16 << 20):
             fail("memory grew from %d to %d bytes" % (memory_before, memory_after))
         # A tick that takes longer than the interval (a machine of many
         # processes, a sanitizer build) is the tick's own cost, not the
         # clients': the next begins at once, and is not counted late.
         print("%d scrapes, %d..%d events a stream, a tick %.3f s late at worst, %s ticks "
-              "overran, memory %d -> %d bytes%s"
+              "overran, memory %d -> %d bytes"
               % (sum(scrapes), min(events), max(events), worst,
-                 gauge(text, "vantora_serve_tick_overruns_total"), memory_before, memory_after,
-                 " (not checked in a sanitizer build)" if sanitized else ""))
+                 gauge(text, "vantora_serve_tick_overruns_total"), memory_before, memory_after))
         if get(server.url + "/metrics")[0] != 200:
             fail("the server stopped answering")
     print("ok")

@@ -3,10 +3,12 @@ a busy child's CPU rate matches /proc, a volume's capacity matches statvfs,
 an ended team leaves, and promtool finds nothing wrong with a scrape."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.parse
 
@@ -22,6 +24,62 @@ while True:
         pass
     time.sleep(0.09)
 """
+
+
+# A tick's counter reaches a scrape this late at most: the interval, the
+# tick's own duration and the scrape's timing.
+LAG_ALLOWED = 5.0
+SCRAPE_JITTER = 0.5
+
+
+class CpuRecord:
+    """The child's CPU time from /proc every 50 ms, on a thread of its own."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.readings = []
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self._run)
+
+    def start(self):
+        self.thread.start()
+
+    def stop(self):
+        self.done.set()
+        self.thread.join()
+
+    def _run(self):
+        while not self.done.is_set():
+            self.readings.append((time.time(), cpu_seconds_of(self.pid)))
+            self.done.wait(0.05)
+
+    def _at(self, when):
+        earlier = [cpu for at, cpu in self.readings if at <= when]
+        if not earlier:
+            fail("no /proc reading of the child before %.3f" % when)
+        return earlier[-1]
+
+    def rates(self, start, end, lag):
+        """The lowest and highest CPU rates over [start, end] with either
+        edge moved back by up to `lag` seconds."""
+        shifts = [lag * step / 10 for step in range(11)]
+        found = [(self._at(end - late) - self._at(start - early)) / (end - start)
+                 for early in shifts for late in shifts]
+        return min(found), max(found)
+
+
+def tick_seconds(text):
+    found = re.search(r"^vantora_serve_tick_duration_seconds (\S+)$", text, re.M)
+    return float(found.group(1)) if found else 0.0
+
+
+def watch_ticks(server, seconds, longest):
+    """Waits `seconds`, returning the longest tick seen meanwhile."""
+    until = time.monotonic() + seconds
+    while time.monotonic() < until:
+        longest = max(longest, tick_seconds(metrics(server)))
+        time.sleep(0.25)
+    return longest
 
 
 def raise_priority():
@@ -103,20 +161,34 @@ def main():
                      lambda: len(query(url, "count_over_time(%s[1m])" % series)) == 1
                      and float(query(url, "count_over_time(%s[1m])" % series)[0]["value"][1]) >= 4,
                      60)
-            start, start_cpu = time.time(), cpu_seconds_of(busy.pid)
-            time.sleep(20)
-            end, end_cpu = time.time(), cpu_seconds_of(busy.pid)
-            # The scrape that covers `end` must have landed before asking.
-            time.sleep(2.5)
+            # A scrape shows the counter of the server's last tick, which may
+            # be up to an interval and a tick's duration old, so the rate is
+            # judged against /proc over every window shifted by that much.
+            recorded = CpuRecord(busy.pid)
+            recorded.start()
+            try:
+                longest_tick = watch_ticks(server, LAG_ALLOWED + 1, 0.0)
+                start = time.time()
+                longest_tick = watch_ticks(server, 20, longest_tick)
+                end = time.time()
+                # The scrape that covers `end` must have landed before asking.
+                longest_tick = watch_ticks(server, 2.5, longest_tick)
+            finally:
+                recorded.stop()
+            lag = 1 + longest_tick + SCRAPE_JITTER
+            if lag > LAG_ALLOWED:
+                fail("a tick took %.2f s: the window's /proc record does not reach back "
+                     "far enough" % longest_tick)
             window = int(round(end - start))
-            expected = (end_cpu - start_cpu) / (end - start)
+            low, high = recorded.rates(start, end, lag)
             result = query(url, "rate(%s[%ds])" % (series, window), at=end)
             if not result:
                 fail("no rate for the busy child")
             rate = float(result[0]["value"][1])
-            if abs(rate - expected) > 0.2 * expected:
-                fail("busy child: rate %.3f, /proc says %.3f CPU over %d s"
-                     % (rate, expected, window))
+            if not 0.8 * low <= rate <= 1.2 * high:
+                fail("busy child: rate %.3f, /proc says %.3f to %.3f CPU over %d s "
+                     "(a tick up to %.2f s behind)" % (rate, low, high, window, lag))
+            expected = (low + high) / 2
             print("busy child: rate %.3f CPU, /proc %.3f" % (rate, expected))
 
             stat = os.statvfs("/")
