@@ -201,9 +201,14 @@ CTeamThreadCountDataProvider::CTeamThreadCountDataProvider(BMessage* archive) :
 
 CTeamThreadCountDataProvider::~CTeamThreadCountDataProvider() = default;
 
+// The team's own count, read without the rest of its record.
 bool CTeamThreadCountDataProvider::GetNextValue(float& value)
 {
-	return sample_team_count(fTeamId, &team_info::thread_count, value);
+	int32 count;
+	if (get_team_thread_count(fTeamId, &count) != B_OK)
+		return false;
+	value = static_cast<float>(count);
+	return true;
 }
 
 uint32 CTeamThreadCountDataProvider::Flags()

@@ -98,6 +98,9 @@ status_t get_team_usage_info(team_id team, int32 who, team_usage_info* info);
 // The team's resident record: one small read, where a walk of its areas
 // costs one record per area.
 status_t get_team_memory_info(team_id team, team_memory_info* info);
+// team_info's thread_count without the rest of the record, whose mappings
+// cost far more to count.
+status_t get_team_thread_count(team_id team, int32* count);
 
 status_t get_thread_info(thread_id thread, thread_info* info);
 status_t get_next_thread_info(team_id team, int32* cookie, thread_info* info);

@@ -60,6 +60,14 @@ status_t get_team_memory_info(team_id team, team_memory_info* info)
 	return vantora::system_source().GetTeamMemory(team, *info);
 }
 
+status_t get_team_thread_count(team_id team, int32* count)
+{
+	if (count == nullptr)
+		return B_BAD_VALUE;
+	team = resolve_team(team);
+	return vantora::system_source().GetTeamThreadCount(team, *count);
+}
+
 status_t get_thread_info(thread_id thread, thread_info* info)
 {
 	if (info == nullptr)

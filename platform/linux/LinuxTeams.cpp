@@ -40,6 +40,11 @@ status_t read_team_stat(team_id team, CProcessFiles& files, std::string& text, T
 	return team_status(status);
 }
 
+int32 group_thread_count(const TaskStat& stat)
+{
+	return static_cast<int32>(std::clamp<int64>(stat.threadCount, 0, INT32_MAX));
+}
+
 } // namespace
 
 bool CLinuxSystemSource::TeamPath(char (&path)[kTeamPathSize], int32 id, const char* file) const
@@ -125,7 +130,7 @@ status_t CLinuxSystemSource::ReadTeamInfo(team_id team, CProcessFiles& files, te
 
 	memset(&info, 0, sizeof(info));
 	info.team = team;
-	info.thread_count = static_cast<int32>(std::clamp<int64>(stat.threadCount, 0, INT32_MAX));
+	info.thread_count = group_thread_count(stat);
 	info.start_time = ticks_to_microseconds(stat.startTicks);
 	struct stat owner;
 	if (files.Fd(ProcFile::kStat) >= 0 && fstat(files.Fd(ProcFile::kStat), &owner) == 0) {
@@ -179,6 +184,19 @@ status_t CLinuxSystemSource::GetTeamUsage(team_id team, team_usage_info& info)
 		info.user_time = ticks_to_microseconds(stat.userTicks);
 		info.kernel_time = ticks_to_microseconds(stat.systemTicks);
 		return B_OK;
+	});
+}
+
+// The stat alone, which within a tick the team's usage has already read.
+status_t CLinuxSystemSource::GetTeamThreadCount(team_id team, int32& count)
+{
+	return with_process_files(*fKept, team, [&](CProcessFiles& files) -> status_t {
+		CScratchText scratch;
+		TaskStat stat;
+		status_t status = ReadTeamStat(team, files, scratch.Text(), stat);
+		if (status == B_OK)
+			count = group_thread_count(stat);
+		return status;
 	});
 }
 

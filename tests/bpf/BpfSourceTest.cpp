@@ -60,6 +60,7 @@ struct TeamReading {
 	team_info info;
 	team_memory_info memory;
 	team_usage_info usage;
+	int32 threadCount = -1;
 	std::vector<thread_id> threads;
 	std::vector<thread_info> threadInfos;
 };
@@ -72,6 +73,8 @@ status_t read_team(ISystemSource& source, team_id team, TeamReading& reading)
 	if (status == B_OK)
 		status = source.GetTeamUsage(team, reading.usage);
 	if (status == B_OK)
+		status = source.GetTeamThreadCount(team, reading.threadCount);
+	if (status == B_OK)
 		status = source.ListThreads(team, reading.threads);
 	reading.threadInfos.resize(reading.threads.size());
 	for (size_t i = 0; status == B_OK && i < reading.threads.size(); i++)
@@ -82,6 +85,8 @@ status_t read_team(ISystemSource& source, team_id team, TeamReading& reading)
 void expect_same_team(const TeamReading& bpf, const TeamReading& files)
 {
 	EXPECT_EQ(bpf.info.thread_count, files.info.thread_count);
+	EXPECT_EQ(bpf.threadCount, files.threadCount);
+	EXPECT_EQ(bpf.threadCount, bpf.info.thread_count);
 	EXPECT_EQ(bpf.info.area_count, files.info.area_count);
 	EXPECT_EQ(bpf.info.image_count, files.info.image_count);
 	EXPECT_EQ(bpf.info.uid, files.info.uid);
@@ -305,6 +310,8 @@ TEST_F(BpfSourceTest, UnknownIdsAndQueriesOutsideTicks)
 	begin_sampling_tick();
 	EXPECT_EQ(fBpf->GetTeamInfo(-1, info), B_BAD_TEAM_ID);
 	EXPECT_EQ(fBpf->GetTeamInfo(INT32_MAX, info), B_BAD_TEAM_ID);
+	int32 count;
+	EXPECT_EQ(fBpf->GetTeamThreadCount(INT32_MAX, count), B_BAD_TEAM_ID);
 	thread_info thread;
 	EXPECT_EQ(fBpf->GetThreadInfo(-1, INT32_MAX, thread), B_BAD_THREAD_ID);
 	// The main thread named with the wrong team.

@@ -1,6 +1,7 @@
 // The Kernel kit on the running machine, checked against what the process
 // and the C library know independently of /proc.
 #include <OS.h>
+#include <SystemSource.h>
 
 #include "support/Eventually.h"
 
@@ -304,6 +305,62 @@ TEST(LiveKernel, ImagesAreTheLoadedObjectsAndTheProgramIsTheApplication)
 	}
 	EXPECT_EQ(applications, 1);
 	EXPECT_EQ(systems, getauxval(AT_SYSINFO_EHDR) != 0 ? 1 : 0); // the vdso
+}
+
+void* sleep_forever(void*)
+{
+	for (;;)
+		pause();
+}
+
+// A child of three threads beside its leader: the count alone is the
+// record's, within a tick and outside one, and neither a thread that leads
+// none nor an ended team has one. No assertion returns before the child is
+// ended.
+TEST(LiveKernel, ATeamsThreadCountAloneIsItsRecords)
+{
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		pthread_t thread;
+		for (int i = 0; i < 3; i++)
+			pthread_create(&thread, nullptr, sleep_forever, nullptr);
+		pause();
+		_exit(0);
+	}
+	int32 count = 0;
+	EXPECT_TRUE(vantora::test::eventually([&] {
+		return get_team_thread_count(child, &count) == B_OK && count == 4;
+	})) << count;
+	thread_id follower = -1;
+	int32 cookie = 0;
+	thread_info thread;
+	while (get_next_thread_info(child, &cookie, &thread) == B_OK) {
+		if (thread.thread != child)
+			follower = thread.thread;
+	}
+	EXPECT_GT(follower, 0);
+
+	for (bool inTick : {false, true}) {
+		SCOPED_TRACE(inTick ? "within a tick" : "outside a tick");
+		if (inTick) {
+			vantora::begin_sampling_tick();
+			system_info system;
+			EXPECT_EQ(get_system_info(&system), B_OK); // the tick's listing
+		}
+		team_info team;
+		EXPECT_EQ(get_team_info(child, &team), B_OK);
+		EXPECT_EQ(get_team_thread_count(child, &count), B_OK);
+		EXPECT_EQ(count, team.thread_count);
+		EXPECT_EQ(count, 4);
+		EXPECT_EQ(get_team_thread_count(follower, &count), B_BAD_TEAM_ID);
+	}
+	vantora::end_sampling_ticks();
+	EXPECT_EQ(get_team_thread_count(child, nullptr), B_BAD_VALUE);
+
+	kill(child, SIGKILL);
+	waitpid(child, nullptr, 0);
+	EXPECT_EQ(get_team_thread_count(child, &count), B_BAD_TEAM_ID);
 }
 
 TEST(LiveKernel, ATeamThatEndsIsAZombieThenGone)

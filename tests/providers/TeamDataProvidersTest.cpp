@@ -216,7 +216,10 @@ TEST_F(TeamProviders, CountsComeFromTheTeamRecord)
 	EXPECT_FALSE(CTeamAreaCountDataProvider(7).GetNextValue(value));
 	EXPECT_FALSE(CTeamImageCountDataProvider(7).GetNextValue(value));
 	EXPECT_EQ(value, kUntouched);
+	// The thread count needs none of the record's mappings.
+	fSource->calls.clear();
 	EXPECT_TRUE(CTeamThreadCountDataProvider(7).GetNextValue(value));
+	EXPECT_EQ(fSource->calls["GetTeamInfo"], 0);
 }
 
 TEST_F(TeamProviders, DisplayNamesFollowTheTeamsName)

@@ -191,6 +191,18 @@ status_t CScriptedSystemSource::GetTeamMemory(team_id team, team_memory_info& in
 	return B_OK;
 }
 
+status_t CScriptedSystemSource::GetTeamThreadCount(team_id team, int32& count)
+{
+	Count("GetTeamThreadCount");
+	if (beforeTeamQuery)
+		beforeTeamQuery(team);
+	ScriptedTeam* scripted = Team(team);
+	if (scripted == nullptr)
+		return B_BAD_TEAM_ID;
+	count = scripted->info.thread_count;
+	return B_OK;
+}
+
 status_t CScriptedSystemSource::ListThreads(team_id team, std::vector<thread_id>& threads)
 {
 	Count("ListThreads");

@@ -358,6 +358,21 @@ status_t CBpfSystemSource::GetTeamMemory(team_id team, team_memory_info& info)
 	return fFiles->GetTeamMemory(team, info);
 }
 
+status_t CBpfSystemSource::GetTeamThreadCount(team_id team, int32& count)
+{
+	{
+		std::lock_guard<std::mutex> hold(fLock);
+		if (_Answers(team)) {
+			auto found = fTeams.find(team);
+			if (found == fTeams.end())
+				return B_BAD_TEAM_ID;
+			count = fTasks[found->second.leader].group_threads;
+			return B_OK;
+		}
+	}
+	return fFiles->GetTeamThreadCount(team, count);
+}
+
 status_t CBpfSystemSource::ListThreads(team_id team, std::vector<thread_id>& threads)
 {
 	{
