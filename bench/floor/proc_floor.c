@@ -14,6 +14,10 @@
  *             closed.
  *   smaps     what the tick once read: per process stat, maps and smaps, per
  *             thread stat and schedstat, every file opened, read and closed.
+ *   records   a team record per process and nothing per thread: its stat,
+ *             cmdline and maps, descriptors kept as for cheapest; what the
+ *             overview sorted by thread count cannot read less of, as the
+ *             count comes with the record's area and image counts.
  * Usage: proc_floor MODE PASSES [PIDS-FILE]; with a file of pids (one a
  * line) only those processes and their threads are read. Prints what it
  * read, then each pass's CPU time in seconds.
@@ -190,15 +194,21 @@ static double cpu_seconds(void)
 
 int main(int argc, char** argv)
 {
-	if (argc < 3 || (strcmp(argv[1], "cheapest") != 0 && strcmp(argv[1], "smaps") != 0)) {
-		fprintf(stderr, "usage: proc_floor cheapest|smaps PASSES [PIDS-FILE]\n");
+	static const char* const modes[][4] = {{"cheapest", "stat", "statm", "maps"},
+		{"smaps", "stat", "maps", "smaps"}, {"records", "stat", "cmdline", "maps"}};
+	const char* const* team_files = NULL;
+	for (size_t m = 0; argc >= 3 && m < sizeof(modes) / sizeof(modes[0]); m++) {
+		if (strcmp(argv[1], modes[m][0]) == 0)
+			team_files = modes[m] + 1;
+	}
+	if (team_files == NULL) {
+		fprintf(stderr, "usage: proc_floor cheapest|smaps|records PASSES [PIDS-FILE]\n");
 		return 2;
 	}
-	int cheapest = strcmp(argv[1], "cheapest") == 0;
+	int cheapest = strcmp(argv[1], "smaps") != 0;
+	int records = strcmp(argv[1], "records") == 0;
 	int passes = atoi(argv[2]);
 	const char* pids = argc > 3 ? read_pids(argv[3]) : NULL;
-	const char* const* team_files = cheapest ? (const char* const[]){"stat", "statm", "maps"}
-											 : (const char* const[]){"stat", "maps", "smaps"};
 	struct list teams = {0}, threads = {0}, volumes = {0};
 	char path[1024];
 	size_t processes = 0, tasks = 0;
@@ -217,6 +227,8 @@ int main(int argc, char** argv)
 			snprintf(path, sizeof(path), "%s/%s", entry->d_name, team_files[f]);
 			add(&teams, path);
 		}
+		if (records)
+			continue;
 		snprintf(path, sizeof(path), "/proc/%s/task", entry->d_name);
 		DIR* listed = opendir(path);
 		struct dirent* task;

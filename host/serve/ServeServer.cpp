@@ -118,11 +118,7 @@ void CServeServer::_TickLoop()
 				return;
 		}
 		auto began = Clock::now();
-		ServedTick tick;
-		{
-			std::lock_guard<std::mutex> hold(fSystemLock);
-			tick = fSampler.Tick();
-		}
+		ServedTick tick = fSampler.Tick();
 		auto took = Clock::now() - began;
 		health.ticks++;
 		health.tickSeconds = std::chrono::duration<double>(took).count();
@@ -215,8 +211,9 @@ void CServeServer::_Route()
 		}
 		nlohmann::ordered_json json;
 		{
-			// A fresh tree, so that it shows the teams of now.
-			std::lock_guard<std::mutex> hold(fSystemLock);
+			// A fresh tree of the request's own, so that it shows the teams
+			// of now. The tick goes on meanwhile: the kits answer several
+			// threads at once, and this tree shares no node with the tick.
 			CPointerList<IPerformanceCounter> roots;
 			fTree.Namespace()->EnumChildren("/", &roots);
 			if (path == "/") {
@@ -326,12 +323,9 @@ bool CServeServer::Start(std::string& error)
 	fServer->set_payload_max_length(kMaxBody);
 	_Route();
 
-	{
-		std::lock_guard<std::mutex> hold(fSystemLock);
-		fSampler.Start();
-		// The first values come one interval later; until then every
-		// reader gets the totals that need no interval.
-	}
+	fSampler.Start();
+	// The first values come one interval later; until then every reader
+	// gets the totals that need no interval.
 	_Publish(ServedTick());
 
 	if (fOptions.port == 0)

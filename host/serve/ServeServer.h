@@ -58,16 +58,13 @@ private:
 
 	CCounterTree& fTree;
 	ServeOptions fOptions;
-	CServeSampler fSampler;
+	CServeSampler fSampler; // the tick thread's alone; Start runs before it
 	std::unique_ptr<httplib::Server> fServer;
 	std::atomic<CWorkerPool*> fPool{nullptr}; // owned by fServer while it listens
 	std::unique_ptr<CBasicAuth> fAuth;
 	int fPort = -1;
 	std::thread fHttpThread;
 	std::thread fTickThread;
-	// The tree's nodes and the kits are used by one thread at a time: the
-	// tick, or a request that browses the tree.
-	std::mutex fSystemLock;
 	std::mutex fPublishLock;
 	std::condition_variable fPublished;
 	std::shared_ptr<const Published> fCurrent;

@@ -126,9 +126,15 @@ ScriptedTeam* CScriptedSystemSource::Team(team_id team)
 	return it != fTeams.end() ? &it->second : nullptr;
 }
 
+void CScriptedSystemSource::Count(const char* query)
+{
+	std::lock_guard<std::mutex> hold(fCallsLock);
+	calls[query]++;
+}
+
 status_t CScriptedSystemSource::GetSystemInfo(system_info& info)
 {
-	calls["GetSystemInfo"]++;
+	Count("GetSystemInfo");
 	if (systemStatus != B_OK)
 		return systemStatus;
 	info = fSystem;
@@ -138,7 +144,7 @@ status_t CScriptedSystemSource::GetSystemInfo(system_info& info)
 
 status_t CScriptedSystemSource::ListTeams(std::vector<team_id>& teams)
 {
-	calls["ListTeams"]++;
+	Count("ListTeams");
 	if (listTeamsStatus != B_OK)
 		return listTeamsStatus;
 	teams.clear();
@@ -149,7 +155,7 @@ status_t CScriptedSystemSource::ListTeams(std::vector<team_id>& teams)
 
 status_t CScriptedSystemSource::GetTeamInfo(team_id team, team_info& info)
 {
-	calls["GetTeamInfo"]++;
+	Count("GetTeamInfo");
 	if (beforeTeamQuery)
 		beforeTeamQuery(team);
 	ScriptedTeam* scripted = Team(team);
@@ -161,7 +167,7 @@ status_t CScriptedSystemSource::GetTeamInfo(team_id team, team_info& info)
 
 status_t CScriptedSystemSource::GetTeamUsage(team_id team, team_usage_info& info)
 {
-	calls["GetTeamUsage"]++;
+	Count("GetTeamUsage");
 	if (beforeTeamQuery)
 		beforeTeamQuery(team);
 	ScriptedTeam* scripted = Team(team);
@@ -173,7 +179,7 @@ status_t CScriptedSystemSource::GetTeamUsage(team_id team, team_usage_info& info
 
 status_t CScriptedSystemSource::GetTeamMemory(team_id team, team_memory_info& info)
 {
-	calls["GetTeamMemory"]++;
+	Count("GetTeamMemory");
 	if (beforeTeamQuery)
 		beforeTeamQuery(team);
 	ScriptedTeam* scripted = Team(team);
@@ -187,7 +193,7 @@ status_t CScriptedSystemSource::GetTeamMemory(team_id team, team_memory_info& in
 
 status_t CScriptedSystemSource::ListThreads(team_id team, std::vector<thread_id>& threads)
 {
-	calls["ListThreads"]++;
+	Count("ListThreads");
 	ScriptedTeam* scripted = Team(team);
 	if (scripted == nullptr)
 		return B_BAD_TEAM_ID;
@@ -199,7 +205,7 @@ status_t CScriptedSystemSource::ListThreads(team_id team, std::vector<thread_id>
 
 status_t CScriptedSystemSource::GetThreadInfo(team_id team, thread_id thread, thread_info& info)
 {
-	calls["GetThreadInfo"]++;
+	Count("GetThreadInfo");
 	if (beforeThreadQuery)
 		beforeThreadQuery(thread);
 	for (const auto& [id, scripted] : fTeams) {
@@ -217,7 +223,7 @@ status_t CScriptedSystemSource::GetThreadInfo(team_id team, thread_id thread, th
 
 status_t CScriptedSystemSource::ListAreas(team_id team, std::vector<area_info>& areas)
 {
-	calls["ListAreas"]++;
+	Count("ListAreas");
 	ScriptedTeam* scripted = Team(team);
 	if (scripted == nullptr)
 		return B_BAD_TEAM_ID;
@@ -229,7 +235,7 @@ status_t CScriptedSystemSource::ListAreas(team_id team, std::vector<area_info>& 
 
 status_t CScriptedSystemSource::ListImages(team_id team, std::vector<image_info>& images)
 {
-	calls["ListImages"]++;
+	Count("ListImages");
 	ScriptedTeam* scripted = Team(team);
 	if (scripted == nullptr)
 		return B_BAD_TEAM_ID;
@@ -241,7 +247,7 @@ status_t CScriptedSystemSource::ListImages(team_id team, std::vector<image_info>
 
 status_t CScriptedSystemSource::ListVolumes(std::vector<VolumeEntry>& volumes)
 {
-	calls["ListVolumes"]++;
+	Count("ListVolumes");
 	volumes.clear();
 	for (const ScriptedVolume& volume : fVolumes)
 		volumes.push_back(volume.entry);
@@ -250,7 +256,7 @@ status_t CScriptedSystemSource::ListVolumes(std::vector<VolumeEntry>& volumes)
 
 status_t CScriptedSystemSource::GetVolume(device_id device, VolumeEntry& volume)
 {
-	calls["GetVolume"]++;
+	Count("GetVolume");
 	for (const ScriptedVolume& candidate : fVolumes) {
 		if (candidate.entry.device == device) {
 			volume = candidate.entry;
@@ -262,7 +268,7 @@ status_t CScriptedSystemSource::GetVolume(device_id device, VolumeEntry& volume)
 
 status_t CScriptedSystemSource::GetVolumeSpace(device_id device, VolumeSpace& space)
 {
-	calls["GetVolumeSpace"]++;
+	Count("GetVolumeSpace");
 	for (const ScriptedVolume& candidate : fVolumes) {
 		if (candidate.entry.device == device) {
 			space = candidate.space;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,8 @@ public:
 	std::function<void(team_id)> beforeTeamQuery;
 	std::function<void(thread_id)> beforeThreadQuery;
 
-	// How often each query ran, for tests of what a walk costs.
+	// How often each query ran, for tests of what a walk costs; counted
+	// under a lock, since a server's tick and its requests query at once.
 	std::map<std::string, int> calls;
 
 	status_t GetSystemInfo(system_info& info) override;
@@ -74,6 +76,9 @@ public:
 	status_t GetVolumeSpace(device_id device, VolumeSpace& space) override;
 
 private:
+	void Count(const char* query);
+
+	std::mutex fCallsLock;
 	system_info fSystem{};
 	std::map<team_id, ScriptedTeam> fTeams;
 	std::vector<ScriptedVolume> fVolumes;
