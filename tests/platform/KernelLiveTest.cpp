@@ -167,10 +167,14 @@ TEST(LiveKernel, OwnTeamAndItsThreads)
 	while (get_next_thread_info(B_CURRENT_TEAM, &cookie, &thread) == B_OK)
 		walked.push_back(thread);
 	EXPECT_EQ(int32(walked.size()), team.thread_count);
-	EXPECT_EQ(walked.front().thread, getpid()); // the leader
+	// Ids wrap at the kernel's pid limit, so a thread may hold a lower id
+	// than its leader: the leader is found by id, not by place.
+	auto leader = std::find_if(
+		walked.begin(), walked.end(), [](const thread_info& t) { return t.thread == getpid(); });
+	ASSERT_NE(leader, walked.end());
 	char ownName[16] = {};
 	prctl(PR_GET_NAME, ownName);
-	EXPECT_STREQ(walked.front().name, ownName);
+	EXPECT_STREQ(leader->name, ownName);
 	for (size_t i = 0; i < threads.fIds.size(); i++) {
 		auto found = std::find_if(walked.begin(), walked.end(),
 			[&](const thread_info& t) { return t.thread == threads.fIds[i]; });
