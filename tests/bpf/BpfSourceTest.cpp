@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,6 +65,7 @@ struct TeamReading {
 	int32 threadCount = -1;
 	std::vector<thread_id> threads;
 	std::vector<thread_info> threadInfos;
+	std::vector<image_info> images;
 };
 
 status_t read_team(ISystemSource& source, team_id team, TeamReading& reading)
@@ -76,6 +79,8 @@ status_t read_team(ISystemSource& source, team_id team, TeamReading& reading)
 		status = source.GetTeamThreadCount(team, reading.threadCount);
 	if (status == B_OK)
 		status = source.ListThreads(team, reading.threads);
+	if (status == B_OK)
+		status = source.ListImages(team, reading.images);
 	reading.threadInfos.resize(reading.threads.size());
 	for (size_t i = 0; status == B_OK && i < reading.threads.size(); i++)
 		status = source.GetThreadInfo(team, reading.threads[i], reading.threadInfos[i]);
@@ -96,6 +101,15 @@ void expect_same_team(const TeamReading& bpf, const TeamReading& files)
 	EXPECT_EQ(bpf.memory.resident_size, files.memory.resident_size);
 	EXPECT_NEAR(bpf.usage.user_time, files.usage.user_time, kTickSlack);
 	EXPECT_NEAR(bpf.usage.kernel_time, files.usage.kernel_time, kTickSlack);
+	ASSERT_EQ(bpf.images.size(), files.images.size());
+	for (size_t i = 0; i < files.images.size(); i++) {
+		SCOPED_TRACE(std::string("image ") + files.images[i].name);
+		EXPECT_EQ(bpf.images[i].id, files.images[i].id);
+		EXPECT_EQ(bpf.images[i].type, files.images[i].type);
+		EXPECT_EQ(bpf.images[i].device, files.images[i].device);
+		EXPECT_EQ(bpf.images[i].node, files.images[i].node);
+		EXPECT_STREQ(bpf.images[i].name, files.images[i].name);
+	}
 	ASSERT_EQ(bpf.threads, files.threads);
 	for (size_t i = 0; i < files.threads.size(); i++) {
 		SCOPED_TRACE("thread " + std::to_string(files.threads[i]));
@@ -299,6 +313,57 @@ TEST_F(BpfSourceTest, ImagesFollowTheMappingCount)
 	EXPECT_EQ(after.area_count, before.area_count + 1);
 	EXPECT_EQ(after.image_count, before.image_count + 1);
 	ExpectSameTick({&team});
+}
+
+// A team that runs exec keeps its id and start time but has new arguments
+// and images: the walk's memory of them is not the new program's.
+TEST_F(BpfSourceTest, ExecGivesNewArgumentsAndImages)
+{
+	int go[2];
+	ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		char byte;
+		if (read(go[0], &byte, 1) == 1)
+			execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
+		_exit(1);
+	}
+	close(go[0]);
+	auto leaf_of_app = [this](team_id team) {
+		std::vector<image_info> images;
+		EXPECT_EQ(fBpf->ListImages(team, images), B_OK);
+		for (const image_info& image : images)
+			if (image.type == B_APP_IMAGE)
+				return std::filesystem::path(image.name).filename().string();
+		return std::string();
+	};
+	begin_sampling_tick();
+	team_info before;
+	ASSERT_EQ(fBpf->GetTeamInfo(child, before), B_OK);
+	EXPECT_NE(leaf_of_app(child), "sleep");
+
+	char start = 'x';
+	ASSERT_EQ(write(go[1], &start, 1), 1);
+	close(go[1]);
+	std::string exe;
+	for (int attempt = 0; attempt < 500 && exe.find("sleep") == std::string::npos; attempt++) {
+		std::error_code ignored;
+		exe = std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", ignored);
+		usleep(10000);
+	}
+	ASSERT_NE(exe.find("sleep"), std::string::npos);
+	begin_sampling_tick();
+	team_info after, files;
+	ASSERT_EQ(fBpf->GetTeamInfo(child, after), B_OK);
+	ASSERT_EQ(fFiles->GetTeamInfo(child, files), B_OK);
+	EXPECT_EQ(after.start_time, before.start_time);
+	EXPECT_STREQ(after.args, "sleep 30");
+	EXPECT_STREQ(after.args, files.args);
+	EXPECT_EQ(after.image_count, files.image_count);
+	EXPECT_EQ(leaf_of_app(child), "sleep");
+	kill(child, SIGKILL);
+	waitpid(child, nullptr, 0);
 }
 
 // Outside ticks, and for ids that are no team or thread, the answers are

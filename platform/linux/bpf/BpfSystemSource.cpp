@@ -132,7 +132,6 @@ bool CBpfSystemSource::_Walked()
 		return false;
 	}
 	fTick = tick;
-	fImagesCounted = false;
 	fTeams.clear();
 	fThreads.clear();
 	fTeamIds.clear();
@@ -198,65 +197,43 @@ bool CBpfSystemSource::_Answers(team_id team)
 CBpfSystemSource::Known* CBpfSystemSource::_Know(team_id team, const vantora_task_record& leader)
 {
 	Known& known = fKnown[team];
-	// A reused id is a new team.
-	if (!known.named || known.startBoottime != leader.start_boottime) {
+	// A reused id is a new team; one that ran exec has new arguments and
+	// images.
+	if (!known.named || known.startBoottime != leader.start_boottime
+		|| known.execId != leader.exec_id) {
 		known = Known();
 		known.startBoottime = leader.start_boottime;
+		known.execId = leader.exec_id;
 		known.named = true;
 		read_args(fProcDirectory, team, known.args);
 	}
 	return &known;
 }
 
-// One walk of everyone's mappings costs less than a link per team once
-// more than a few teams need theirs.
-void CBpfSystemSource::_CountImages()
+status_t CBpfSystemSource::_Images(
+	team_id team, const vantora_task_record& leader, const Known*& known)
 {
-	fImagesCounted = true;
-	std::vector<team_id> stale;
-	for (team_id team : fTeamIds) {
-		const vantora_task_record& leader = fTasks[fTeams[team].leader];
-		Known* known = _Know(team, leader);
-		if (leader.map_count < 0) {
-			known->mapCount = leader.map_count;
-			known->images = 0;
-			known->counted = true;
-		} else if (!known->counted || known->mapCount != leader.map_count) {
-			stale.push_back(team);
-		}
+	Known* teamKnown = _Know(team, leader);
+	known = teamKnown;
+	if (teamKnown->listed && teamKnown->mapCount == leader.map_count)
+		return B_OK;
+	teamKnown->images.clear();
+	teamKnown->listed = false;
+	fImageRecords.clear();
+	// Without an address space there is nothing to list.
+	if (leader.map_count >= 0) {
+		status_t status = fFiles->ListImages(team, fImageRecords);
+		if (status != B_OK)
+			return status;
 	}
-	if (stale.empty())
-		return;
-	bool everyone = stale.size() * 4 > fTeamIds.size();
-	std::vector<team_id> walks = everyone ? std::vector<team_id>{-1} : stale;
-	for (team_id walk : walks) {
-		std::string problem;
-		status_t status = fWalk->WalkImages(walk, fImages, problem);
-		if (status == B_BAD_TEAM_ID)
-			continue;
-		if (status != B_OK) {
-			_Fail(problem);
-			return;
-		}
-		// Each file once, however many executable mappings it has.
-		std::sort(fImages.begin(), fImages.end(),
-			[](const vantora_image_record& a, const vantora_image_record& b) {
-				return std::tie(a.team, a.device, a.inode) < std::tie(b.team, b.device, b.inode);
-			});
-		auto last = std::unique(fImages.begin(), fImages.end(),
-			[](const vantora_image_record& a, const vantora_image_record& b) {
-				return a.team == b.team && a.device == b.device && a.inode == b.inode;
-			});
-		std::unordered_map<team_id, int32> counts;
-		for (auto image = fImages.begin(); image != last; ++image)
-			counts[image->team]++;
-		for (team_id team : (everyone ? stale : std::vector<team_id>{walk})) {
-			Known& known = fKnown[team];
-			known.mapCount = fTasks[fTeams[team].leader].map_count;
-			known.images = counts[team];
-			known.counted = true;
-		}
+	teamKnown->images.reserve(fImageRecords.size());
+	for (const image_info& image : fImageRecords) {
+		teamKnown->images.push_back({image.type, image.device, image.node,
+			std::string(image.name, strnlen(image.name, sizeof(image.name)))});
 	}
+	teamKnown->mapCount = leader.map_count;
+	teamKnown->listed = true;
+	return B_OK;
 }
 
 status_t CBpfSystemSource::GetSystemInfo(system_info& info)
@@ -280,19 +257,19 @@ status_t CBpfSystemSource::GetTeamInfo(team_id team, team_info& info)
 {
 	{
 		std::lock_guard<std::mutex> hold(fLock);
-		if (_Answers(team) && !fImagesCounted)
-			_CountImages();
 		if (_Answers(team)) {
 			auto found = fTeams.find(team);
 			if (found == fTeams.end())
 				return B_BAD_TEAM_ID;
 			const vantora_task_record& leader = fTasks[found->second.leader];
-			Known* known = _Know(team, leader);
+			const Known* known = nullptr;
+			status_t listed = _Images(team, leader, known);
 			memset(&info, 0, sizeof(info));
 			info.team = team;
 			info.thread_count = leader.group_threads;
 			info.area_count = std::max(leader.map_count, 0);
-			info.image_count = known->counted ? known->images : 0;
+			// As the files count what they may not read.
+			info.image_count = listed == B_OK ? static_cast<int32>(known->images.size()) : -1;
 			info.uid = leader.owner_uid;
 			info.gid = leader.owner_gid;
 			info.start_time = ticks_to_microseconds(nanoseconds_to_ticks(leader.start_boottime));
@@ -433,6 +410,30 @@ status_t CBpfSystemSource::ListAreas(team_id team, std::vector<area_info>& areas
 
 status_t CBpfSystemSource::ListImages(team_id team, std::vector<image_info>& images)
 {
+	{
+		std::lock_guard<std::mutex> hold(fLock);
+		if (_Answers(team)) {
+			auto found = fTeams.find(team);
+			if (found == fTeams.end())
+				return B_BAD_TEAM_ID;
+			const Known* known = nullptr;
+			status_t status = _Images(team, fTasks[found->second.leader], known);
+			if (status != B_OK)
+				return status;
+			images.resize(known->images.size());
+			for (size_t i = 0; i < images.size(); i++) {
+				const KnownImage& kept = known->images[i];
+				image_info& image = images[i];
+				memset(&image, 0, sizeof(image));
+				image.id = static_cast<image_id>(i + 1);
+				image.type = kept.type;
+				image.device = kept.device;
+				image.node = kept.node;
+				copy_utf8(image.name, kept.name);
+			}
+			return B_OK;
+		}
+	}
 	return fFiles->ListImages(team, images);
 }
 

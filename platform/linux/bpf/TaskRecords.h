@@ -1,6 +1,6 @@
-/* What the task iterators hand up, one fixed record per task or per
- * mapping; shared by the BPF programs and the source that reads them, so
- * plain C with the kernel's fixed-width types. */
+/* What the task iterator hands up, one fixed record per task; shared by
+ * the BPF program and the source that reads it, so plain C with the
+ * kernel's fixed-width types. */
 #ifndef VANTORA_LINUX_BPF_TASK_RECORDS_H
 #define VANTORA_LINUX_BPF_TASK_RECORDS_H
 
@@ -34,14 +34,8 @@ struct vantora_task_record {
 	__u64 group_shown_user;
 	__u64 group_shown_system;
 	__u64 start_boottime; /* ns since boot */
+	__u64 exec_id; /* grows with each exec */
 	char name[VANTORA_TASK_NAME_LENGTH];
-};
-
-/* An executable file mapping, or the vdso (device and inode 0). */
-struct vantora_image_record {
-	__s32 team;
-	__u32 device; /* the kernel's dev_t: major << 20 | minor */
-	__u64 inode;
 };
 
 #endif

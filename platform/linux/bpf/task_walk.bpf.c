@@ -1,5 +1,4 @@
-// The task list and the executable mappings in one pass each. Every field
-// is read through CO-RE, so the object loads on any kernel with BTF.
+// The task list in one pass. Every field is read through CO-RE, so the object loads on any kernel with BTF.
 #include "vmlinux.h"
 
 #include "TaskRecords.h"
@@ -9,7 +8,6 @@
 
 char LICENSE[] SEC("license") = "GPL";
 
-#define VM_EXEC 0x4
 #define PF_KTHREAD 0x00200000
 #define MMF_DUMPABLE_MASK 0x3
 #define SUID_DUMP_USER 1
@@ -54,6 +52,7 @@ int team_tasks(struct bpf_iter__task* ctx)
 	r.user = BPF_CORE_READ(task, utime);
 	r.system = BPF_CORE_READ(task, stime);
 	r.start_boottime = BPF_CORE_READ(task, start_boottime);
+	r.exec_id = BPF_CORE_READ(task, self_exec_id);
 	struct signal_struct* signal = BPF_CORE_READ(task, signal);
 	r.group_threads = BPF_CORE_READ(signal, nr_threads);
 	r.ended_runtime = BPF_CORE_READ(signal, sum_sched_runtime);
@@ -69,31 +68,6 @@ int team_tasks(struct bpf_iter__task* ctx)
 	r.map_count = mm ? BPF_CORE_READ(mm, map_count) : -1;
 	owner_of(task, mm, &r);
 	BPF_CORE_READ_STR_INTO(&r.name, task, comm);
-	bpf_seq_write(ctx->meta->seq, &r, sizeof(r));
-	return 0;
-}
-
-SEC("iter/task_vma")
-int team_images(struct bpf_iter__task_vma* ctx)
-{
-	struct vm_area_struct* vma = ctx->vma;
-	struct task_struct* task = ctx->task;
-	if (!vma || !task)
-		return 0;
-	struct vantora_image_record r = {};
-	r.team = BPF_CORE_READ(task, tgid);
-	struct file* file = BPF_CORE_READ(vma, vm_file);
-	if (file) {
-		if (!(BPF_CORE_READ(vma, vm_flags) & VM_EXEC))
-			return 0;
-		struct inode* inode = BPF_CORE_READ(file, f_inode);
-		r.inode = BPF_CORE_READ(inode, i_ino);
-		r.device = BPF_CORE_READ(inode, i_sb, s_dev);
-	} else {
-		void* vdso = BPF_CORE_READ(vma, vm_mm, context.vdso);
-		if (!vdso || BPF_CORE_READ(vma, vm_start) != (unsigned long)vdso)
-			return 0;
-	}
 	bpf_seq_write(ctx->meta->seq, &r, sizeof(r));
 	return 0;
 }
