@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -364,6 +365,75 @@ TEST_F(BpfSourceTest, ExecGivesNewArgumentsAndImages)
 	EXPECT_EQ(leaf_of_app(child), "sleep");
 	kill(child, SIGKILL);
 	waitpid(child, nullptr, 0);
+}
+
+// A program on an overlay maps the layer's file but shows the overlay's
+// path, as /proc/PID/exe does: two of them, each on its own overlay of one
+// lower folder, are named as the files name them.
+TEST_F(BpfSourceTest, ProgramsOnOverlaysAreNamedAsTheFilesNameThem)
+{
+	CTemporaryFolder folder;
+	const std::string base = folder.Path();
+	std::error_code error;
+	for (const char* name : {"lower", "upper-a", "work-a", "a", "upper-b", "work-b", "b"})
+		std::filesystem::create_directory(base + "/" + name, error);
+	std::filesystem::copy_file("/usr/bin/sleep", base + "/lower/sleep", error);
+	ASSERT_FALSE(error) << error.message();
+	std::vector<std::string> mounted;
+	for (const char* side : {"a", "b"}) {
+		std::string options = "lowerdir=" + base + "/lower,upperdir=" + base + "/upper-" + side
+			+ ",workdir=" + base + "/work-" + side;
+		if (mount("overlay", (base + "/" + side).c_str(), "overlay", 0, options.c_str()) != 0)
+			break;
+		mounted.push_back(base + "/" + side);
+	}
+	std::vector<pid_t> children;
+	for (const std::string& path : mounted) {
+		pid_t child = fork();
+		if (child == 0) {
+			std::string program = path + "/sleep";
+			execl(program.c_str(), "sleep", "30", static_cast<char*>(nullptr));
+			_exit(1);
+		}
+		children.push_back(child);
+	}
+	auto cleanUp = [&] {
+		for (pid_t child : children) {
+			kill(child, SIGKILL);
+			waitpid(child, nullptr, 0);
+		}
+		for (const std::string& path : mounted)
+			umount2(path.c_str(), MNT_DETACH);
+	};
+	if (mounted.size() < 2) {
+		cleanUp();
+		GTEST_SKIP() << "no overlay filesystem to mount here";
+	}
+	for (size_t i = 0; i < children.size(); i++) {
+		std::string exe;
+		for (int attempt = 0; attempt < 500 && exe != mounted[i] + "/sleep"; attempt++) {
+			exe = std::filesystem::read_symlink(
+				"/proc/" + std::to_string(children[i]) + "/exe", error);
+			usleep(10000);
+		}
+		EXPECT_EQ(exe, mounted[i] + "/sleep");
+	}
+	begin_sampling_tick();
+	for (size_t i = 0; i < children.size(); i++) {
+		SCOPED_TRACE(mounted[i]);
+		std::vector<image_info> bpf, files;
+		ASSERT_EQ(fBpf->ListImages(children[i], bpf), B_OK);
+		ASSERT_EQ(fFiles->ListImages(children[i], files), B_OK);
+		ASSERT_EQ(bpf.size(), files.size());
+		for (size_t k = 0; k < files.size(); k++) {
+			EXPECT_EQ(bpf[k].type, files[k].type);
+			EXPECT_STREQ(bpf[k].name, files[k].name);
+		}
+		ASSERT_FALSE(bpf.empty());
+		EXPECT_EQ(bpf[0].type, B_APP_IMAGE);
+		EXPECT_EQ(std::string(bpf[0].name), mounted[i] + "/sleep");
+	}
+	cleanUp();
 }
 
 // Outside ticks, and for ids that are no team or thread, the answers are

@@ -1,4 +1,4 @@
-// The program's name and kind, but it reads a task the iterator may not
+// The programs' names and kinds, but one reads a task the iterator may not
 // have given: the verifier must refuse the object.
 #include "vmlinux.h"
 
@@ -13,4 +13,10 @@ int team_tasks(struct bpf_iter__task* ctx)
 	int thread = task->pid;
 	bpf_seq_write(ctx->meta->seq, &thread, sizeof(thread));
 	return 0;
+}
+
+SEC("iter/task_vma")
+int team_images(struct bpf_iter__task_vma* ctx)
+{
+	return ctx->vma ? 0 : 1;
 }

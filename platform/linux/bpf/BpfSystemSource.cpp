@@ -1,7 +1,10 @@
 #include "BpfSystemSource.h"
 
+#include "MappedPaths.h"
+
 #include "../CommandLine.h"
 #include "../KernelUnits.h"
+#include "../MappedImages.h"
 #include "../ProcFiles.h"
 #include "../ProcStatm.h"
 #include "../TaskStat.h"
@@ -132,6 +135,7 @@ bool CBpfSystemSource::_Walked()
 		return false;
 	}
 	fTick = tick;
+	fImagesWalked = false;
 	fTeams.clear();
 	fThreads.clear();
 	fTeamIds.clear();
@@ -213,10 +217,13 @@ CBpfSystemSource::Known* CBpfSystemSource::_Know(team_id team, const vantora_tas
 status_t CBpfSystemSource::_Images(
 	team_id team, const vantora_task_record& leader, const Known*& known)
 {
+	if (!fImagesWalked)
+		_WalkImages();
 	Known* teamKnown = _Know(team, leader);
 	known = teamKnown;
 	if (teamKnown->listed && teamKnown->mapCount == leader.map_count)
 		return B_OK;
+	// What the walk could not tell, the files list.
 	teamKnown->images.clear();
 	teamKnown->listed = false;
 	fImageRecords.clear();
@@ -234,6 +241,88 @@ status_t CBpfSystemSource::_Images(
 	teamKnown->mapCount = leader.map_count;
 	teamKnown->listed = true;
 	return B_OK;
+}
+
+// One walk of everyone's mappings costs less than a link per team once
+// more than a few teams need theirs.
+void CBpfSystemSource::_WalkImages()
+{
+	fImagesWalked = true;
+	std::vector<team_id> stale;
+	for (team_id team : fTeamIds) {
+		const vantora_task_record& leader = fTasks[fTeams[team].leader];
+		const Known* known = _Know(team, leader);
+		if (leader.map_count >= 0 && (!known->listed || known->mapCount != leader.map_count))
+			stale.push_back(team);
+	}
+	if (stale.empty())
+		return;
+	bool everyone = stale.size() * 4 > fTeamIds.size();
+	std::vector<team_id> walks = everyone ? std::vector<team_id>{-1} : stale;
+	CMappedPaths paths(fProcDirectory);
+	for (team_id walk : walks) {
+		std::string problem;
+		status_t status = fWalk->WalkImages(walk, fImageWalk, problem);
+		if (status == B_BAD_TEAM_ID)
+			continue;
+		if (status != B_OK) {
+			_Fail(problem);
+			return;
+		}
+		// Each team's records together, in the order of its mappings.
+		std::stable_sort(fImageWalk.begin(), fImageWalk.end(),
+			[](const vantora_image_record& a, const vantora_image_record& b) {
+				return a.team < b.team;
+			});
+		const vantora_image_record* first = fImageWalk.data();
+		const vantora_image_record* last = first + fImageWalk.size();
+		for (team_id team : (everyone ? stale : std::vector<team_id>{walk})) {
+			const vantora_image_record* begin = std::lower_bound(first, last, team,
+				[](const vantora_image_record& record, team_id id) { return record.team < id; });
+			const vantora_image_record* end = std::find_if(
+				begin, last, [team](const auto& record) { return record.team != team; });
+			// A team without records has ended since, or maps nothing the
+			// walk could tell: the files answer for it.
+			if (begin != end)
+				_Remember(fKnown[team], fTasks[fTeams[team].leader].map_count, begin, end, paths);
+		}
+	}
+}
+
+bool CBpfSystemSource::_Remember(Known& known, int32 mapCount, const vantora_image_record* begin,
+	const vantora_image_record* end, CMappedPaths& paths)
+{
+	std::vector<MapEntry> entries(static_cast<size_t>(end - begin));
+	bool app = false;
+	for (size_t i = 0; i < entries.size(); i++) {
+		const vantora_image_record& record = begin[i];
+		MapEntry& entry = entries[i];
+		if ((record.flags & VANTORA_IMAGE_VDSO) != 0) {
+			entry.path = "[vdso]";
+		} else {
+			if ((record.flags & VANTORA_IMAGE_UNSURE) != 0 || !paths.Find(record, entry.path))
+				return false;
+			entry.protection = B_READ_AREA | B_EXECUTE_AREA;
+		}
+		entry.start = record.start;
+		entry.major = kernel_major(record.device);
+		entry.minor = kernel_minor(record.device);
+		entry.inode = record.inode;
+		app = app || (record.flags & VANTORA_IMAGE_APP) != 0;
+	}
+	// A process always maps its executable: one whose mapping was not told
+	// apart is the files' to judge.
+	if (!app)
+		return false;
+	known.images.clear();
+	for (const MapEntry* entry : mapped_images(entries)) {
+		const vantora_image_record& record = begin[entry - entries.data()];
+		image_info image = image_record(0, *entry, (record.flags & VANTORA_IMAGE_APP) != 0);
+		known.images.push_back({image.type, image.device, image.node, std::string(entry->path)});
+	}
+	known.mapCount = mapCount;
+	known.listed = true;
+	return true;
 }
 
 status_t CBpfSystemSource::GetSystemInfo(system_info& info)

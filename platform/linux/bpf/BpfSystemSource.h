@@ -1,8 +1,8 @@
-// The running system read through the kernel's task iterator: within a
+// The running system read through the kernel's task iterators: within a
 // sampling tick, one walk of every task answers the team and thread
-// queries; a team's images are listed by the files only when it is new,
-// has run exec or its mapping count changed (its naming and its record
-// share the list); a team's memory is its statm, read alone. Outside
+// queries; a team's images are walked only when it is new, has run exec or
+// its mapping count changed, and the list serves both its record's count
+// and its image walk; a team's memory is its statm, read alone. Outside
 // ticks, and for everything else (system totals, areas, volumes), the file
 // source answers, as it does for the teams /proc lists that the kernel
 // keeps from the iterator. Any failure of a walk hands
@@ -24,6 +24,8 @@
 #include <vector>
 
 namespace vantora {
+
+class CMappedPaths;
 
 class CBpfSystemSource : public ISystemSource {
 public:
@@ -88,6 +90,12 @@ private:
 	// The team's images (in `known`), listed again when its mappings may
 	// have changed; the files' failure where they could not list them.
 	status_t _Images(team_id team, const vantora_task_record& leader, const Known*& known);
+	// Walks the mappings of every team whose images may have changed.
+	void _WalkImages();
+	// The team's images from its walk's records; false (nothing kept) where
+	// a path could not be told, which leaves the team to the files.
+	static bool _Remember(Known& known, int32 mapCount, const vantora_image_record* begin,
+		const vantora_image_record* end, CMappedPaths& paths);
 
 	std::shared_ptr<ISystemSource> fFiles;
 	std::unique_ptr<CBpfTaskWalk> fWalk;
@@ -106,7 +114,9 @@ private:
 	std::unordered_map<team_id, Team> fTeams;
 	std::unordered_map<thread_id, size_t> fThreads; // into fTasks
 	std::unordered_map<team_id, Known> fKnown;
+	bool fImagesWalked = false;
 	std::vector<image_info> fImageRecords; // scratch
+	std::vector<vantora_image_record> fImageWalk; // scratch
 };
 
 } // namespace vantora

@@ -96,7 +96,7 @@ status_t CBpfTaskWalk::Load(const BpfObjectImage& image, std::string& problem)
 		return B_NOT_SUPPORTED;
 	}
 	libbpf_set_print(quiet);
-	// libbpf reads the running kernel's BTF for the iterator's attach
+	// libbpf reads the running kernel's BTF for the iterators' attach
 	// points anyway; naming that file again would have it parsed twice.
 	LIBBPF_OPTS(bpf_object_open_opts, options, .object_name = "task_walk",
 		.btf_custom_path = image.btfPath == kKernelBtf ? nullptr : image.btfPath.c_str());
@@ -113,8 +113,9 @@ status_t CBpfTaskWalk::Load(const BpfObjectImage& image, std::string& problem)
 		return result == -EPERM || result == -EACCES ? B_PERMISSION_DENIED : B_ERROR;
 	}
 	bpf_program* tasks = bpf_object__find_program_by_name(fObject, "team_tasks");
-	if (tasks == nullptr) {
-		problem = "BPF object: its program is missing";
+	fImages = bpf_object__find_program_by_name(fObject, "team_images");
+	if (tasks == nullptr || fImages == nullptr) {
+		problem = "BPF object: a program is missing";
 		return B_ERROR;
 	}
 	fTasks = bpf_program__attach_iter(tasks, nullptr);
@@ -130,6 +131,33 @@ status_t CBpfTaskWalk::Load(const BpfObjectImage& image, std::string& problem)
 status_t CBpfTaskWalk::WalkTasks(std::vector<vantora_task_record>& tasks, std::string& problem)
 {
 	return read_records(fTasks, tasks, problem);
+}
+
+// A team's walk is a link of its own, filtered in the kernel, so a tick
+// that needs few teams' mappings does not walk everyone's.
+status_t CBpfTaskWalk::WalkImages(
+	team_id team, std::vector<vantora_image_record>& images, std::string& problem)
+{
+	if (fImages == nullptr) {
+		problem = "BPF iterator: not loaded";
+		return B_NO_INIT;
+	}
+	union bpf_iter_link_info info;
+	memset(&info, 0, sizeof(info));
+	if (team > 0)
+		info.task.pid = static_cast<__u32>(team);
+	LIBBPF_OPTS(bpf_iter_attach_opts, options, .link_info = &info, .link_info_len = sizeof(info));
+	bpf_link* link = bpf_program__attach_iter(fImages, &options);
+	long result = libbpf_get_error(link);
+	if (result != 0) {
+		int error = static_cast<int>(-result);
+		problem = failure("BPF attach", error);
+		// A team that ended since the task walk.
+		return error == ESRCH || error == ENOENT ? B_BAD_TEAM_ID : B_ERROR;
+	}
+	status_t status = read_records(link, images, problem);
+	bpf_link__destroy(link);
+	return status;
 }
 
 } // namespace vantora

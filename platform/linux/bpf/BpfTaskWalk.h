@@ -1,6 +1,6 @@
-// The task iterator, loaded from a BPF object and attached once; each walk
-// makes a fresh iterator from the link and reads it to its end. Nothing is
-// pinned: only this process can read what the program writes.
+// The task iterators, loaded from a BPF object and attached once; each walk
+// makes a fresh iterator from a link and reads it to its end. Nothing is
+// pinned: only this process can read what the programs write.
 #ifndef VANTORA_LINUX_BPF_TASK_WALK_H
 #define VANTORA_LINUX_BPF_TASK_WALK_H
 
@@ -14,11 +14,12 @@
 
 struct bpf_link;
 struct bpf_object;
+struct bpf_program;
 
 namespace vantora {
 
 struct BpfObjectImage {
-	std::span<const uint8> object; // an ELF BPF object with team_tasks
+	std::span<const uint8> object; // an ELF BPF object with team_tasks and team_images
 	std::string btfPath; // the kernel's BTF, for CO-RE
 };
 
@@ -37,9 +38,13 @@ public:
 
 	// Virtual so that tests can stand for a kernel that keeps tasks back.
 	virtual status_t WalkTasks(std::vector<vantora_task_record>& tasks, std::string& problem);
+	// One team's executable mappings, or every team's when `team` is -1.
+	status_t WalkImages(
+		team_id team, std::vector<vantora_image_record>& images, std::string& problem);
 
 private:
 	bpf_object* fObject = nullptr;
+	bpf_program* fImages = nullptr;
 	bpf_link* fTasks = nullptr;
 };
 

@@ -1,6 +1,6 @@
-/* What the task iterator hands up, one fixed record per task; shared by
- * the BPF program and the source that reads it, so plain C with the
- * kernel's fixed-width types. */
+/* What the task iterators hand up, one fixed record per task or per
+ * mapping; shared by the BPF programs and the source that reads them, so
+ * plain C with the kernel's fixed-width types. */
 #ifndef VANTORA_LINUX_BPF_TASK_RECORDS_H
 #define VANTORA_LINUX_BPF_TASK_RECORDS_H
 
@@ -36,6 +36,25 @@ struct vantora_task_record {
 	__u64 start_boottime; /* ns since boot */
 	__u64 exec_id; /* grows with each exec */
 	char name[VANTORA_TASK_NAME_LENGTH];
+};
+
+#define VANTORA_IMAGE_VDSO 0x1
+#define VANTORA_IMAGE_APP 0x2 /* the file /proc/PID/exe names */
+#define VANTORA_IMAGE_UNSURE 0x4 /* its path may not be its mount and dentry's */
+
+/* An executable file mapping, or the vdso (device and inode 0), in the
+ * order of the team's mappings. A mapped file's path is the kernel's pair
+ * of mount and dentry, and one pair prints one path wherever it is mapped:
+ * their addresses only tell which mappings share a path. */
+struct vantora_image_record {
+	__s32 team;
+	__u32 device; /* the kernel's dev_t: major << 20 | minor */
+	__u64 inode;
+	__u64 start; /* the mapping's first address */
+	__u64 mount;
+	__u64 dentry;
+	__u32 flags; /* VANTORA_IMAGE_* */
+	__u32 reserved;
 };
 
 #endif

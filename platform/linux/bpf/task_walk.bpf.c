@@ -1,4 +1,5 @@
-// The task list in one pass. Every field is read through CO-RE, so the object loads on any kernel with BTF.
+// The task list and the executable mappings in one pass each. Every field
+// is read through CO-RE, so the object loads on any kernel with BTF.
 #include "vmlinux.h"
 
 #include "TaskRecords.h"
@@ -8,6 +9,7 @@
 
 char LICENSE[] SEC("license") = "GPL";
 
+#define VM_EXEC 0x4
 #define PF_KTHREAD 0x00200000
 #define MMF_DUMPABLE_MASK 0x3
 #define SUID_DUMP_USER 1
@@ -68,6 +70,51 @@ int team_tasks(struct bpf_iter__task* ctx)
 	r.map_count = mm ? BPF_CORE_READ(mm, map_count) : -1;
 	owner_of(task, mm, &r);
 	BPF_CORE_READ_STR_INTO(&r.name, task, comm);
+	bpf_seq_write(ctx->meta->seq, &r, sizeof(r));
+	return 0;
+}
+
+// A file reached through a mount of no namespace (an overlay's layer, a
+// mount lazily detached) may be shown by another path than its own: an
+// overlay's file maps the layer's file but shows its own path.
+static bool in_a_namespace(struct vfsmount* mnt)
+{
+	struct mount* mount = (struct mount*)((char*)mnt - bpf_core_field_offset(struct mount, mnt));
+	unsigned long ns = (unsigned long)BPF_CORE_READ(mount, mnt_ns);
+	return ns != 0 && ns < (unsigned long)-4095;
+}
+
+SEC("iter/task_vma")
+int team_images(struct bpf_iter__task_vma* ctx)
+{
+	struct vm_area_struct* vma = ctx->vma;
+	struct task_struct* task = ctx->task;
+	// Direct loads: most mappings are data, dismissed by their flags alone.
+	if (!vma || !task || !(vma->vm_flags & VM_EXEC))
+		return 0;
+	struct vantora_image_record r = {};
+	r.team = task->tgid;
+	r.start = vma->vm_start;
+	struct file* file = vma->vm_file;
+	struct mm_struct* mm = vma->vm_mm;
+	if (file) {
+		struct inode* inode = file->f_inode;
+		r.inode = inode->i_ino;
+		r.device = inode->i_sb->s_dev;
+		struct vfsmount* mnt = file->f_path.mnt;
+		r.mount = (__u64)mnt;
+		r.dentry = (__u64)file->f_path.dentry;
+		if (!in_a_namespace(mnt))
+			r.flags |= VANTORA_IMAGE_UNSURE;
+		struct file* exe = mm->exe_file;
+		if (exe && (__u64)exe->f_path.mnt == r.mount && (__u64)exe->f_path.dentry == r.dentry)
+			r.flags |= VANTORA_IMAGE_APP;
+	} else {
+		unsigned long vdso = (unsigned long)mm->context.vdso;
+		if (!vdso || r.start != vdso)
+			return 0;
+		r.flags |= VANTORA_IMAGE_VDSO;
+	}
 	bpf_seq_write(ctx->meta->seq, &r, sizeof(r));
 	return 0;
 }
