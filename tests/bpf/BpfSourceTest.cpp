@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -363,6 +364,58 @@ TEST_F(BpfSourceTest, ExecGivesNewArgumentsAndImages)
 	EXPECT_STREQ(after.args, files.args);
 	EXPECT_EQ(after.image_count, files.image_count);
 	EXPECT_EQ(leaf_of_app(child), "sleep");
+	kill(child, SIGKILL);
+	waitpid(child, nullptr, 0);
+}
+
+// The command line is read from the process's memory as /proc/PID/cmdline
+// reads it, a title written over the arguments too: up to its first NUL.
+TEST_F(BpfSourceTest, ATitleWrittenOverTheArgumentsIsReadAsTheFileReadsIt)
+{
+	int ready[2];
+	ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		// Fields 48 and 49 of stat: where the arguments begin and end. Only
+		// calls safe after a fork of a process that may have threads.
+		char stat[4096];
+		int fd = open("/proc/self/stat", O_RDONLY);
+		ssize_t size = fd >= 0 ? read(fd, stat, sizeof(stat) - 1) : -1;
+		if (size <= 0)
+			_exit(1);
+		stat[size] = '\0';
+		char* at = strrchr(stat, ')');
+		unsigned long start = 0, end = 0;
+		for (int index = 2; at != nullptr && index < 49; index++) {
+			at = strchr(at + 1, ' ');
+			if (at != nullptr && index + 1 == 48)
+				start = strtoul(at + 1, nullptr, 10);
+			if (at != nullptr && index + 1 == 49)
+				end = strtoul(at + 1, nullptr, 10);
+		}
+		const char title[] = "worker: idle";
+		if (end <= start + sizeof(title))
+			_exit(1);
+		char* arguments = reinterpret_cast<char*>(start);
+		memset(arguments, 'x', end - start);
+		memcpy(arguments, title, sizeof(title));
+		char byte = 'r';
+		if (write(ready[1], &byte, 1) != 1)
+			_exit(1);
+		pause();
+		_exit(0);
+	}
+	close(ready[1]);
+	char byte;
+	ASSERT_EQ(read(ready[0], &byte, 1), 1);
+	close(ready[0]);
+	begin_sampling_tick();
+	team_info bpf, files;
+	ASSERT_EQ(fBpf->GetTeamInfo(child, bpf), B_OK);
+	ASSERT_EQ(fFiles->GetTeamInfo(child, files), B_OK);
+	EXPECT_STREQ(bpf.args, "worker: idle");
+	EXPECT_STREQ(bpf.args, files.args);
 	kill(child, SIGKILL);
 	waitpid(child, nullptr, 0);
 }

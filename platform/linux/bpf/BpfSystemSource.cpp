@@ -12,6 +12,7 @@
 #include "../ThreadFacts.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,15 +69,55 @@ SharedTime shared_time(
 	return {userTime, kernel};
 }
 
+// Bytes of the process's memory at `address`; how many were read, -1 where
+// it may not be read so.
+ssize_t read_memory(team_id team, uint64 address, char* bytes, size_t size)
+{
+	iovec local = {bytes, size};
+	iovec remote = {reinterpret_cast<void*>(address), size};
+	return process_vm_readv(team, &local, 1, &remote, 1, 0);
+}
+
+// The first `limit` bytes of the command line as /proc/PID/cmdline gives
+// them, read where the walk says the arguments lie: one call, where the
+// file costs an open, a read and a close. False where the memory may not be
+// read (no right to trace the process, or it ended).
+bool read_command_line(const vantora_task_record& leader, size_t limit, std::string& cmdline)
+{
+	cmdline.clear();
+	if (leader.env_end == 0 || leader.arg_start >= leader.arg_end)
+		return true;
+	char last;
+	if (read_memory(leader.team, leader.arg_end - 1, &last, 1) != 1)
+		return false;
+	// A title written over the arguments (its last byte no longer their
+	// end) is read up to its first NUL, within a page.
+	size_t size
+		= last != '\0' ? static_cast<size_t>(page_size()) : leader.arg_end - leader.arg_start;
+	cmdline.resize(std::min(size, limit));
+	ssize_t got = read_memory(leader.team, leader.arg_start, cmdline.data(), cmdline.size());
+	if (got < 0)
+		return false;
+	cmdline.resize(static_cast<size_t>(got));
+	if (last != '\0') {
+		size_t end = cmdline.find('\0');
+		if (end != std::string::npos)
+			cmdline.resize(end + 1);
+	}
+	return true;
+}
+
 // The arguments as the file source gives them: the command line, or for
 // those without one the name the kernel shows in stat, which for kernel
 // threads is longer than the task's own; stat is read only for those.
-void read_args(int proc, team_id team, char (&args)[B_PATH_NAME_LENGTH])
+void read_args(int proc, const vantora_task_record& leader, char (&args)[B_PATH_NAME_LENGTH])
 {
+	team_id team = leader.team;
 	char path[64];
 	std::string cmdline;
 	snprintf(path, sizeof(path), "%d/cmdline", team);
-	if (read_file(proc, path, cmdline, ReadMode::kOneShot, sizeof(args)) != B_OK)
+	if (!read_command_line(leader, sizeof(args), cmdline)
+		&& read_file(proc, path, cmdline, ReadMode::kOneShot, sizeof(args)) != B_OK)
 		cmdline.clear();
 	if (cmdline.find_first_not_of('\0') != std::string::npos) {
 		copy_utf8(args, team_args(cmdline, ""));
@@ -209,7 +250,7 @@ CBpfSystemSource::Known* CBpfSystemSource::_Know(team_id team, const vantora_tas
 		known.startBoottime = leader.start_boottime;
 		known.execId = leader.exec_id;
 		known.named = true;
-		read_args(fProcDirectory, team, known.args);
+		read_args(fProcDirectory, leader, known.args);
 	}
 	return &known;
 }

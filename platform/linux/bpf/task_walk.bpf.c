@@ -70,6 +70,12 @@ int team_tasks(struct bpf_iter__task* ctx)
 	}
 	struct mm_struct* mm = task->mm;
 	r.map_count = mm ? mm->map_count : -1;
+	if (mm) {
+		r.arg_start = mm->arg_start;
+		r.arg_end = mm->arg_end;
+		r.env_start = mm->env_start;
+		r.env_end = mm->env_end;
+	}
 	owner_of(task, mm, &r);
 	BPF_CORE_READ_STR_INTO(&r.name, task, comm);
 	bpf_seq_write(ctx->meta->seq, &r, sizeof(r));
