@@ -342,18 +342,50 @@ void CServeSampler::_GatherTeams(IPerformanceCounter* teamsFolder)
 	}
 }
 
-bool CServeSampler::_ListTeams()
+bool CServeSampler::_FindNewcomers(size_t came, std::vector<team_id>& fresh)
+{
+	if (fNewestTeam < 0)
+		return false;
+	team_info info;
+	int32 cookie = fNewestTeam == INT32_MAX ? -1 : fNewestTeam + 1;
+	while (fresh.size() < came && cookie > 0 && get_next_team_info(&cookie, &info) == B_OK) {
+		if (fTeams.count(info.team) == 0)
+			fresh.push_back(info.team);
+	}
+	cookie = 0;
+	while (fresh.size() < came && get_next_team_info(&cookie, &info) == B_OK
+		&& info.team <= fNewestTeam) {
+		if (fTeams.count(info.team) == 0)
+			fresh.push_back(info.team);
+	}
+	if (fresh.size() != came)
+		return false;
+	if (!fresh.empty())
+		fNewestTeam = fresh.back();
+	return true;
+}
+
+bool CServeSampler::_ListTeams(std::optional<size_t> came)
 {
 	if (!fTeamCPU)
 		return false;
-	std::set<team_id> listed;
 	std::vector<team_id> fresh;
-	int32 cookie = 0;
-	team_info info;
-	while (get_next_team_info(&cookie, &info) == B_OK) {
-		listed.insert(info.team);
-		if (fTeams.count(info.team) == 0)
-			fresh.push_back(info.team);
+	bool whole = !came || !_FindNewcomers(*came, fresh);
+	std::set<team_id> listed;
+	if (whole) {
+		fresh.clear();
+		bigtime_t newest = -1;
+		int32 cookie = 0;
+		team_info info;
+		while (get_next_team_info(&cookie, &info) == B_OK) {
+			listed.insert(info.team);
+			if (fTeams.count(info.team) == 0)
+				fresh.push_back(info.team);
+			if (info.start_time >= newest) {
+				newest = info.start_time;
+				fNewestTeam = info.team;
+			}
+		}
 	}
 	struct Made {
 		team_id id;
@@ -382,8 +414,23 @@ bool CServeSampler::_ListTeams()
 		_Hold(team.id, valid_utf8(team.rawName), std::move(team.cpu), std::move(memory),
 			std::move(threads));
 	}
-	_EndTeamsNotIn(listed);
+	if (whole)
+		_EndTeamsNotIn(listed);
 	return true;
+}
+
+void CServeSampler::_NameOnce(Team& team)
+{
+	if (!fTeamCPU || !team.cpu || !team.cpu->leaf.displayName.empty())
+		return;
+	team.cpu->leaf.displayName = team.cpu->provider->DisplayName().String();
+	std::optional<std::string> name = fTeamCPU->NodeName(team.cpu->leaf.displayName);
+	if (!name)
+		return;
+	if (team.memory && team.memory->leaf.displayName.empty())
+		team.memory->leaf.displayName = fTeamMemory->DisplayName(*name).value_or("");
+	if (team.threadCount && team.threadCount->leaf.displayName.empty())
+		team.threadCount->leaf.displayName = fTeamThreads->DisplayName(*name).value_or("");
 }
 
 void CServeSampler::_EndTeamsNotIn(const std::set<team_id>& listed)
@@ -576,7 +623,11 @@ ServedTick CServeSampler::Tick()
 		unheld = *tick.teamCount - static_cast<double>(fTeams.size());
 	bool gather = !fSelection.paths.empty() || !fGathered || unheld != fUnheldTeams;
 	CPointerList<IPerformanceCounter> roots;
-	if (gather && (!fSelection.paths.empty() || !_ListTeams())) {
+	// How many came is known when the last listing held every team counted.
+	std::optional<size_t> came;
+	if (unheld && *unheld > 0 && fUnheldTeams == 0.0)
+		came = static_cast<size_t>(*unheld);
+	if (gather && (!fSelection.paths.empty() || !_ListTeams(came))) {
 		fTree.Namespace()->EnumChildren("/", &roots);
 		for (int32 i = 0; i < roots.CountItems(); i++) {
 			auto* root = static_cast<IPerformanceCounter*>(roots.ItemAt(i));
@@ -667,6 +718,7 @@ ServedTick CServeSampler::Tick()
 		}
 		if (served.exported) {
 			tick.health.teamsExported++;
+			_NameOnce(*team);
 			if (team->cpu)
 				_Record(team->cpu->leaf, team->cpuReading, tick);
 			if (team->memory)
