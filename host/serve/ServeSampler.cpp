@@ -365,10 +365,10 @@ bool CServeSampler::_FindNewcomers(size_t came, std::vector<team_id>& fresh)
 	return true;
 }
 
-bool CServeSampler::_ListTeams(std::optional<size_t> came)
+CServeSampler::TeamListing CServeSampler::_ListTeams(std::optional<size_t> came)
 {
 	if (!fTeamCPU)
-		return false;
+		return TeamListing::kUnmade;
 	std::vector<team_id> fresh;
 	bool whole = !came || !_FindNewcomers(*came, fresh);
 	std::set<team_id> listed;
@@ -377,7 +377,8 @@ bool CServeSampler::_ListTeams(std::optional<size_t> came)
 		bigtime_t newest = -1;
 		int32 cookie = 0;
 		team_info info;
-		while (get_next_team_info(&cookie, &info) == B_OK) {
+		status_t end;
+		while ((end = get_next_team_info(&cookie, &info)) == B_OK) {
 			listed.insert(info.team);
 			if (fTeams.count(info.team) == 0)
 				fresh.push_back(info.team);
@@ -386,6 +387,10 @@ bool CServeSampler::_ListTeams(std::optional<size_t> came)
 				fNewestTeam = info.team;
 			}
 		}
+		// A walk ends with B_BAD_VALUE; any other end is a listing that could
+		// not be read, which tells nothing of the teams held.
+		if (end != B_BAD_VALUE)
+			return TeamListing::kFailed;
 	}
 	struct Made {
 		team_id id;
@@ -396,11 +401,11 @@ bool CServeSampler::_ListTeams(std::optional<size_t> came)
 	for (team_id id : fresh) {
 		std::optional<OwnedLeaf> cpu = made_leaf(fTeamCPU, id, "/Teams", "CPU Usage");
 		if (!cpu)
-			return false;
+			return TeamListing::kUnmade;
 		cpu->leaf.displayName = cpu->provider->DisplayName().String();
 		std::optional<std::string> name = fTeamCPU->NodeName(cpu->leaf.displayName);
 		if (!name)
-			return false;
+			return TeamListing::kUnmade;
 		made.push_back({id, *name, std::move(cpu)});
 	}
 	for (Made& team : made) {
@@ -416,7 +421,7 @@ bool CServeSampler::_ListTeams(std::optional<size_t> came)
 	}
 	if (whole)
 		_EndTeamsNotIn(listed);
-	return true;
+	return TeamListing::kDone;
 }
 
 void CServeSampler::_NameOnce(Team& team)
@@ -627,19 +632,27 @@ ServedTick CServeSampler::Tick()
 	std::optional<size_t> came;
 	if (unheld && *unheld > 0 && fUnheldTeams == 0.0)
 		came = static_cast<size_t>(*unheld);
-	if (gather && (!fSelection.paths.empty() || !_ListTeams(came))) {
+	TeamListing listing = TeamListing::kUnmade;
+	if (gather && fSelection.paths.empty())
+		listing = _ListTeams(came);
+	if (gather && listing == TeamListing::kUnmade) {
 		fTree.Namespace()->EnumChildren("/", &roots);
 		for (int32 i = 0; i < roots.CountItems(); i++) {
 			auto* root = static_cast<IPerformanceCounter*>(roots.ItemAt(i));
 			if (root != nullptr && strcmp(root->InternalName(), "Teams") == 0)
 				_GatherTeams(root);
 		}
-		// Those the gathering no longer finds have ended.
+		// Those the gathering no longer finds have ended. The server is a
+		// team itself: a gathering that finds none had its listing fail.
 		std::set<team_id> found;
 		for (auto& [id, node] : fTeamNodes)
 			found.insert(id);
-		_EndTeamsNotIn(found);
+		listing = found.empty() && !fTeams.empty() ? TeamListing::kFailed : TeamListing::kDone;
+		if (listing == TeamListing::kDone)
+			_EndTeamsNotIn(found);
 	}
+	// After a listing that failed, the next tick lists again.
+	gather = gather && listing != TeamListing::kFailed;
 	if (gather) {
 		fGathered = true;
 		fUnheldTeams.reset();

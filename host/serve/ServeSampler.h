@@ -61,12 +61,18 @@ private:
 	// providers and totals, new ones take their starting points, and those
 	// gone leave, their CPU time kept in their program's total.
 	void _GatherTeams(IPerformanceCounter* teamsFolder);
+	enum class TeamListing {
+		kDone,
+		kFailed, // the system's listing could not be read: nothing changed
+		kUnmade, // the templates cannot make the teams' providers
+	};
 	// Lists the teams with the kits' walk and makes the new ones' providers
-	// from the templates, without building a node for every team; false,
-	// having changed nothing, when the templates cannot make them.
+	// from the templates, without building a node for every team; having
+	// changed nothing when the listing fails or the templates cannot make
+	// the providers.
 	// `came`: how many teams the team count says came since the last
 	// listing, when it is known; then only those are looked for.
-	bool _ListTeams(std::optional<size_t> came);
+	TeamListing _ListTeams(std::optional<size_t> came);
 	// Ids are handed out in rising order from the newest team's, wrapping
 	// at the system's limit: the teams that came since lie after it, and a
 	// walk from there finds them without asking for every team's record.

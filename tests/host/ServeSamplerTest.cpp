@@ -99,6 +99,38 @@ protected:
 		return -1;
 	}
 
+	void ListingFails(bool selecting)
+	{
+		ServeSelection selection;
+		if (selecting)
+			selection.paths = {"/Teams/*/Threads/1000"};
+		auto sampler = Sampler(selection);
+		Run(10, 600000);
+		RunThread(10, 1000, 200000);
+		TickAt(*sampler, kSecond);
+
+		AddTeam(40, "newcomer", 64);
+		fSource->listTeamsStatus = B_NO_MEMORY;
+		Run(10, 100000);
+		RunThread(10, 1000, 100000);
+		ServedTick failed = TickAt(*sampler, 2 * kSecond);
+		ASSERT_NE(Team(failed, 10), nullptr);
+		EXPECT_NEAR(Team(failed, 10)->cpuSeconds, 0.7, 1e-6);
+		EXPECT_TRUE(Team(failed, 10)->exported);
+		if (selecting) {
+			EXPECT_THAT(vantora::host::metrics_text(failed, 0),
+				HasSubstr("vantora_thread_cpu_seconds_total{team=\"10\",thread=\"1000\","
+						  "name=\"main\"} 0.1"));
+		}
+
+		fSource->listTeamsStatus = B_OK;
+		Run(10, 100000);
+		ServedTick after = TickAt(*sampler, 3 * kSecond);
+		EXPECT_NE(Team(after, 40), nullptr);
+		ASSERT_NE(Team(after, 10), nullptr);
+		EXPECT_NEAR(Team(after, 10)->cpuSeconds, 0.8, 1e-6);
+	}
+
 	vantora::test::CScopedScriptedSource fSource;
 	vantora::host::CCounterTree fTree;
 	bigtime_t fNow = 0;
@@ -149,6 +181,17 @@ TEST_F(ServeSamplerTest, CPUTimeAccumulatesAndAnEndedTeamStaysInItsProgram)
 	EXPECT_NE(Team(sixth, 5), nullptr);
 	EXPECT_NE(Team(sixth, 42), nullptr);
 	EXPECT_NE(Team(sixth, 10), nullptr);
+}
+
+// The kits' walk, and the tree's that selected paths take.
+TEST_F(ServeSamplerTest, AListingThatFailsEndsNoTeamAndTheNextFindsTheNewcomers)
+{
+	ListingFails(false);
+}
+
+TEST_F(ServeSamplerTest, AListingThatFailsEndsNoSelectedTeamOrThread)
+{
+	ListingFails(true);
 }
 
 TEST_F(ServeSamplerTest, ExportsTheTopTeamsBothWaysAndTheSelectedOnes)
