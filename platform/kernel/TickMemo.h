@@ -22,18 +22,12 @@ public:
 	// open tick holds an answer for `key`.
 	bool Find(const void* scope, int32 key, Record& record, status_t& status)
 	{
-		uint64 tick = sampling_tick();
-		if (tick == 0)
-			return false;
-		std::lock_guard<std::mutex> hold(fLock);
-		_Follow(tick, scope);
-		auto found = fEntries.find(key);
-		if (found == fEntries.end())
-			return false;
-		status = found->second.status;
-		if (status == B_OK)
-			record = found->second.record;
-		return true;
+		return _Look(scope, key, [&](const Entry& entry) {
+			status = entry.status;
+			if (status == B_OK)
+				record = entry.record;
+			return true;
+		});
 	}
 
 	// True if the open tick holds a successful answer for `key` of which
@@ -41,14 +35,9 @@ public:
 	template <typename Test>
 	bool Matches(const void* scope, int32 key, Test test)
 	{
-		uint64 tick = sampling_tick();
-		if (tick == 0)
-			return false;
-		std::lock_guard<std::mutex> hold(fLock);
-		_Follow(tick, scope);
-		auto found = fEntries.find(key);
-		return found != fEntries.end() && found->second.status == B_OK
-			&& test(std::as_const(found->second.record));
+		return _Look(scope, key, [&](const Entry& entry) {
+			return entry.status == B_OK && test(std::as_const(entry.record));
+		});
 	}
 
 	void Remember(const void* scope, int32 key, const Record& record, status_t status)
@@ -79,6 +68,20 @@ private:
 		status_t status;
 		Record record;
 	};
+
+	// `look` at the open tick's entry for `key`, under the lock; false
+	// outside ticks or without one.
+	template <typename Look>
+	bool _Look(const void* scope, int32 key, Look look)
+	{
+		uint64 tick = sampling_tick();
+		if (tick == 0)
+			return false;
+		std::lock_guard<std::mutex> hold(fLock);
+		_Follow(tick, scope);
+		auto found = fEntries.find(key);
+		return found != fEntries.end() && look(std::as_const(found->second));
+	}
 
 	void _Follow(uint64 tick, const void* scope)
 	{

@@ -8,7 +8,6 @@
 #include "ProcMaps.h"
 #include "TaskStat.h"
 #include "TextFields.h"
-#include "VolumeDeviceIds.h"
 
 #include <cstring>
 
@@ -125,24 +124,9 @@ status_t CLinuxSystemSource::ListImages(team_id team, std::vector<image_info>& i
 	std::vector<const MapEntry*> mapped = mapped_images(entries);
 	images.clear();
 	images.reserve(mapped.size());
-	for (const MapEntry* entry : mapped) {
-		image_info image;
-		memset(&image, 0, sizeof(image));
-		image.id = static_cast<image_id>(images.size() + 1);
-		if (is_vdso(*entry))
-			image.type = B_SYSTEM_IMAGE;
-		else if (!executable.empty() && entry->path == executable)
-			image.type = B_APP_IMAGE;
-		else
-			image.type = B_LIBRARY_IMAGE;
-		// The volume's id where the device number fits one; -1 for the few
-		// that only the volume table can number.
-		uint64 device = encode_device_number({entry->major, entry->minor});
-		image.device = device <= uint64(INT32_MAX) ? static_cast<device_id>(device) : -1;
-		image.node = static_cast<int64>(entry->inode);
-		copy_utf8(image.name, entry->path);
-		images.push_back(image);
-	}
+	for (const MapEntry* entry : mapped)
+		images.push_back(image_record(static_cast<image_id>(images.size() + 1), *entry,
+			!executable.empty() && entry->path == executable));
 	return B_OK;
 }
 

@@ -1,7 +1,9 @@
 #include "MappedImages.h"
 
-#include <OS.h>
+#include "TextFields.h"
+#include "VolumeDeviceIds.h"
 
+#include <cstring>
 #include <set>
 #include <tuple>
 
@@ -23,6 +25,26 @@ std::vector<const MapEntry*> mapped_images(const std::vector<MapEntry>& entries)
 			images.push_back(&entry);
 	}
 	return images;
+}
+
+image_info image_record(image_id id, const MapEntry& entry, bool app)
+{
+	image_info image;
+	memset(&image, 0, sizeof(image));
+	image.id = id;
+	if (is_vdso(entry))
+		image.type = B_SYSTEM_IMAGE;
+	else if (app)
+		image.type = B_APP_IMAGE;
+	else
+		image.type = B_LIBRARY_IMAGE;
+	// The volume's id where the device number fits one; -1 for the few
+	// that only the volume table can number.
+	uint64 device = encode_device_number({entry.major, entry.minor});
+	image.device = device <= uint64(INT32_MAX) ? static_cast<device_id>(device) : -1;
+	image.node = static_cast<int64>(entry.inode);
+	copy_utf8(image.name, entry.path);
+	return image;
 }
 
 } // namespace vantora

@@ -7,12 +7,18 @@
 
 #include "ProcMaps.h"
 
+#include <OS.h>
+
 #include <vector>
 
 namespace vantora {
 
 // In the order of their first mapping; each points at its first entry.
 std::vector<const MapEntry*> mapped_images(const std::vector<MapEntry>& entries);
+
+// The record of an image found so, numbered `id`; `app` tells the
+// application's image.
+image_info image_record(image_id id, const MapEntry& entry, bool app);
 
 inline bool is_vdso(const MapEntry& entry)
 {

@@ -20,6 +20,11 @@ namespace vantora {
 // that has ended), B_BAD_DATA for a path that does not fit.
 status_t query_executable_mappings(int fd, std::string& names, std::vector<MapEntry>& entries);
 
+// The one mapping that covers `address`, its path in `path` (which
+// `entry.path` views). B_ENTRY_NOT_FOUND where none does or the process
+// has no address space; otherwise as above.
+status_t query_mapping(int fd, uint64 address, std::string& path, MapEntry& entry);
+
 } // namespace vantora
 
 #endif

@@ -14,11 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -63,6 +67,7 @@ struct TeamReading {
 	int32 threadCount = -1;
 	std::vector<thread_id> threads;
 	std::vector<thread_info> threadInfos;
+	std::vector<image_info> images;
 };
 
 status_t read_team(ISystemSource& source, team_id team, TeamReading& reading)
@@ -76,6 +81,8 @@ status_t read_team(ISystemSource& source, team_id team, TeamReading& reading)
 		status = source.GetTeamThreadCount(team, reading.threadCount);
 	if (status == B_OK)
 		status = source.ListThreads(team, reading.threads);
+	if (status == B_OK)
+		status = source.ListImages(team, reading.images);
 	reading.threadInfos.resize(reading.threads.size());
 	for (size_t i = 0; status == B_OK && i < reading.threads.size(); i++)
 		status = source.GetThreadInfo(team, reading.threads[i], reading.threadInfos[i]);
@@ -96,6 +103,15 @@ void expect_same_team(const TeamReading& bpf, const TeamReading& files)
 	EXPECT_EQ(bpf.memory.resident_size, files.memory.resident_size);
 	EXPECT_NEAR(bpf.usage.user_time, files.usage.user_time, kTickSlack);
 	EXPECT_NEAR(bpf.usage.kernel_time, files.usage.kernel_time, kTickSlack);
+	ASSERT_EQ(bpf.images.size(), files.images.size());
+	for (size_t i = 0; i < files.images.size(); i++) {
+		SCOPED_TRACE(std::string("image ") + files.images[i].name);
+		EXPECT_EQ(bpf.images[i].id, files.images[i].id);
+		EXPECT_EQ(bpf.images[i].type, files.images[i].type);
+		EXPECT_EQ(bpf.images[i].device, files.images[i].device);
+		EXPECT_EQ(bpf.images[i].node, files.images[i].node);
+		EXPECT_STREQ(bpf.images[i].name, files.images[i].name);
+	}
 	ASSERT_EQ(bpf.threads, files.threads);
 	for (size_t i = 0; i < files.threads.size(); i++) {
 		SCOPED_TRACE("thread " + std::to_string(files.threads[i]));
@@ -299,6 +315,178 @@ TEST_F(BpfSourceTest, ImagesFollowTheMappingCount)
 	EXPECT_EQ(after.area_count, before.area_count + 1);
 	EXPECT_EQ(after.image_count, before.image_count + 1);
 	ExpectSameTick({&team});
+}
+
+// A team that runs exec keeps its id and start time but has new arguments
+// and images: the walk's memory of them is not the new program's.
+TEST_F(BpfSourceTest, ExecGivesNewArgumentsAndImages)
+{
+	int go[2];
+	ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		char byte;
+		if (read(go[0], &byte, 1) == 1)
+			execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
+		_exit(1);
+	}
+	close(go[0]);
+	auto leaf_of_app = [this](team_id team) {
+		std::vector<image_info> images;
+		EXPECT_EQ(fBpf->ListImages(team, images), B_OK);
+		for (const image_info& image : images)
+			if (image.type == B_APP_IMAGE)
+				return std::filesystem::path(image.name).filename().string();
+		return std::string();
+	};
+	begin_sampling_tick();
+	team_info before;
+	ASSERT_EQ(fBpf->GetTeamInfo(child, before), B_OK);
+	EXPECT_NE(leaf_of_app(child), "sleep");
+
+	char start = 'x';
+	ASSERT_EQ(write(go[1], &start, 1), 1);
+	close(go[1]);
+	std::string exe;
+	for (int attempt = 0; attempt < 500 && exe.find("sleep") == std::string::npos; attempt++) {
+		std::error_code ignored;
+		exe = std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", ignored);
+		usleep(10000);
+	}
+	ASSERT_NE(exe.find("sleep"), std::string::npos);
+	begin_sampling_tick();
+	team_info after, files;
+	ASSERT_EQ(fBpf->GetTeamInfo(child, after), B_OK);
+	ASSERT_EQ(fFiles->GetTeamInfo(child, files), B_OK);
+	EXPECT_EQ(after.start_time, before.start_time);
+	EXPECT_STREQ(after.args, "sleep 30");
+	EXPECT_STREQ(after.args, files.args);
+	EXPECT_EQ(after.image_count, files.image_count);
+	EXPECT_EQ(leaf_of_app(child), "sleep");
+	kill(child, SIGKILL);
+	waitpid(child, nullptr, 0);
+}
+
+// The command line is read from the process's memory as /proc/PID/cmdline
+// reads it, a title written over the arguments too: up to its first NUL.
+TEST_F(BpfSourceTest, ATitleWrittenOverTheArgumentsIsReadAsTheFileReadsIt)
+{
+	int ready[2];
+	ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		// Fields 48 and 49 of stat: where the arguments begin and end. Only
+		// calls safe after a fork of a process that may have threads.
+		char stat[4096];
+		int fd = open("/proc/self/stat", O_RDONLY);
+		ssize_t size = fd >= 0 ? read(fd, stat, sizeof(stat) - 1) : -1;
+		if (size <= 0)
+			_exit(1);
+		stat[size] = '\0';
+		char* at = strrchr(stat, ')');
+		unsigned long start = 0, end = 0;
+		for (int index = 2; at != nullptr && index < 49; index++) {
+			at = strchr(at + 1, ' ');
+			if (at != nullptr && index + 1 == 48)
+				start = strtoul(at + 1, nullptr, 10);
+			if (at != nullptr && index + 1 == 49)
+				end = strtoul(at + 1, nullptr, 10);
+		}
+		const char title[] = "worker: idle";
+		if (end <= start + sizeof(title))
+			_exit(1);
+		char* arguments = reinterpret_cast<char*>(start);
+		memset(arguments, 'x', end - start);
+		memcpy(arguments, title, sizeof(title));
+		char byte = 'r';
+		if (write(ready[1], &byte, 1) != 1)
+			_exit(1);
+		pause();
+		_exit(0);
+	}
+	close(ready[1]);
+	char byte;
+	ASSERT_EQ(read(ready[0], &byte, 1), 1);
+	close(ready[0]);
+	begin_sampling_tick();
+	team_info bpf, files;
+	ASSERT_EQ(fBpf->GetTeamInfo(child, bpf), B_OK);
+	ASSERT_EQ(fFiles->GetTeamInfo(child, files), B_OK);
+	EXPECT_STREQ(bpf.args, "worker: idle");
+	EXPECT_STREQ(bpf.args, files.args);
+	kill(child, SIGKILL);
+	waitpid(child, nullptr, 0);
+}
+
+// A program on an overlay maps the layer's file but shows the overlay's
+// path, as /proc/PID/exe does: two of them, each on its own overlay of one
+// lower folder, are named as the files name them.
+TEST_F(BpfSourceTest, ProgramsOnOverlaysAreNamedAsTheFilesNameThem)
+{
+	CTemporaryFolder folder;
+	const std::string base = folder.Path();
+	std::error_code error;
+	for (const char* name : {"lower", "upper-a", "work-a", "a", "upper-b", "work-b", "b"})
+		std::filesystem::create_directory(base + "/" + name, error);
+	std::filesystem::copy_file("/usr/bin/sleep", base + "/lower/sleep", error);
+	ASSERT_FALSE(error) << error.message();
+	std::vector<std::string> mounted;
+	for (const char* side : {"a", "b"}) {
+		std::string options = "lowerdir=" + base + "/lower,upperdir=" + base + "/upper-" + side
+			+ ",workdir=" + base + "/work-" + side;
+		if (mount("overlay", (base + "/" + side).c_str(), "overlay", 0, options.c_str()) != 0)
+			break;
+		mounted.push_back(base + "/" + side);
+	}
+	std::vector<pid_t> children;
+	for (const std::string& path : mounted) {
+		pid_t child = fork();
+		if (child == 0) {
+			std::string program = path + "/sleep";
+			execl(program.c_str(), "sleep", "30", static_cast<char*>(nullptr));
+			_exit(1);
+		}
+		children.push_back(child);
+	}
+	auto cleanUp = [&] {
+		for (pid_t child : children) {
+			kill(child, SIGKILL);
+			waitpid(child, nullptr, 0);
+		}
+		for (const std::string& path : mounted)
+			umount2(path.c_str(), MNT_DETACH);
+	};
+	if (mounted.size() < 2) {
+		cleanUp();
+		GTEST_SKIP() << "no overlay filesystem to mount here";
+	}
+	for (size_t i = 0; i < children.size(); i++) {
+		std::string exe;
+		for (int attempt = 0; attempt < 500 && exe != mounted[i] + "/sleep"; attempt++) {
+			exe = std::filesystem::read_symlink(
+				"/proc/" + std::to_string(children[i]) + "/exe", error);
+			usleep(10000);
+		}
+		EXPECT_EQ(exe, mounted[i] + "/sleep");
+	}
+	begin_sampling_tick();
+	for (size_t i = 0; i < children.size(); i++) {
+		SCOPED_TRACE(mounted[i]);
+		std::vector<image_info> bpf, files;
+		ASSERT_EQ(fBpf->ListImages(children[i], bpf), B_OK);
+		ASSERT_EQ(fFiles->ListImages(children[i], files), B_OK);
+		ASSERT_EQ(bpf.size(), files.size());
+		for (size_t k = 0; k < files.size(); k++) {
+			EXPECT_EQ(bpf[k].type, files[k].type);
+			EXPECT_STREQ(bpf[k].name, files[k].name);
+		}
+		ASSERT_FALSE(bpf.empty());
+		EXPECT_EQ(bpf[0].type, B_APP_IMAGE);
+		EXPECT_EQ(std::string(bpf[0].name), mounted[i] + "/sleep");
+	}
+	cleanUp();
 }
 
 // Outside ticks, and for ids that are no team or thread, the answers are

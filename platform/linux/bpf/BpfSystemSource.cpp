@@ -1,7 +1,10 @@
 #include "BpfSystemSource.h"
 
+#include "MappedPaths.h"
+
 #include "../CommandLine.h"
 #include "../KernelUnits.h"
+#include "../MappedImages.h"
 #include "../ProcFiles.h"
 #include "../ProcStatm.h"
 #include "../TaskStat.h"
@@ -9,6 +12,7 @@
 #include "../ThreadFacts.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,15 +69,55 @@ SharedTime shared_time(
 	return {userTime, kernel};
 }
 
+// Bytes of the process's memory at `address`; how many were read, -1 where
+// it may not be read so.
+ssize_t read_memory(team_id team, uint64 address, char* bytes, size_t size)
+{
+	iovec local = {bytes, size};
+	iovec remote = {reinterpret_cast<void*>(address), size};
+	return process_vm_readv(team, &local, 1, &remote, 1, 0);
+}
+
+// The first `limit` bytes of the command line as /proc/PID/cmdline gives
+// them, read where the walk says the arguments lie: one call, where the
+// file costs an open, a read and a close. False where the memory may not be
+// read (no right to trace the process, or it ended).
+bool read_command_line(const vantora_task_record& leader, size_t limit, std::string& cmdline)
+{
+	cmdline.clear();
+	if (leader.env_end == 0 || leader.arg_start >= leader.arg_end)
+		return true;
+	char last;
+	if (read_memory(leader.team, leader.arg_end - 1, &last, 1) != 1)
+		return false;
+	// A title written over the arguments (its last byte no longer their
+	// end) is read up to its first NUL, within a page.
+	size_t size
+		= last != '\0' ? static_cast<size_t>(page_size()) : leader.arg_end - leader.arg_start;
+	cmdline.resize(std::min(size, limit));
+	ssize_t got = read_memory(leader.team, leader.arg_start, cmdline.data(), cmdline.size());
+	if (got < 0)
+		return false;
+	cmdline.resize(static_cast<size_t>(got));
+	if (last != '\0') {
+		size_t end = cmdline.find('\0');
+		if (end != std::string::npos)
+			cmdline.resize(end + 1);
+	}
+	return true;
+}
+
 // The arguments as the file source gives them: the command line, or for
 // those without one the name the kernel shows in stat, which for kernel
 // threads is longer than the task's own; stat is read only for those.
-void read_args(int proc, team_id team, char (&args)[B_PATH_NAME_LENGTH])
+void read_args(int proc, const vantora_task_record& leader, char (&args)[B_PATH_NAME_LENGTH])
 {
+	team_id team = leader.team;
 	char path[64];
 	std::string cmdline;
 	snprintf(path, sizeof(path), "%d/cmdline", team);
-	if (read_file(proc, path, cmdline, ReadMode::kOneShot, sizeof(args)) != B_OK)
+	if (!read_command_line(leader, sizeof(args), cmdline)
+		&& read_file(proc, path, cmdline, ReadMode::kOneShot, sizeof(args)) != B_OK)
 		cmdline.clear();
 	if (cmdline.find_first_not_of('\0') != std::string::npos) {
 		copy_utf8(args, team_args(cmdline, ""));
@@ -132,7 +176,7 @@ bool CBpfSystemSource::_Walked()
 		return false;
 	}
 	fTick = tick;
-	fImagesCounted = false;
+	fImagesWalked = false;
 	fTeams.clear();
 	fThreads.clear();
 	fTeamIds.clear();
@@ -198,65 +242,128 @@ bool CBpfSystemSource::_Answers(team_id team)
 CBpfSystemSource::Known* CBpfSystemSource::_Know(team_id team, const vantora_task_record& leader)
 {
 	Known& known = fKnown[team];
-	// A reused id is a new team.
-	if (!known.named || known.startBoottime != leader.start_boottime) {
+	// A reused id is a new team; one that ran exec has new arguments and
+	// images.
+	if (!known.named || known.startBoottime != leader.start_boottime
+		|| known.execId != leader.exec_id) {
 		known = Known();
 		known.startBoottime = leader.start_boottime;
+		known.execId = leader.exec_id;
 		known.named = true;
-		read_args(fProcDirectory, team, known.args);
+		read_args(fProcDirectory, leader, known.args);
 	}
 	return &known;
 }
 
+status_t CBpfSystemSource::_Images(
+	team_id team, const vantora_task_record& leader, const Known*& known)
+{
+	if (!fImagesWalked)
+		_WalkImages();
+	Known* teamKnown = _Know(team, leader);
+	known = teamKnown;
+	if (teamKnown->listed && teamKnown->mapCount == leader.map_count)
+		return B_OK;
+	// What the walk could not tell, the files list.
+	teamKnown->images.clear();
+	teamKnown->listed = false;
+	fImageRecords.clear();
+	// Without an address space there is nothing to list.
+	if (leader.map_count >= 0) {
+		status_t status = fFiles->ListImages(team, fImageRecords);
+		if (status != B_OK)
+			return status;
+	}
+	teamKnown->images.reserve(fImageRecords.size());
+	for (const image_info& image : fImageRecords) {
+		teamKnown->images.push_back({image.type, image.device, image.node,
+			std::string(image.name, strnlen(image.name, sizeof(image.name)))});
+	}
+	teamKnown->mapCount = leader.map_count;
+	teamKnown->listed = true;
+	return B_OK;
+}
+
 // One walk of everyone's mappings costs less than a link per team once
 // more than a few teams need theirs.
-void CBpfSystemSource::_CountImages()
+void CBpfSystemSource::_WalkImages()
 {
-	fImagesCounted = true;
+	fImagesWalked = true;
 	std::vector<team_id> stale;
 	for (team_id team : fTeamIds) {
 		const vantora_task_record& leader = fTasks[fTeams[team].leader];
-		Known* known = _Know(team, leader);
-		if (leader.map_count < 0) {
-			known->mapCount = leader.map_count;
-			known->images = 0;
-			known->counted = true;
-		} else if (!known->counted || known->mapCount != leader.map_count) {
+		const Known* known = _Know(team, leader);
+		if (leader.map_count >= 0 && (!known->listed || known->mapCount != leader.map_count))
 			stale.push_back(team);
-		}
 	}
 	if (stale.empty())
 		return;
 	bool everyone = stale.size() * 4 > fTeamIds.size();
 	std::vector<team_id> walks = everyone ? std::vector<team_id>{-1} : stale;
+	CMappedPaths paths(fProcDirectory);
 	for (team_id walk : walks) {
 		std::string problem;
-		status_t status = fWalk->WalkImages(walk, fImages, problem);
+		status_t status = fWalk->WalkImages(walk, fImageWalk, problem);
 		if (status == B_BAD_TEAM_ID)
 			continue;
 		if (status != B_OK) {
 			_Fail(problem);
 			return;
 		}
-		// Each file once, however many executable mappings it has.
-		std::sort(fImages.begin(), fImages.end(),
+		// Each team's records together, in the order of its mappings.
+		std::stable_sort(fImageWalk.begin(), fImageWalk.end(),
 			[](const vantora_image_record& a, const vantora_image_record& b) {
-				return std::tie(a.team, a.device, a.inode) < std::tie(b.team, b.device, b.inode);
+				return a.team < b.team;
 			});
-		auto last = std::unique(fImages.begin(), fImages.end(),
-			[](const vantora_image_record& a, const vantora_image_record& b) {
-				return a.team == b.team && a.device == b.device && a.inode == b.inode;
-			});
-		std::unordered_map<team_id, int32> counts;
-		for (auto image = fImages.begin(); image != last; ++image)
-			counts[image->team]++;
+		const vantora_image_record* first = fImageWalk.data();
+		const vantora_image_record* last = first + fImageWalk.size();
 		for (team_id team : (everyone ? stale : std::vector<team_id>{walk})) {
-			Known& known = fKnown[team];
-			known.mapCount = fTasks[fTeams[team].leader].map_count;
-			known.images = counts[team];
-			known.counted = true;
+			const vantora_image_record* begin = std::lower_bound(first, last, team,
+				[](const vantora_image_record& record, team_id id) { return record.team < id; });
+			const vantora_image_record* end = std::find_if(
+				begin, last, [team](const auto& record) { return record.team != team; });
+			// A team without records has ended since, or maps nothing the
+			// walk could tell: the files answer for it.
+			if (begin != end)
+				_Remember(fKnown[team], fTasks[fTeams[team].leader].map_count, begin, end, paths);
 		}
 	}
+}
+
+bool CBpfSystemSource::_Remember(Known& known, int32 mapCount, const vantora_image_record* begin,
+	const vantora_image_record* end, CMappedPaths& paths)
+{
+	std::vector<MapEntry> entries(static_cast<size_t>(end - begin));
+	bool app = false;
+	for (size_t i = 0; i < entries.size(); i++) {
+		const vantora_image_record& record = begin[i];
+		MapEntry& entry = entries[i];
+		if ((record.flags & VANTORA_IMAGE_VDSO) != 0) {
+			entry.path = "[vdso]";
+		} else {
+			if ((record.flags & VANTORA_IMAGE_UNSURE) != 0 || !paths.Find(record, entry.path))
+				return false;
+			entry.protection = B_READ_AREA | B_EXECUTE_AREA;
+		}
+		entry.start = record.start;
+		entry.major = kernel_major(record.device);
+		entry.minor = kernel_minor(record.device);
+		entry.inode = record.inode;
+		app = app || (record.flags & VANTORA_IMAGE_APP) != 0;
+	}
+	// A process always maps its executable: one whose mapping was not told
+	// apart is the files' to judge.
+	if (!app)
+		return false;
+	known.images.clear();
+	for (const MapEntry* entry : mapped_images(entries)) {
+		const vantora_image_record& record = begin[entry - entries.data()];
+		image_info image = image_record(0, *entry, (record.flags & VANTORA_IMAGE_APP) != 0);
+		known.images.push_back({image.type, image.device, image.node, std::string(entry->path)});
+	}
+	known.mapCount = mapCount;
+	known.listed = true;
+	return true;
 }
 
 status_t CBpfSystemSource::GetSystemInfo(system_info& info)
@@ -280,19 +387,19 @@ status_t CBpfSystemSource::GetTeamInfo(team_id team, team_info& info)
 {
 	{
 		std::lock_guard<std::mutex> hold(fLock);
-		if (_Answers(team) && !fImagesCounted)
-			_CountImages();
 		if (_Answers(team)) {
 			auto found = fTeams.find(team);
 			if (found == fTeams.end())
 				return B_BAD_TEAM_ID;
 			const vantora_task_record& leader = fTasks[found->second.leader];
-			Known* known = _Know(team, leader);
+			const Known* known = nullptr;
+			status_t listed = _Images(team, leader, known);
 			memset(&info, 0, sizeof(info));
 			info.team = team;
 			info.thread_count = leader.group_threads;
 			info.area_count = std::max(leader.map_count, 0);
-			info.image_count = known->counted ? known->images : 0;
+			// As the files count what they may not read.
+			info.image_count = listed == B_OK ? static_cast<int32>(known->images.size()) : -1;
 			info.uid = leader.owner_uid;
 			info.gid = leader.owner_gid;
 			info.start_time = ticks_to_microseconds(nanoseconds_to_ticks(leader.start_boottime));
@@ -433,6 +540,30 @@ status_t CBpfSystemSource::ListAreas(team_id team, std::vector<area_info>& areas
 
 status_t CBpfSystemSource::ListImages(team_id team, std::vector<image_info>& images)
 {
+	{
+		std::lock_guard<std::mutex> hold(fLock);
+		if (_Answers(team)) {
+			auto found = fTeams.find(team);
+			if (found == fTeams.end())
+				return B_BAD_TEAM_ID;
+			const Known* known = nullptr;
+			status_t status = _Images(team, fTasks[found->second.leader], known);
+			if (status != B_OK)
+				return status;
+			images.resize(known->images.size());
+			for (size_t i = 0; i < images.size(); i++) {
+				const KnownImage& kept = known->images[i];
+				image_info& image = images[i];
+				memset(&image, 0, sizeof(image));
+				image.id = static_cast<image_id>(i + 1);
+				image.type = kept.type;
+				image.device = kept.device;
+				image.node = kept.node;
+				copy_utf8(image.name, kept.name);
+			}
+			return B_OK;
+		}
+	}
 	return fFiles->ListImages(team, images);
 }
 

@@ -1,10 +1,11 @@
 // The running system read through the kernel's task iterators: within a
 // sampling tick, one walk of every task answers the team and thread
-// queries, and a team's executable mappings are walked only when it is new
-// or its mapping count changed; a team's memory is its statm, read alone.
-// Outside ticks, and for everything else (system totals, areas, images,
-// volumes), the file source answers, as it does for the teams /proc lists
-// that the kernel keeps from the iterator. Any failure of a walk hands
+// queries; a team's images are walked only when it is new, has run exec or
+// its mapping count changed, and the list serves both its record's count
+// and its image walk; a team's memory is its statm, read alone. Outside
+// ticks, and for everything else (system totals, areas, volumes), the file
+// source answers, as it does for the teams /proc lists that the kernel
+// keeps from the iterator. Any failure of a walk hands
 // every later query to the file source.
 #ifndef VANTORA_LINUX_BPF_SYSTEM_SOURCE_H
 #define VANTORA_LINUX_BPF_SYSTEM_SOURCE_H
@@ -23,6 +24,8 @@
 #include <vector>
 
 namespace vantora {
+
+class CMappedPaths;
 
 class CBpfSystemSource : public ISystemSource {
 public:
@@ -54,14 +57,23 @@ private:
 		uint64 user = 0;
 		uint64 system = 0;
 	};
-	// What a team looked like when its mappings were last walked; kept
-	// across ticks while the team lives.
+	// An image as the files listed it; most names are short, a record's
+	// field is not.
+	struct KnownImage {
+		image_type type;
+		device_id device;
+		int64 node;
+		std::string name;
+	};
+	// What a team looked like when its images were last listed; kept across
+	// ticks while the team lives and runs the same program.
 	struct Known {
 		uint64 startBoottime = 0;
+		uint64 execId = 0;
 		int32 mapCount = -1;
-		int32 images = 0;
-		bool counted = false;
+		bool listed = false;
 		bool named = false;
+		std::vector<KnownImage> images;
 		char args[B_PATH_NAME_LENGTH] = {};
 	};
 
@@ -74,9 +86,16 @@ private:
 	// The teams /proc lists beyond the walk's.
 	void _ListHidden();
 	void _Fail(const std::string& problem);
-	// Walks the mappings of every team whose count may have changed.
-	void _CountImages();
 	Known* _Know(team_id team, const vantora_task_record& leader);
+	// The team's images (in `known`), listed again when its mappings may
+	// have changed; the files' failure where they could not list them.
+	status_t _Images(team_id team, const vantora_task_record& leader, const Known*& known);
+	// Walks the mappings of every team whose images may have changed.
+	void _WalkImages();
+	// The team's images from its walk's records; false (nothing kept) where
+	// a path could not be told, which leaves the team to the files.
+	static bool _Remember(Known& known, int32 mapCount, const vantora_image_record* begin,
+		const vantora_image_record* end, CMappedPaths& paths);
 
 	std::shared_ptr<ISystemSource> fFiles;
 	std::unique_ptr<CBpfTaskWalk> fWalk;
@@ -88,7 +107,6 @@ private:
 	std::atomic<bool> fFailed{false};
 	std::string fProblem;
 	uint64 fTick = 0;
-	bool fImagesCounted = false;
 	std::vector<vantora_task_record> fTasks; // this tick's, by thread id
 	std::vector<team_id> fTeamIds; // the walk's, ascending
 	std::vector<team_id> fHidden; // listed by /proc, lacking from the walk; ascending
@@ -96,7 +114,9 @@ private:
 	std::unordered_map<team_id, Team> fTeams;
 	std::unordered_map<thread_id, size_t> fThreads; // into fTasks
 	std::unordered_map<team_id, Known> fKnown;
-	std::vector<vantora_image_record> fImages; // scratch
+	bool fImagesWalked = false;
+	std::vector<image_info> fImageRecords; // scratch
+	std::vector<vantora_image_record> fImageWalk; // scratch
 };
 
 } // namespace vantora

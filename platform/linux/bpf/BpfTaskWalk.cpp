@@ -15,6 +15,8 @@ namespace vantora {
 
 namespace {
 
+constexpr char kKernelBtf[] = "/sys/kernel/btf/vmlinux";
+
 std::string failure(const char* what, int error)
 {
 	return std::string(what) + ": " + strerror(error);
@@ -75,7 +77,7 @@ BpfObjectImage built_task_walk()
 {
 	size_t size = 0;
 	const void* bytes = task_walk__elf_bytes(&size);
-	return {std::span(static_cast<const uint8*>(bytes), size), "/sys/kernel/btf/vmlinux"};
+	return {std::span(static_cast<const uint8*>(bytes), size), kKernelBtf};
 }
 
 CBpfTaskWalk::~CBpfTaskWalk()
@@ -94,8 +96,10 @@ status_t CBpfTaskWalk::Load(const BpfObjectImage& image, std::string& problem)
 		return B_NOT_SUPPORTED;
 	}
 	libbpf_set_print(quiet);
+	// libbpf reads the running kernel's BTF for the iterators' attach
+	// points anyway; naming that file again would have it parsed twice.
 	LIBBPF_OPTS(bpf_object_open_opts, options, .object_name = "task_walk",
-		.btf_custom_path = image.btfPath.c_str());
+		.btf_custom_path = image.btfPath == kKernelBtf ? nullptr : image.btfPath.c_str());
 	fObject = bpf_object__open_mem(image.object.data(), image.object.size(), &options);
 	long result = libbpf_get_error(fObject);
 	if (result != 0) {

@@ -1,5 +1,5 @@
 // The task iterators, loaded from a BPF object and attached once; each walk
-// makes a fresh iterator from the link and reads it to its end. Nothing is
+// makes a fresh iterator from a link and reads it to its end. Nothing is
 // pinned: only this process can read what the programs write.
 #ifndef VANTORA_LINUX_BPF_TASK_WALK_H
 #define VANTORA_LINUX_BPF_TASK_WALK_H

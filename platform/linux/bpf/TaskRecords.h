@@ -34,14 +34,33 @@ struct vantora_task_record {
 	__u64 group_shown_user;
 	__u64 group_shown_system;
 	__u64 start_boottime; /* ns since boot */
+	__u64 exec_id; /* grows with each exec */
+	/* Where the arguments and the environment lie in the process's memory;
+	 * 0 without an address space */
+	__u64 arg_start;
+	__u64 arg_end;
+	__u64 env_start;
+	__u64 env_end;
 	char name[VANTORA_TASK_NAME_LENGTH];
 };
 
-/* An executable file mapping, or the vdso (device and inode 0). */
+#define VANTORA_IMAGE_VDSO 0x1
+#define VANTORA_IMAGE_APP 0x2 /* the file /proc/PID/exe names */
+#define VANTORA_IMAGE_UNSURE 0x4 /* its path may not be its mount and dentry's */
+
+/* An executable file mapping, or the vdso (device and inode 0), in the
+ * order of the team's mappings. A mapped file's path is the kernel's pair
+ * of mount and dentry, and one pair prints one path wherever it is mapped:
+ * their addresses only tell which mappings share a path. */
 struct vantora_image_record {
 	__s32 team;
 	__u32 device; /* the kernel's dev_t: major << 20 | minor */
 	__u64 inode;
+	__u64 start; /* the mapping's first address */
+	__u64 mount;
+	__u64 dentry;
+	__u32 flags; /* VANTORA_IMAGE_* */
+	__u32 reserved;
 };
 
 #endif

@@ -18,9 +18,9 @@ char LICENSE[] SEC("license") = "GPL";
 // root's.
 static void owner_of(struct task_struct* task, struct mm_struct* mm, struct vantora_task_record* r)
 {
-	const struct cred* cred = BPF_CORE_READ(task, cred);
-	r->owner_uid = BPF_CORE_READ(cred, euid.val);
-	r->owner_gid = BPF_CORE_READ(cred, egid.val);
+	const struct cred* cred = task->cred;
+	r->owner_uid = cred->euid.val;
+	r->owner_gid = cred->egid.val;
 	if (r->flags & PF_KTHREAD) {
 		r->owner_uid = 0;
 		r->owner_gid = 0;
@@ -37,6 +37,8 @@ static void owner_of(struct task_struct* task, struct mm_struct* mm, struct vant
 	}
 }
 
+// Direct loads, each a plain load of the task the iterator holds, where a
+// helper's copy costs a call a field.
 SEC("iter/task")
 int team_tasks(struct bpf_iter__task* ctx)
 {
@@ -44,33 +46,50 @@ int team_tasks(struct bpf_iter__task* ctx)
 	if (!task)
 		return 0;
 	struct vantora_task_record r = {};
-	r.thread = BPF_CORE_READ(task, pid);
-	r.team = BPF_CORE_READ(task, tgid);
-	r.flags = BPF_CORE_READ(task, flags);
-	r.state = BPF_CORE_READ(task, __state);
-	r.exit_state = BPF_CORE_READ(task, exit_state);
-	r.nice = BPF_CORE_READ(task, static_prio) - 120;
-	r.runtime = BPF_CORE_READ(task, se.sum_exec_runtime);
-	r.user = BPF_CORE_READ(task, utime);
-	r.system = BPF_CORE_READ(task, stime);
-	r.start_boottime = BPF_CORE_READ(task, start_boottime);
-	struct signal_struct* signal = BPF_CORE_READ(task, signal);
-	r.group_threads = BPF_CORE_READ(signal, nr_threads);
-	r.ended_runtime = BPF_CORE_READ(signal, sum_sched_runtime);
-	r.ended_user = BPF_CORE_READ(signal, utime);
-	r.ended_system = BPF_CORE_READ(signal, stime);
+	r.thread = task->pid;
+	r.team = task->tgid;
+	r.flags = task->flags;
+	r.state = task->__state;
+	r.exit_state = task->exit_state;
+	r.nice = task->static_prio - 120;
+	r.runtime = task->se.sum_exec_runtime;
+	r.user = task->utime;
+	r.system = task->stime;
+	r.start_boottime = task->start_boottime;
+	r.exec_id = task->self_exec_id;
+	struct signal_struct* signal = task->signal;
+	r.group_threads = signal->nr_threads;
+	r.ended_runtime = signal->sum_sched_runtime;
+	r.ended_user = signal->utime;
+	r.ended_system = signal->stime;
 	if (bpf_core_field_exists(task->prev_cputime)) {
-		r.shown_user = BPF_CORE_READ(task, prev_cputime.utime);
-		r.shown_system = BPF_CORE_READ(task, prev_cputime.stime);
-		r.group_shown_user = BPF_CORE_READ(signal, prev_cputime.utime);
-		r.group_shown_system = BPF_CORE_READ(signal, prev_cputime.stime);
+		r.shown_user = task->prev_cputime.utime;
+		r.shown_system = task->prev_cputime.stime;
+		r.group_shown_user = signal->prev_cputime.utime;
+		r.group_shown_system = signal->prev_cputime.stime;
 	}
-	struct mm_struct* mm = BPF_CORE_READ(task, mm);
-	r.map_count = mm ? BPF_CORE_READ(mm, map_count) : -1;
+	struct mm_struct* mm = task->mm;
+	r.map_count = mm ? mm->map_count : -1;
+	if (mm) {
+		r.arg_start = mm->arg_start;
+		r.arg_end = mm->arg_end;
+		r.env_start = mm->env_start;
+		r.env_end = mm->env_end;
+	}
 	owner_of(task, mm, &r);
 	BPF_CORE_READ_STR_INTO(&r.name, task, comm);
 	bpf_seq_write(ctx->meta->seq, &r, sizeof(r));
 	return 0;
+}
+
+// A file reached through a mount of no namespace (an overlay's layer, a
+// mount lazily detached) may be shown by another path than its own: an
+// overlay's file maps the layer's file but shows its own path.
+static bool in_a_namespace(struct vfsmount* mnt)
+{
+	struct mount* mount = (struct mount*)((char*)mnt - bpf_core_field_offset(struct mount, mnt));
+	unsigned long ns = (unsigned long)BPF_CORE_READ(mount, mnt_ns);
+	return ns != 0 && ns < (unsigned long)-4095;
 }
 
 SEC("iter/task_vma")
@@ -78,21 +97,31 @@ int team_images(struct bpf_iter__task_vma* ctx)
 {
 	struct vm_area_struct* vma = ctx->vma;
 	struct task_struct* task = ctx->task;
-	if (!vma || !task)
+	// Direct loads: most mappings are data, dismissed by their flags alone.
+	if (!vma || !task || !(vma->vm_flags & VM_EXEC))
 		return 0;
 	struct vantora_image_record r = {};
-	r.team = BPF_CORE_READ(task, tgid);
-	struct file* file = BPF_CORE_READ(vma, vm_file);
+	r.team = task->tgid;
+	r.start = vma->vm_start;
+	struct file* file = vma->vm_file;
+	struct mm_struct* mm = vma->vm_mm;
 	if (file) {
-		if (!(BPF_CORE_READ(vma, vm_flags) & VM_EXEC))
-			return 0;
-		struct inode* inode = BPF_CORE_READ(file, f_inode);
-		r.inode = BPF_CORE_READ(inode, i_ino);
-		r.device = BPF_CORE_READ(inode, i_sb, s_dev);
+		struct inode* inode = file->f_inode;
+		r.inode = inode->i_ino;
+		r.device = inode->i_sb->s_dev;
+		struct vfsmount* mnt = file->f_path.mnt;
+		r.mount = (__u64)mnt;
+		r.dentry = (__u64)file->f_path.dentry;
+		if (!in_a_namespace(mnt))
+			r.flags |= VANTORA_IMAGE_UNSURE;
+		struct file* exe = mm->exe_file;
+		if (exe && (__u64)exe->f_path.mnt == r.mount && (__u64)exe->f_path.dentry == r.dentry)
+			r.flags |= VANTORA_IMAGE_APP;
 	} else {
-		void* vdso = BPF_CORE_READ(vma, vm_mm, context.vdso);
-		if (!vdso || BPF_CORE_READ(vma, vm_start) != (unsigned long)vdso)
+		unsigned long vdso = (unsigned long)mm->context.vdso;
+		if (!vdso || r.start != vdso)
 			return 0;
+		r.flags |= VANTORA_IMAGE_VDSO;
 	}
 	bpf_seq_write(ctx->meta->seq, &r, sizeof(r));
 	return 0;
