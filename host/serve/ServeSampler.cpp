@@ -342,18 +342,55 @@ void CServeSampler::_GatherTeams(IPerformanceCounter* teamsFolder)
 	}
 }
 
-bool CServeSampler::_ListTeams()
+bool CServeSampler::_FindNewcomers(size_t came, std::vector<team_id>& fresh)
 {
-	if (!fTeamCPU)
+	if (fNewestTeam < 0)
 		return false;
-	std::set<team_id> listed;
-	std::vector<team_id> fresh;
-	int32 cookie = 0;
 	team_info info;
-	while (get_next_team_info(&cookie, &info) == B_OK) {
-		listed.insert(info.team);
+	int32 cookie = fNewestTeam == INT32_MAX ? -1 : fNewestTeam + 1;
+	while (fresh.size() < came && cookie > 0 && get_next_team_info(&cookie, &info) == B_OK) {
 		if (fTeams.count(info.team) == 0)
 			fresh.push_back(info.team);
+	}
+	cookie = 0;
+	while (fresh.size() < came && get_next_team_info(&cookie, &info) == B_OK
+		&& info.team <= fNewestTeam) {
+		if (fTeams.count(info.team) == 0)
+			fresh.push_back(info.team);
+	}
+	if (fresh.size() != came)
+		return false;
+	if (!fresh.empty())
+		fNewestTeam = fresh.back();
+	return true;
+}
+
+CServeSampler::TeamListing CServeSampler::_ListTeams(std::optional<size_t> came)
+{
+	if (!fTeamCPU)
+		return TeamListing::kUnmade;
+	std::vector<team_id> fresh;
+	bool whole = !came || !_FindNewcomers(*came, fresh);
+	std::set<team_id> listed;
+	if (whole) {
+		fresh.clear();
+		bigtime_t newest = -1;
+		int32 cookie = 0;
+		team_info info;
+		status_t end;
+		while ((end = get_next_team_info(&cookie, &info)) == B_OK) {
+			listed.insert(info.team);
+			if (fTeams.count(info.team) == 0)
+				fresh.push_back(info.team);
+			if (info.start_time >= newest) {
+				newest = info.start_time;
+				fNewestTeam = info.team;
+			}
+		}
+		// A walk ends with B_BAD_VALUE; any other end is a listing that could
+		// not be read, which tells nothing of the teams held.
+		if (end != B_BAD_VALUE)
+			return TeamListing::kFailed;
 	}
 	struct Made {
 		team_id id;
@@ -364,11 +401,11 @@ bool CServeSampler::_ListTeams()
 	for (team_id id : fresh) {
 		std::optional<OwnedLeaf> cpu = made_leaf(fTeamCPU, id, "/Teams", "CPU Usage");
 		if (!cpu)
-			return false;
+			return TeamListing::kUnmade;
 		cpu->leaf.displayName = cpu->provider->DisplayName().String();
 		std::optional<std::string> name = fTeamCPU->NodeName(cpu->leaf.displayName);
 		if (!name)
-			return false;
+			return TeamListing::kUnmade;
 		made.push_back({id, *name, std::move(cpu)});
 	}
 	for (Made& team : made) {
@@ -382,8 +419,23 @@ bool CServeSampler::_ListTeams()
 		_Hold(team.id, valid_utf8(team.rawName), std::move(team.cpu), std::move(memory),
 			std::move(threads));
 	}
-	_EndTeamsNotIn(listed);
-	return true;
+	if (whole)
+		_EndTeamsNotIn(listed);
+	return TeamListing::kDone;
+}
+
+void CServeSampler::_NameOnce(Team& team)
+{
+	if (!fTeamCPU || !team.cpu || !team.cpu->leaf.displayName.empty())
+		return;
+	team.cpu->leaf.displayName = team.cpu->provider->DisplayName().String();
+	std::optional<std::string> name = fTeamCPU->NodeName(team.cpu->leaf.displayName);
+	if (!name)
+		return;
+	if (team.memory && team.memory->leaf.displayName.empty())
+		team.memory->leaf.displayName = fTeamMemory->DisplayName(*name).value_or("");
+	if (team.threadCount && team.threadCount->leaf.displayName.empty())
+		team.threadCount->leaf.displayName = fTeamThreads->DisplayName(*name).value_or("");
 }
 
 void CServeSampler::_EndTeamsNotIn(const std::set<team_id>& listed)
@@ -576,19 +628,31 @@ ServedTick CServeSampler::Tick()
 		unheld = *tick.teamCount - static_cast<double>(fTeams.size());
 	bool gather = !fSelection.paths.empty() || !fGathered || unheld != fUnheldTeams;
 	CPointerList<IPerformanceCounter> roots;
-	if (gather && (!fSelection.paths.empty() || !_ListTeams())) {
+	// How many came is known when the last listing held every team counted.
+	std::optional<size_t> came;
+	if (unheld && *unheld > 0 && fUnheldTeams == 0.0)
+		came = static_cast<size_t>(*unheld);
+	TeamListing listing = TeamListing::kUnmade;
+	if (gather && fSelection.paths.empty())
+		listing = _ListTeams(came);
+	if (gather && listing == TeamListing::kUnmade) {
 		fTree.Namespace()->EnumChildren("/", &roots);
 		for (int32 i = 0; i < roots.CountItems(); i++) {
 			auto* root = static_cast<IPerformanceCounter*>(roots.ItemAt(i));
 			if (root != nullptr && strcmp(root->InternalName(), "Teams") == 0)
 				_GatherTeams(root);
 		}
-		// Those the gathering no longer finds have ended.
+		// Those the gathering no longer finds have ended. The server is a
+		// team itself: a gathering that finds none had its listing fail.
 		std::set<team_id> found;
 		for (auto& [id, node] : fTeamNodes)
 			found.insert(id);
-		_EndTeamsNotIn(found);
+		listing = found.empty() && !fTeams.empty() ? TeamListing::kFailed : TeamListing::kDone;
+		if (listing == TeamListing::kDone)
+			_EndTeamsNotIn(found);
 	}
+	// After a listing that failed, the next tick lists again.
+	gather = gather && listing != TeamListing::kFailed;
 	if (gather) {
 		fGathered = true;
 		fUnheldTeams.reset();
@@ -667,6 +731,7 @@ ServedTick CServeSampler::Tick()
 		}
 		if (served.exported) {
 			tick.health.teamsExported++;
+			_NameOnce(*team);
 			if (team->cpu)
 				_Record(team->cpu->leaf, team->cpuReading, tick);
 			if (team->memory)

@@ -61,15 +61,32 @@ private:
 	// providers and totals, new ones take their starting points, and those
 	// gone leave, their CPU time kept in their program's total.
 	void _GatherTeams(IPerformanceCounter* teamsFolder);
+	enum class TeamListing {
+		kDone,
+		kFailed, // the system's listing could not be read: nothing changed
+		kUnmade, // the templates cannot make the teams' providers
+	};
 	// Lists the teams with the kits' walk and makes the new ones' providers
-	// from the templates, without building a node for every team; false,
-	// having changed nothing, when the templates cannot make them.
-	bool _ListTeams();
+	// from the templates, without building a node for every team; having
+	// changed nothing when the listing fails or the templates cannot make
+	// the providers.
+	// `came`: how many teams the team count says came since the last
+	// listing, when it is known; then only those are looked for.
+	TeamListing _ListTeams(std::optional<size_t> came);
+	// Ids are handed out in rising order from the newest team's, wrapping
+	// at the system's limit: the teams that came since lie after it, and a
+	// walk from there finds them without asking for every team's record.
+	// False when it does not find as many as came (then every team must
+	// be listed).
+	bool _FindNewcomers(size_t came, std::vector<team_id>& fresh);
 	// Holds a new team, its CPU time and memory sampled from this tick on.
 	void _Hold(team_id id, std::string name, std::optional<OwnedLeaf> cpu,
 		std::optional<OwnedLeaf> memory, std::optional<OwnedLeaf> threadCount);
 	// Templates from a team gathered in the tree, those not made yet.
 	void _TakeTemplates(IPerformanceCounter* teamNode, const Team& team);
+	// The display names of a team's leaves, taken when first shown: each
+	// names the team, so one is asked and the others follow from it.
+	void _NameOnce(Team& team);
 	// The held teams not listed have ended; their CPU time stays in their
 	// program's total.
 	void _EndTeamsNotIn(const std::set<team_id>& listed);
@@ -108,6 +125,8 @@ private:
 	// The system's team count less the teams held, after the last
 	// gathering; none when the count was unknown.
 	std::optional<double> fUnheldTeams;
+	// The team that came last as the listings saw it; -1 before the first.
+	team_id fNewestTeam = -1;
 	// The CPU time of each program's ended teams.
 	std::map<std::string, double> fEndedPrograms;
 };

@@ -2,11 +2,13 @@
 // a walk starts (cookie 0) or resumes without one, dropped when it ends, so
 // a whole walk costs one listing and no handle stays open between calls.
 // The cookie is the last id handed out plus one, so it survives a listing
-// read afresh.
+// read afresh. A walk left unfinished and resumed in a later sampling tick
+// lists again: what it kept tells nothing of what came since.
 #ifndef VANTORA_KERNEL_ID_WALK_H
 #define VANTORA_KERNEL_ID_WALK_H
 
 #include <SupportDefs.h>
+#include <SystemSource.h>
 
 #include <algorithm>
 #include <vector>
@@ -15,6 +17,7 @@ namespace vantora {
 
 struct IdWalk {
 	int32 owner = -1; // the team whose listing this is; -1 for none
+	uint64 tick = 0; // the sampling tick it was read in
 	std::vector<int32> ids;
 
 	void Reset()
@@ -35,7 +38,7 @@ struct IdWalk {
 			Reset();
 			return B_BAD_VALUE;
 		}
-		if (*cookie == 0 || owner != walkOwner) {
+		if (*cookie == 0 || owner != walkOwner || tick != sampling_tick()) {
 			Reset();
 			status_t status = list(ids);
 			if (status != B_OK) {
@@ -43,6 +46,7 @@ struct IdWalk {
 				return status;
 			}
 			owner = walkOwner;
+			tick = sampling_tick();
 		}
 		auto it = std::lower_bound(ids.begin(), ids.end(), *cookie);
 		for (; it != ids.end(); ++it) {

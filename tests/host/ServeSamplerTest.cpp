@@ -8,6 +8,8 @@
 #include <support/ScriptedSystemSource.h>
 #include <support/TestSystemInfo.h>
 
+#include <SystemSource.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -61,9 +63,13 @@ protected:
 		}
 	}
 
+	// Each tick opens a sampling tick, as the host's snapshot does.
+	void TearDown() override { vantora::end_sampling_ticks(); }
+
 	std::unique_ptr<CServeSampler> Sampler(ServeSelection selection)
 	{
 		auto sampler = std::make_unique<CServeSampler>(fTree, selection, [this] { return fNow; });
+		vantora::begin_sampling_tick();
 		sampler->Start();
 		return sampler;
 	}
@@ -71,6 +77,7 @@ protected:
 	ServedTick TickAt(CServeSampler& sampler, bigtime_t when)
 	{
 		fNow = when;
+		vantora::begin_sampling_tick();
 		return sampler.Tick();
 	}
 
@@ -90,6 +97,38 @@ protected:
 				return program.cpuSeconds;
 		}
 		return -1;
+	}
+
+	void ListingFails(bool selecting)
+	{
+		ServeSelection selection;
+		if (selecting)
+			selection.paths = {"/Teams/*/Threads/1000"};
+		auto sampler = Sampler(selection);
+		Run(10, 600000);
+		RunThread(10, 1000, 200000);
+		TickAt(*sampler, kSecond);
+
+		AddTeam(40, "newcomer", 64);
+		fSource->listTeamsStatus = B_NO_MEMORY;
+		Run(10, 100000);
+		RunThread(10, 1000, 100000);
+		ServedTick failed = TickAt(*sampler, 2 * kSecond);
+		ASSERT_NE(Team(failed, 10), nullptr);
+		EXPECT_NEAR(Team(failed, 10)->cpuSeconds, 0.7, 1e-6);
+		EXPECT_TRUE(Team(failed, 10)->exported);
+		if (selecting) {
+			EXPECT_THAT(vantora::host::metrics_text(failed, 0),
+				HasSubstr("vantora_thread_cpu_seconds_total{team=\"10\",thread=\"1000\","
+						  "name=\"main\"} 0.1"));
+		}
+
+		fSource->listTeamsStatus = B_OK;
+		Run(10, 100000);
+		ServedTick after = TickAt(*sampler, 3 * kSecond);
+		EXPECT_NE(Team(after, 40), nullptr);
+		ASSERT_NE(Team(after, 10), nullptr);
+		EXPECT_NEAR(Team(after, 10)->cpuSeconds, 0.8, 1e-6);
 	}
 
 	vantora::test::CScopedScriptedSource fSource;
@@ -134,6 +173,25 @@ TEST_F(ServeSamplerTest, CPUTimeAccumulatesAndAnEndedTeamStaysInItsProgram)
 	ServedTick fifth = TickAt(*sampler, 5 * kSecond);
 	EXPECT_EQ(Team(fifth, 30), nullptr);
 	EXPECT_NE(Team(fifth, 41), nullptr);
+
+	// Ids wrapped: one comes below those held, beside one above them.
+	AddTeam(5, "wrapped", 64);
+	AddTeam(42, "above", 64);
+	ServedTick sixth = TickAt(*sampler, 6 * kSecond);
+	EXPECT_NE(Team(sixth, 5), nullptr);
+	EXPECT_NE(Team(sixth, 42), nullptr);
+	EXPECT_NE(Team(sixth, 10), nullptr);
+}
+
+// The kits' walk, and the tree's that selected paths take.
+TEST_F(ServeSamplerTest, AListingThatFailsEndsNoTeamAndTheNextFindsTheNewcomers)
+{
+	ListingFails(false);
+}
+
+TEST_F(ServeSamplerTest, AListingThatFailsEndsNoSelectedTeamOrThread)
+{
+	ListingFails(true);
 }
 
 TEST_F(ServeSamplerTest, ExportsTheTopTeamsBothWaysAndTheSelectedOnes)
@@ -181,13 +239,19 @@ TEST_F(ServeSamplerTest, ATeamThatComesIsNamedAloneAndShownAsTheTreeWouldShowIt)
 	selection.topTeams = 1;
 	selection.pageTeams = 1;
 	auto sampler = Sampler(selection);
+	int firstNamed = fSource->calls["ListImages"];
 	TickAt(*sampler, kSecond);
+	// The first exported (10 by CPU, 20 by memory) are named once each,
+	// not once per leaf.
+	EXPECT_EQ(fSource->calls["ListImages"] - firstNamed, 2);
 	AddTeam(40, "", 64);
 	fSource->AddImage(40, B_APP_IMAGE, "/usr/bin/newcomer");
 	int named = fSource->calls["ListImages"];
+	int recorded = fSource->calls["GetTeamInfo"];
 	ServedTick found = TickAt(*sampler, 2 * kSecond);
-	// Its own name is asked for, not every team's again.
+	// Its own record and name are asked for, not every team's again.
 	EXPECT_EQ(fSource->calls["ListImages"] - named, 1);
+	EXPECT_EQ(fSource->calls["GetTeamInfo"] - recorded, 1);
 	ASSERT_NE(Team(found, 40), nullptr);
 	EXPECT_EQ(Team(found, 40)->name, "newcomer");
 
@@ -195,7 +259,9 @@ TEST_F(ServeSamplerTest, ATeamThatComesIsNamedAloneAndShownAsTheTreeWouldShowIt)
 	// next gathering on.
 	Run(40, 500000);
 	AddTeam(41, "another", 64);
+	recorded = fSource->calls["GetTeamInfo"];
 	TickAt(*sampler, 3 * kSecond);
+	EXPECT_EQ(fSource->calls["GetTeamInfo"] - recorded, 1);
 	Run(40, 500000);
 	RunThread(40, 4001, 300000);
 	ServedTick busy = TickAt(*sampler, 4 * kSecond);
@@ -208,7 +274,8 @@ TEST_F(ServeSamplerTest, ATeamThatComesIsNamedAloneAndShownAsTheTreeWouldShowIt)
 	EXPECT_THAT(threads, testing::ElementsAre("main", "helper"));
 	// Paths and display names as the tree has them.
 	for (const char* path : {"/Teams/40/CPU Usage", "/Teams/40/Memory Usage",
-			 "/Teams/40/Thread Count", "/Teams/40/Threads/4001/CPU Usage"}) {
+			 "/Teams/40/Thread Count", "/Teams/40/Threads/4001/CPU Usage", "/Teams/20/CPU Usage",
+			 "/Teams/20/Memory Usage", "/Teams/20/Thread Count"}) {
 		IPerformanceCounter* node = fTree.Find(path);
 		ASSERT_NE(node, nullptr) << path;
 		std::string shown;

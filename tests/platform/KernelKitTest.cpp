@@ -90,6 +90,17 @@ TEST(KernelKit, ACookieSurvivesAListingReadAfresh)
 	ASSERT_EQ(get_next_team_info(&cookie, &info), B_OK);
 	EXPECT_EQ(info.team, 12);
 	EXPECT_EQ(get_next_team_info(&cookie, &info), B_BAD_VALUE);
+
+	// Left unfinished and resumed at a later tick, it sees what came since.
+	begin_sampling_tick();
+	cookie = 0;
+	ASSERT_EQ(get_next_team_info(&cookie, &info), B_OK);
+	EXPECT_EQ(info.team, 5);
+	source->AddTeam(7);
+	begin_sampling_tick();
+	ASSERT_EQ(get_next_team_info(&cookie, &info), B_OK);
+	EXPECT_EQ(info.team, 7);
+	end_sampling_ticks();
 }
 
 TEST(KernelKit, TheLargestIdEndsItsWalk)
