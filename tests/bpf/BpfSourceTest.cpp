@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -422,7 +423,8 @@ TEST_F(BpfSourceTest, ATitleWrittenOverTheArgumentsIsReadAsTheFileReadsIt)
 
 // A program on an overlay maps the layer's file but shows the overlay's
 // path, as /proc/PID/exe does: two of them, each on its own overlay of one
-// lower folder, are named as the files name them.
+// lower folder, are named as the files name them. The overlays are mounted
+// in a mount namespace of their own, so no other test sees them come and go.
 TEST_F(BpfSourceTest, ProgramsOnOverlaysAreNamedAsTheFilesNameThem)
 {
 	CTemporaryFolder folder;
@@ -432,51 +434,66 @@ TEST_F(BpfSourceTest, ProgramsOnOverlaysAreNamedAsTheFilesNameThem)
 		std::filesystem::create_directory(base + "/" + name, error);
 	std::filesystem::copy_file("/usr/bin/sleep", base + "/lower/sleep", error);
 	ASSERT_FALSE(error) << error.message();
-	std::vector<std::string> mounted;
-	for (const char* side : {"a", "b"}) {
-		std::string options = "lowerdir=" + base + "/lower,upperdir=" + base + "/upper-" + side
-			+ ",workdir=" + base + "/work-" + side;
-		if (mount("overlay", (base + "/" + side).c_str(), "overlay", 0, options.c_str()) != 0)
-			break;
-		mounted.push_back(base + "/" + side);
-	}
-	std::vector<pid_t> children;
-	for (const std::string& path : mounted) {
-		pid_t child = fork();
-		if (child == 0) {
-			std::string program = path + "/sleep";
-			execl(program.c_str(), "sleep", "30", static_cast<char*>(nullptr));
+	const std::vector<std::string> points = {base + "/a", base + "/b"};
+	int started[2];
+	ASSERT_EQ(pipe2(started, O_CLOEXEC), 0);
+	pid_t holder = fork();
+	ASSERT_GE(holder, 0);
+	if (holder == 0) {
+		// Holds the namespace while the programs run; reports their ids,
+		// none where overlays cannot be mounted here.
+		pid_t programs[2] = {-1, -1};
+		if (unshare(CLONE_NEWNS) == 0
+			&& mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
+			for (int i = 0; i < 2; i++) {
+				const char* side = i == 0 ? "a" : "b";
+				std::string options = "lowerdir=" + base + "/lower,upperdir=" + base + "/upper-"
+					+ side + ",workdir=" + base + "/work-" + side;
+				if (mount("overlay", points[i].c_str(), "overlay", 0, options.c_str()) != 0)
+					break;
+				programs[i] = fork();
+				if (programs[i] == 0) {
+					std::string program = points[i] + "/sleep";
+					execl(program.c_str(), "sleep", "30", static_cast<char*>(nullptr));
+					_exit(1);
+				}
+			}
+		}
+		if (write(started[1], programs, sizeof(programs)) != sizeof(programs))
 			_exit(1);
-		}
-		children.push_back(child);
+		pause();
+		_exit(0);
 	}
+	close(started[1]);
+	pid_t programs[2] = {-1, -1};
+	bool reported = read(started[0], programs, sizeof(programs)) == sizeof(programs);
+	close(started[0]);
 	auto cleanUp = [&] {
-		for (pid_t child : children) {
-			kill(child, SIGKILL);
-			waitpid(child, nullptr, 0);
-		}
-		for (const std::string& path : mounted)
-			umount2(path.c_str(), MNT_DETACH);
+		for (pid_t program : programs)
+			if (program > 0)
+				kill(program, SIGKILL);
+		kill(holder, SIGKILL);
+		waitpid(holder, nullptr, 0);
 	};
-	if (mounted.size() < 2) {
+	if (!reported || programs[0] <= 0 || programs[1] <= 0) {
 		cleanUp();
 		GTEST_SKIP() << "no overlay filesystem to mount here";
 	}
-	for (size_t i = 0; i < children.size(); i++) {
+	for (size_t i = 0; i < 2; i++) {
 		std::string exe;
-		for (int attempt = 0; attempt < 500 && exe != mounted[i] + "/sleep"; attempt++) {
+		for (int attempt = 0; attempt < 500 && exe != points[i] + "/sleep"; attempt++) {
 			exe = std::filesystem::read_symlink(
-				"/proc/" + std::to_string(children[i]) + "/exe", error);
+				"/proc/" + std::to_string(programs[i]) + "/exe", error);
 			usleep(10000);
 		}
-		EXPECT_EQ(exe, mounted[i] + "/sleep");
+		EXPECT_EQ(exe, points[i] + "/sleep");
 	}
 	begin_sampling_tick();
-	for (size_t i = 0; i < children.size(); i++) {
-		SCOPED_TRACE(mounted[i]);
+	for (size_t i = 0; i < 2; i++) {
+		SCOPED_TRACE(points[i]);
 		std::vector<image_info> bpf, files;
-		ASSERT_EQ(fBpf->ListImages(children[i], bpf), B_OK);
-		ASSERT_EQ(fFiles->ListImages(children[i], files), B_OK);
+		ASSERT_EQ(fBpf->ListImages(programs[i], bpf), B_OK);
+		ASSERT_EQ(fFiles->ListImages(programs[i], files), B_OK);
 		ASSERT_EQ(bpf.size(), files.size());
 		for (size_t k = 0; k < files.size(); k++) {
 			EXPECT_EQ(bpf[k].type, files[k].type);
@@ -484,7 +501,7 @@ TEST_F(BpfSourceTest, ProgramsOnOverlaysAreNamedAsTheFilesNameThem)
 		}
 		ASSERT_FALSE(bpf.empty());
 		EXPECT_EQ(bpf[0].type, B_APP_IMAGE);
-		EXPECT_EQ(std::string(bpf[0].name), mounted[i] + "/sleep");
+		EXPECT_EQ(std::string(bpf[0].name), points[i] + "/sleep");
 	}
 	cleanUp();
 }
