@@ -330,7 +330,7 @@ void CBpfSystemSource::_WalkImages()
 	}
 }
 
-bool CBpfSystemSource::_Remember(Known& known, int32 mapCount, const vantora_image_record* begin,
+void CBpfSystemSource::_Remember(Known& known, int32 mapCount, const vantora_image_record* begin,
 	const vantora_image_record* end, CMappedPaths& paths)
 {
 	std::vector<MapEntry> entries(static_cast<size_t>(end - begin));
@@ -342,7 +342,7 @@ bool CBpfSystemSource::_Remember(Known& known, int32 mapCount, const vantora_ima
 			entry.path = "[vdso]";
 		} else {
 			if ((record.flags & VANTORA_IMAGE_UNSURE) != 0 || !paths.Find(record, entry.path))
-				return false;
+				return;
 			entry.protection = B_READ_AREA | B_EXECUTE_AREA;
 		}
 		entry.start = record.start;
@@ -354,7 +354,7 @@ bool CBpfSystemSource::_Remember(Known& known, int32 mapCount, const vantora_ima
 	// A process always maps its executable: one whose mapping was not told
 	// apart is the files' to judge.
 	if (!app)
-		return false;
+		return;
 	known.images.clear();
 	for (const MapEntry* entry : mapped_images(entries)) {
 		const vantora_image_record& record = begin[entry - entries.data()];
@@ -363,7 +363,6 @@ bool CBpfSystemSource::_Remember(Known& known, int32 mapCount, const vantora_ima
 	}
 	known.mapCount = mapCount;
 	known.listed = true;
-	return true;
 }
 
 status_t CBpfSystemSource::GetSystemInfo(system_info& info)

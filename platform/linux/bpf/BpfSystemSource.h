@@ -92,9 +92,9 @@ private:
 	status_t _Images(team_id team, const vantora_task_record& leader, const Known*& known);
 	// Walks the mappings of every team whose images may have changed.
 	void _WalkImages();
-	// The team's images from its walk's records; false (nothing kept) where
-	// a path could not be told, which leaves the team to the files.
-	static bool _Remember(Known& known, int32 mapCount, const vantora_image_record* begin,
+	// The team's images from its walk's records; nothing is kept where a
+	// path could not be told, which leaves the team to the files.
+	static void _Remember(Known& known, int32 mapCount, const vantora_image_record* begin,
 		const vantora_image_record* end, CMappedPaths& paths);
 
 	std::shared_ptr<ISystemSource> fFiles;
