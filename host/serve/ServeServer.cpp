@@ -2,9 +2,11 @@
 
 #include "MetricsText.h"
 #include "PageAssets.h"
+#include "StreamStall.h"
 #include "TickEvent.h"
 
 #include "../NodeFormat.h"
+#include "../Sampler.h"
 
 #include <arpa/inet.h>
 #include <httplib.h>
@@ -50,6 +52,9 @@ bool path_matches(const std::vector<std::string>& pattern, const std::vector<std
 const size_t kMaxHeaderBytes = 16384;
 const size_t kMaxHeaders = 64;
 const size_t kMaxBody = 0;
+// How long a stream's client may leave sent data untaken before the
+// stream is dropped.
+const bigtime_t kStallPatience = 3000000;
 
 } // namespace
 
@@ -250,7 +255,7 @@ void CServeServer::_Route()
 		}
 		answer_json(response, 200, json);
 	});
-	server.Get("/api/stream", [this](const httplib::Request&, httplib::Response& response) {
+	server.Get("/api/stream", [this](const httplib::Request& request, httplib::Response& response) {
 		if (!fPool.load()->BecomeStream()) {
 			response.set_header("Retry-After", "5");
 			answer_error(response, 503, "too many streams open");
@@ -258,8 +263,12 @@ void CServeServer::_Route()
 		}
 		response.set_header("Cache-Control", "no-store");
 		auto sent = std::make_shared<uint64_t>(0);
+		auto stall
+			= std::make_shared<CStreamStall>(find_connection(request.local_addr, request.local_port,
+												 request.remote_addr, request.remote_port),
+				kStallPatience);
 		response.set_chunked_content_provider(
-			"text/event-stream", [this, sent](size_t, httplib::DataSink& sink) {
+			"text/event-stream", [this, sent, stall](size_t, httplib::DataSink& sink) {
 				std::shared_ptr<const Published> current;
 				{
 					std::unique_lock<std::mutex> hold(fPublishLock);
@@ -272,13 +281,16 @@ void CServeServer::_Route()
 					sink.done();
 					return true;
 				}
+				// Looked at every second, whether or not a tick came.
+				if (stall->Stalled(steady_microseconds()))
+					return false;
 				if (current->tick.sequence == *sent)
 					return true;
 				*sent = current->tick.sequence;
 				std::string event = "id: " + std::to_string(*sent)
 					+ "\nevent: tick\ndata: " + current->event + "\n\n";
-				// A client that stops reading makes this fail after the write
-				// timeout, which ends the stream.
+				// Past the kernel's buffers, a client that stops reading makes
+				// this fail after the write timeout, which ends the stream too.
 				return sink.write(event.data(), event.size());
 			});
 	});

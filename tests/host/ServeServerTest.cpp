@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -103,6 +109,108 @@ TEST(ServeServerTest, ATickIsTakenWhileARequestBuildsItsTree)
 	EXPECT_GE(before, 0);
 	EXPECT_GT(after, before + 2) << "the ticks stopped while the request built its tree";
 	EXPECT_EQ(status, 200);
+}
+
+// A server over the scripted system with a quick tick and `streams` stream
+// slots.
+struct CQuickServer {
+	explicit CQuickServer(size_t streams)
+	{
+		vantora::test::system_info_script() = {};
+		source->SetCPUs({1000, 1000});
+		source->AddTeam(10, "worker").usage = {1000, 1000};
+		source->AddThread(10, 1000, "main");
+		std::vector<std::string> problems;
+		loaded = tree.Load(problems);
+		options.port = 0;
+		options.intervalSeconds = 0.05;
+		options.maxStreams = streams;
+		server = std::make_unique<vantora::host::CServeServer>(tree, options);
+		std::string error;
+		started = loaded && server->Start(error);
+	}
+	~CQuickServer()
+	{
+		if (started)
+			server->Stop();
+	}
+
+	vantora::test::CScopedScriptedSource source;
+	vantora::host::CCounterTree tree;
+	vantora::host::ServeOptions options;
+	std::unique_ptr<vantora::host::CServeServer> server;
+	bool loaded = false;
+	bool started = false;
+};
+
+// The status of a stream request; the request ends with it.
+int stream_status(int port)
+{
+	httplib::Client client("127.0.0.1", port);
+	client.set_read_timeout(5, 0);
+	int status = -1;
+	client.Get(
+		"/api/stream",
+		[&](const httplib::Response& response) {
+			status = response.status;
+			return false;
+		},
+		[](const char*, size_t) { return false; });
+	return status;
+}
+
+// A client that asks for the stream and never reads frees its slot a few
+// seconds after its buffer is full; one that reads keeps its stream.
+TEST(ServeServerTest, AStreamWhoseClientStopsReadingIsDropped)
+{
+	CQuickServer quick(1);
+	ASSERT_TRUE(quick.started);
+	int port = quick.server->Port();
+
+	int stalled = socket(AF_INET, SOCK_STREAM, 0);
+	ASSERT_GE(stalled, 0);
+	int small = 2048;
+	setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+	sockaddr_in address = {};
+	address.sin_family = AF_INET;
+	address.sin_port = htons(static_cast<uint16_t>(port));
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	ASSERT_EQ(connect(stalled, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+	const char ask[] = "GET /api/stream HTTP/1.1\r\nHost: localhost\r\n\r\n";
+	ASSERT_EQ(write(stalled, ask, sizeof(ask) - 1), static_cast<ssize_t>(sizeof(ask) - 1));
+
+	// The one slot is the stalled client's once it is served, until it is
+	// dropped.
+	auto wait_for_status = [port](int wanted) {
+		int status = -1;
+		for (auto deadline = std::chrono::steady_clock::now() + 30s;
+			 status != wanted && std::chrono::steady_clock::now() < deadline;) {
+			std::this_thread::sleep_for(100ms);
+			status = stream_status(port);
+		}
+		return status;
+	};
+	int held = wait_for_status(503);
+	int freed = held == 503 ? wait_for_status(200) : -1;
+	close(stalled);
+	EXPECT_EQ(held, 503) << "the stalled client never held the stream";
+	EXPECT_EQ(freed, 200) << "the stalled stream kept its slot";
+}
+
+TEST(ServeServerTest, AStreamWhoseClientReadsIsKeptPastThePatience)
+{
+	CQuickServer quick(1);
+	ASSERT_TRUE(quick.started);
+	httplib::Client client("127.0.0.1", quick.server->Port());
+	client.set_read_timeout(5, 0);
+	auto start = std::chrono::steady_clock::now();
+	auto last = start;
+	auto answer = client.Get("/api/stream", [&](const char*, size_t) {
+		last = std::chrono::steady_clock::now();
+		return last - start < 6s;
+	});
+	EXPECT_GE(last - start, 6s) << "the stream ended before the reader let go";
+	EXPECT_EQ(answer.error(), httplib::Error::Canceled);
 }
 
 } // namespace
