@@ -2,11 +2,12 @@
 
 #include "MetricsText.h"
 #include "PageAssets.h"
-#include "StreamStall.h"
 #include "TickEvent.h"
 
 #include "../NodeFormat.h"
 #include "../Sampler.h"
+
+#include <ConnectionStall.h>
 
 #include <arpa/inet.h>
 #include <httplib.h>
@@ -263,10 +264,10 @@ void CServeServer::_Route()
 		}
 		response.set_header("Cache-Control", "no-store");
 		auto sent = std::make_shared<uint64_t>(0);
-		auto stall
-			= std::make_shared<CStreamStall>(find_connection(request.local_addr, request.local_port,
-												 request.remote_addr, request.remote_port),
-				kStallPatience);
+		auto stall = std::make_shared<CConnectionStall>(
+			find_connection(
+				request.local_addr, request.local_port, request.remote_addr, request.remote_port),
+			kStallPatience);
 		response.set_chunked_content_provider(
 			"text/event-stream", [this, sent, stall](size_t, httplib::DataSink& sink) {
 				std::shared_ptr<const Published> current;

@@ -1,4 +1,4 @@
-#include "StreamStall.h"
+#include <ConnectionStall.h>
 
 #include <dirent.h>
 #include <linux/sockios.h>
@@ -12,11 +12,11 @@
 #include <cstddef>
 #include <cstdlib>
 
-namespace vantora::host {
+namespace vantora {
 
 namespace {
 
-// As the HTTP library writes an end: numeric host and port.
+// An end as numeric host and port, as HTTP libraries give them.
 bool end_is(const sockaddr_storage& end, socklen_t size, const std::string& address, int port)
 {
 	char host[NI_MAXHOST];
@@ -59,13 +59,13 @@ int find_connection(const std::string& localAddress, int localPort,
 	return found;
 }
 
-CStreamStall::CStreamStall(int socket, bigtime_t patience) :
+CConnectionStall::CConnectionStall(int socket, bigtime_t patience) :
 	fSocket(socket),
 	fPatience(patience)
 {
 }
 
-bool CStreamStall::Stalled(bigtime_t now)
+bool CConnectionStall::Stalled(bigtime_t now)
 {
 	if (fSocket < 0)
 		return false;
@@ -87,4 +87,4 @@ bool CStreamStall::Stalled(bigtime_t now)
 	return now - fWaitingSince >= fPatience;
 }
 
-} // namespace vantora::host
+} // namespace vantora
