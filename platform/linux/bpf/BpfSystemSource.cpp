@@ -134,6 +134,26 @@ void read_args(int proc, const vantora_task_record& leader, char (&args)[B_PATH_
 
 } // namespace
 
+CBpfSystemSource::KnownImage::KnownImage(const image_info& image) :
+	type(image.type),
+	device(image.device),
+	node(image.node),
+	name(image.name, strnlen(image.name, sizeof(image.name)))
+{
+}
+
+image_info CBpfSystemSource::KnownImage::Record(image_id id) const
+{
+	image_info image;
+	memset(&image, 0, sizeof(image));
+	image.id = id;
+	image.type = type;
+	image.device = device;
+	image.node = node;
+	copy_utf8(image.name, name);
+	return image;
+}
+
 CBpfSystemSource::CBpfSystemSource(
 	std::shared_ptr<ISystemSource> files, std::unique_ptr<CBpfTaskWalk> walk) :
 	fFiles(std::move(files)),
@@ -275,10 +295,8 @@ status_t CBpfSystemSource::_Images(
 			return status;
 	}
 	teamKnown->images.reserve(fImageRecords.size());
-	for (const image_info& image : fImageRecords) {
-		teamKnown->images.push_back({image.type, image.device, image.node,
-			std::string(image.name, strnlen(image.name, sizeof(image.name)))});
-	}
+	for (const image_info& image : fImageRecords)
+		teamKnown->images.emplace_back(image);
 	teamKnown->mapCount = leader.map_count;
 	teamKnown->listed = true;
 	return B_OK;
@@ -358,8 +376,7 @@ void CBpfSystemSource::_Remember(Known& known, int32 mapCount, const vantora_ima
 	known.images.clear();
 	for (const MapEntry* entry : mapped_images(entries)) {
 		const vantora_image_record& record = begin[entry - entries.data()];
-		image_info image = image_record(0, *entry, (record.flags & VANTORA_IMAGE_APP) != 0);
-		known.images.push_back({image.type, image.device, image.node, std::string(entry->path)});
+		known.images.emplace_back(image_record(0, *entry, (record.flags & VANTORA_IMAGE_APP) != 0));
 	}
 	known.mapCount = mapCount;
 	known.listed = true;
@@ -549,17 +566,10 @@ status_t CBpfSystemSource::ListImages(team_id team, std::vector<image_info>& ima
 			status_t status = _Images(team, fTasks[found->second.leader], known);
 			if (status != B_OK)
 				return status;
-			images.resize(known->images.size());
-			for (size_t i = 0; i < images.size(); i++) {
-				const KnownImage& kept = known->images[i];
-				image_info& image = images[i];
-				memset(&image, 0, sizeof(image));
-				image.id = static_cast<image_id>(i + 1);
-				image.type = kept.type;
-				image.device = kept.device;
-				image.node = kept.node;
-				copy_utf8(image.name, kept.name);
-			}
+			images.clear();
+			images.reserve(known->images.size());
+			for (const KnownImage& kept : known->images)
+				images.push_back(kept.Record(static_cast<image_id>(images.size() + 1)));
 			return B_OK;
 		}
 	}

@@ -60,6 +60,10 @@ private:
 	// An image as the files listed it; most names are short, a record's
 	// field is not.
 	struct KnownImage {
+		explicit KnownImage(const image_info& image);
+		// The record again, numbered `id`.
+		image_info Record(image_id id) const;
+
 		image_type type;
 		device_id device;
 		int64 node;
