@@ -37,8 +37,11 @@ else()
 	set(VANTORA_BPF_FOUND ON)
 endif()
 
-# Builds the object from `source` (a .bpf.c file) and its skeleton header
-# <name>.skel.h into the build tree; `target` gets the header's folder.
+# Builds the object from `source` (a .bpf.c file), its light skeleton and
+# a loader, vantora_load_<name>(), into `target`; <name>_loader.h in the
+# build tree declares it. The light skeleton has the kernel relocate the
+# programs against its own types, where libbpf would read and parse the
+# kernel's BTF at every start.
 function(vantora_bpf_skeleton target name source)
 	set(dir ${CMAKE_CURRENT_BINARY_DIR}/bpf)
 	set(vmlinux ${dir}/vmlinux.h)
@@ -67,12 +70,15 @@ function(vantora_bpf_skeleton target name source)
 		DEPENDS ${source} ${vmlinux} ${records}/TaskRecords.h
 		COMMENT "BPF object ${name}"
 		VERBATIM)
-	add_custom_command(OUTPUT ${dir}/${name}.skel.h
-		COMMAND ${VANTORA_BPFTOOL} gen skeleton ${dir}/${name}.bpf.o name ${name} > ${dir}/${name}.skel.h
+	add_custom_command(OUTPUT ${dir}/${name}.lskel.h
+		COMMAND ${VANTORA_BPFTOOL} gen skeleton -L ${dir}/${name}.bpf.o name ${name} > ${dir}/${name}.lskel.h
 		DEPENDS ${dir}/${name}.bpf.o
-		COMMENT "BPF skeleton ${name}"
+		COMMENT "BPF light skeleton ${name}"
 		VERBATIM)
-	add_custom_target(${target}_${name}_skeleton DEPENDS ${dir}/${name}.skel.h)
-	add_dependencies(${target} ${target}_${name}_skeleton)
+	set(VANTORA_BPF_NAME ${name})
+	configure_file(${CMAKE_SOURCE_DIR}/cmake/bpf_loader.h.in ${dir}/${name}_loader.h @ONLY)
+	configure_file(${CMAKE_SOURCE_DIR}/cmake/bpf_loader.c.in ${dir}/${name}_loader.c @ONLY)
+	set_source_files_properties(${dir}/${name}_loader.c PROPERTIES OBJECT_DEPENDS ${dir}/${name}.lskel.h)
+	target_sources(${target} PRIVATE ${dir}/${name}_loader.c)
 	target_include_directories(${target} PRIVATE ${dir})
 endfunction()

@@ -26,7 +26,7 @@ SourceChoice choose_linux_source(std::string_view setting, const std::string& ro
 }
 
 SourceChoice choose_linux_source(
-	std::string_view setting, const std::string& root, const BpfObjectImage* image)
+	std::string_view setting, const std::string& root, const BpfWalkLoader* loader)
 {
 	auto files = std::make_shared<CLinuxSystemSource>(root);
 	bool asked = setting == "bpf";
@@ -42,8 +42,8 @@ SourceChoice choose_linux_source(
 	} else {
 #ifdef VANTORA_HAVE_BPF
 		auto walk = std::make_unique<CBpfTaskWalk>();
-		BpfObjectImage built = built_task_walk();
-		if (walk->Load(image != nullptr ? *image : built, problem) == B_OK) {
+		BpfWalkLoader built = built_task_walk();
+		if (walk->Load(loader != nullptr ? *loader : built, problem) == B_OK) {
 			auto bpf = std::make_shared<CBpfSystemSource>(files, std::move(walk));
 			std::weak_ptr<CBpfSystemSource> watched = bpf;
 			return {bpf, [watched] {
@@ -54,7 +54,7 @@ SourceChoice choose_linux_source(
 					}};
 		}
 #else
-		(void)image;
+		(void)loader;
 		problem = "built without the BPF source";
 #endif
 	}

@@ -15,7 +15,7 @@
 
 namespace vantora {
 
-struct BpfObjectImage;
+struct BpfWalkLoader;
 
 struct SourceChoice {
 	std::shared_ptr<ISystemSource> source;
@@ -25,9 +25,9 @@ struct SourceChoice {
 };
 
 SourceChoice choose_linux_source(std::string_view setting, const std::string& root);
-// The same with a BPF object of the caller's (null: the built one).
+// The same with BPF programs of the caller's (null: the built ones).
 SourceChoice choose_linux_source(
-	std::string_view setting, const std::string& root, const BpfObjectImage* image);
+	std::string_view setting, const std::string& root, const BpfWalkLoader* loader);
 
 } // namespace vantora
 

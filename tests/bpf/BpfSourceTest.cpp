@@ -8,7 +8,7 @@
 #include "platform/linux/LinuxSystemSource.h"
 #include "platform/linux/bpf/BpfSystemSource.h"
 
-#include "broken_walk.skel.h"
+#include "broken_walk_loader.h"
 
 #include <SystemSource.h>
 
@@ -548,7 +548,7 @@ TEST(BpfSourceFailure, AFailedWalkFallsBackForTheRestOfTheRun)
 
 struct Fallback {
 	const char* name;
-	BpfObjectImage image;
+	BpfWalkLoader loader;
 	const char* problem; // what the description says
 };
 
@@ -558,25 +558,22 @@ TEST(BpfSourceFallback, FailuresFallBackToTheFiles)
 {
 	if (geteuid() != 0 || without_capabilities())
 		GTEST_SKIP() << "without privilege every load is refused";
-	size_t size = 0;
-	const void* broken = broken_walk__elf_bytes(&size);
-	BpfObjectImage built = built_task_walk();
+	BpfWalkLoader built = built_task_walk();
 	const Fallback cases[] = {
-		{"verifier", {std::span(static_cast<const uint8*>(broken), size), built.btfPath},
-			"BPF load"},
-		{"no BTF", {built.object, "/nonexistent/vmlinux"}, "kernel BTF"},
+		{"verifier", {vantora_load_broken_walk, built.btfPath}, "BPF load"},
+		{"no BTF", {built.load, "/nonexistent/vmlinux"}, "kernel BTF"},
 	};
 	for (const Fallback& fallback : cases) {
 		SCOPED_TRACE(fallback.name);
 		testing::internal::CaptureStderr();
-		SourceChoice automatic = choose_linux_source("auto", "/", &fallback.image);
+		SourceChoice automatic = choose_linux_source("auto", "/", &fallback.loader);
 		EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 		EXPECT_NE(dynamic_cast<CLinuxSystemSource*>(automatic.source.get()), nullptr);
 		EXPECT_NE(automatic.describe().find(fallback.problem), std::string::npos)
 			<< automatic.describe();
 
 		testing::internal::CaptureStderr();
-		SourceChoice asked = choose_linux_source("bpf", "/", &fallback.image);
+		SourceChoice asked = choose_linux_source("bpf", "/", &fallback.loader);
 		std::string said = testing::internal::GetCapturedStderr();
 		EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 		team_info info;

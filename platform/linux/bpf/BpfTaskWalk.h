@@ -1,6 +1,6 @@
-// The task iterators, loaded from a BPF object and attached once; each walk
-// makes a fresh iterator from a link and reads it to its end. Nothing is
-// pinned: only this process can read what the programs write.
+// The task iterators, loaded once and the task walk attached once; each
+// walk makes a fresh iterator from a link and reads it to its end. Nothing
+// is pinned: only this process can read what the programs write.
 #ifndef VANTORA_LINUX_BPF_TASK_WALK_H
 #define VANTORA_LINUX_BPF_TASK_WALK_H
 
@@ -8,23 +8,20 @@
 
 #include <OS.h>
 
-#include <span>
 #include <string>
 #include <vector>
 
-struct bpf_link;
-struct bpf_object;
-struct bpf_program;
-
 namespace vantora {
 
-struct BpfObjectImage {
-	std::span<const uint8> object; // an ELF BPF object with team_tasks and team_images
-	std::string btfPath; // the kernel's BTF, for CO-RE
+struct BpfWalkLoader {
+	// Verifies and loads team_tasks and team_images (descriptors the
+	// caller's); 0 or a negative errno.
+	int (*load)(int* tasks, int* images);
+	std::string btfPath; // the kernel's BTF, which the kernel relocates them against
 };
 
-// The object built with the project, against the running kernel's BTF.
-BpfObjectImage built_task_walk();
+// The programs built with the project.
+BpfWalkLoader built_task_walk();
 
 class CBpfTaskWalk {
 public:
@@ -33,8 +30,8 @@ public:
 	CBpfTaskWalk(const CBpfTaskWalk&) = delete;
 	CBpfTaskWalk& operator=(const CBpfTaskWalk&) = delete;
 
-	// Opens, verifies and attaches; on failure `problem` says what failed.
-	status_t Load(const BpfObjectImage& image, std::string& problem);
+	// Loads and attaches; on failure `problem` says what failed.
+	status_t Load(const BpfWalkLoader& loader, std::string& problem);
 
 	// Virtual so that tests can stand for a kernel that keeps tasks back.
 	virtual status_t WalkTasks(std::vector<vantora_task_record>& tasks, std::string& problem);
@@ -43,9 +40,9 @@ public:
 		team_id team, std::vector<vantora_image_record>& images, std::string& problem);
 
 private:
-	bpf_object* fObject = nullptr;
-	bpf_program* fImages = nullptr;
-	bpf_link* fTasks = nullptr;
+	int fTasksProgram = -1;
+	int fImagesProgram = -1;
+	int fTasks = -1; // the task walk's link
 };
 
 } // namespace vantora

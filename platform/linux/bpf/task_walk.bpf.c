@@ -1,5 +1,6 @@
 // The task list and the executable mappings in one pass each. Every field
-// is read through CO-RE, so the object loads on any kernel with BTF.
+// is read through CO-RE, so the programs load on any kernel with BTF and
+// the read-only cast (Linux 6.2 and later).
 #include "vmlinux.h"
 
 #include "TaskRecords.h"
@@ -8,6 +9,12 @@
 #include <bpf/bpf_helpers.h>
 
 char LICENSE[] SEC("license") = "GPL";
+
+// The iterator's task and mapping are read through a read-only cast: the
+// verifier then asks no trust of each pointer read from them (one search
+// of every kernel type a read), and a read that faults gives 0.
+extern void* bpf_rdonly_cast(const void* object, __u32 btf_id) __ksym;
+#define READ_ONLY(pointer, type) ((type*)bpf_rdonly_cast(pointer, bpf_core_type_id_kernel(type)))
 
 #define VM_EXEC 0x4
 #define PF_KTHREAD 0x00200000
@@ -37,14 +44,14 @@ static void owner_of(struct task_struct* task, struct mm_struct* mm, struct vant
 	}
 }
 
-// Direct loads, each a plain load of the task the iterator holds, where a
-// helper's copy costs a call a field.
+// Plain loads of the task the iterator holds, where a helper's copy costs
+// a call a field.
 SEC("iter/task")
 int team_tasks(struct bpf_iter__task* ctx)
 {
-	struct task_struct* task = ctx->task;
-	if (!task)
+	if (!ctx->task)
 		return 0;
+	struct task_struct* task = READ_ONLY(ctx->task, struct task_struct);
 	struct vantora_task_record r = {};
 	r.thread = task->pid;
 	r.team = task->tgid;
@@ -95,10 +102,12 @@ static bool in_a_namespace(struct vfsmount* mnt)
 SEC("iter/task_vma")
 int team_images(struct bpf_iter__task_vma* ctx)
 {
-	struct vm_area_struct* vma = ctx->vma;
-	struct task_struct* task = ctx->task;
-	// Direct loads: most mappings are data, dismissed by their flags alone.
-	if (!vma || !task || !(vma->vm_flags & VM_EXEC))
+	if (!ctx->vma || !ctx->task)
+		return 0;
+	struct vm_area_struct* vma = READ_ONLY(ctx->vma, struct vm_area_struct);
+	struct task_struct* task = READ_ONLY(ctx->task, struct task_struct);
+	// Most mappings are data, dismissed by their flags alone.
+	if (!(vma->vm_flags & VM_EXEC))
 		return 0;
 	struct vantora_image_record r = {};
 	r.team = task->tgid;
