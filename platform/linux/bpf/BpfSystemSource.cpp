@@ -79,31 +79,39 @@ ssize_t read_memory(team_id team, uint64 address, char* bytes, size_t size)
 }
 
 // The first `limit` bytes of the command line as /proc/PID/cmdline gives
-// them, read where the walk says the arguments lie: one call, where the
-// file costs an open, a read and a close. False where the memory may not be
-// read (no right to trace the process, or it ended).
+// them, read where the walk says the arguments lie: one call for their
+// last byte and the arguments, where the file costs an open, a read and a
+// close. False where the memory may not be read (no right to trace the
+// process, or it ended).
 bool read_command_line(const vantora_task_record& leader, size_t limit, std::string& cmdline)
 {
 	cmdline.clear();
 	if (leader.env_end == 0 || leader.arg_start >= leader.arg_end)
 		return true;
-	char last;
-	if (read_memory(leader.team, leader.arg_end - 1, &last, 1) != 1)
+	char last = '\0';
+	cmdline.resize(std::min(static_cast<size_t>(leader.arg_end - leader.arg_start), limit));
+	iovec local[] = {{&last, 1}, {cmdline.data(), cmdline.size()}};
+	iovec remote[] = {{reinterpret_cast<void*>(leader.arg_end - 1), 1},
+		{reinterpret_cast<void*>(leader.arg_start), cmdline.size()}};
+	ssize_t got = process_vm_readv(leader.team, local, 2, remote, 2, 0);
+	if (got <= 1)
 		return false;
-	// A title written over the arguments (its last byte no longer their
+	cmdline.resize(static_cast<size_t>(got - 1));
+	if (last == '\0')
+		return true;
+	// A title written over the arguments (their last byte no longer their
 	// end) is read up to its first NUL, within a page.
-	size_t size
-		= last != '\0' ? static_cast<size_t>(page_size()) : leader.arg_end - leader.arg_start;
-	cmdline.resize(std::min(size, limit));
-	ssize_t got = read_memory(leader.team, leader.arg_start, cmdline.data(), cmdline.size());
-	if (got < 0)
-		return false;
-	cmdline.resize(static_cast<size_t>(got));
-	if (last != '\0') {
-		size_t end = cmdline.find('\0');
-		if (end != std::string::npos)
-			cmdline.resize(end + 1);
+	size_t size = std::min(static_cast<size_t>(page_size()), limit);
+	if (size > cmdline.size()) {
+		cmdline.resize(size);
+		got = read_memory(leader.team, leader.arg_start, cmdline.data(), cmdline.size());
+		if (got < 0)
+			return false;
+		cmdline.resize(static_cast<size_t>(got));
 	}
+	size_t end = cmdline.find('\0');
+	if (end != std::string::npos)
+		cmdline.resize(end + 1);
 	return true;
 }
 
