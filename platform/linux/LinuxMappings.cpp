@@ -39,14 +39,21 @@ status_t CLinuxSystemSource::ReadTeamMappings(team_id team, ProcFile file,
 		// What the team's record read in this tick is not read again.
 		bool readBefore = file == ProcFile::kMaps && fLastMaps.team == team && fLastMaps.tick != 0
 			&& fLastMaps.tick == sampling_tick();
+		// Nor is what it was refused (another user's process) asked again.
+		if (readBefore && fLastMaps.status != B_OK) {
+			fLastMaps.team = -1;
+			return fLastMaps.status;
+		}
 		if (!readBefore)
 			files.Open(file, fProcDirectory, path);
 		TaskStat stat;
 		status_t status = ReadTeamStat(team, files, text, stat);
-		// A kernel thread or a zombie has no executable.
+		// A kernel thread or a zombie has no executable. The link needs the
+		// right maps needs: where maps was refused it is not asked.
 		char link[kTeamPathSize];
+		bool mapsOpen = readBefore || files.Fd(file) >= 0;
 		if (status == B_OK && executable != nullptr
-			&& (!TeamPath(link, team, "exe")
+			&& (!mapsOpen || !TeamPath(link, team, "exe")
 				|| read_link(fProcDirectory, link, *executable) != B_OK))
 			executable->clear();
 		// An image walk of the kernel's /proc asks for the executable

@@ -86,12 +86,13 @@ private:
 	CTickMemo<std::vector<team_id>> fTeamListing;
 	CTickMemo<std::string> fTeamStats; // each team's stat text
 	CTickMemo<MappingCounts> fTeamCounts;
-	// The maps a team record of the open tick read last, for the image
-	// walk that names the team next when its node is made; guarded by the
-	// kept files' lock.
+	// The maps a team record of the open tick read last, or its refusal,
+	// for the image walk that names the team next when its node is made;
+	// guarded by the kept files' lock.
 	struct LastMaps {
 		team_id team = -1;
 		uint64 tick = 0;
+		status_t status = B_OK;
 		std::string text;
 	} fLastMaps;
 	CThreadTeams fThreadTeams;

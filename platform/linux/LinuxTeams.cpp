@@ -153,9 +153,10 @@ status_t CLinuxSystemSource::ReadTeamInfo(team_id team, CProcessFiles& files, te
 		if (countStatus == B_OK)
 			countStatus = parse_maps(text, maps);
 		counts = files.Stale() ? MappingCounts() : CountMappings(team, countStatus, maps);
-		if (countStatus == B_OK && sampling_tick() != 0) {
+		if ((countStatus == B_OK || countStatus == B_PERMISSION_DENIED) && sampling_tick() != 0) {
 			fLastMaps.team = team;
 			fLastMaps.tick = sampling_tick();
+			fLastMaps.status = countStatus;
 			fLastMaps.text.swap(text);
 		}
 	}

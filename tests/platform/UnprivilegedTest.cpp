@@ -4,6 +4,7 @@
 #include "ProcTree.h"
 
 #include <OS.h>
+#include <SystemSource.h>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,14 @@ TEST(Unprivileged, AnotherUsersProcessHasMemoryButUnknownAreaAndImageCounts)
 	cookie = 0;
 	image_info image;
 	EXPECT_EQ(get_next_image_info(foreign, &cookie, &image), B_PERMISSION_DENIED);
+
+	// Within a tick the image walk after the record is refused as well.
+	begin_sampling_tick();
+	ASSERT_EQ(get_team_info(foreign, &team), B_OK);
+	EXPECT_EQ(team.image_count, -1);
+	cookie = 0;
+	EXPECT_EQ(get_next_image_info(foreign, &cookie, &image), B_PERMISSION_DENIED);
+	end_sampling_ticks();
 
 	// The own process is still whole.
 	ASSERT_EQ(get_team_info(B_CURRENT_TEAM, &team), B_OK);
