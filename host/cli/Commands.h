@@ -18,7 +18,12 @@ void add_tree_command(CLI::App& app, CommandBody& run);
 void add_get_command(CLI::App& app, CommandBody& run);
 void add_watch_command(CLI::App& app, CommandBody& run);
 void add_save_command(CLI::App& app, CommandBody& run);
+// `vantora serve` hands its arguments over to the server program beside
+// the command, which parses them.
 void add_serve_command(CLI::App& app, CommandBody& run);
+constexpr const char* kServeDescription
+	= "Serve the counters over HTTP: Prometheus metrics at /metrics, JSON at /api/, a live page "
+	  "at /";
 
 // The main job, the live overview, takes its options on the command itself
 // and runs when no subcommand is given.

@@ -1,117 +1,56 @@
+#include "Commands.h"
+
 #include "CommandSupport.h"
-#include "NumberOptions.h"
 
-#include "../serve/ServeServer.h"
+#include <AppPath.h>
 
-#include <signal.h>
+#include <unistd.h>
 
-#include <iostream>
-#include <memory>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace vantora::cli {
 
 namespace {
 
-struct ServeCommandOptions {
-	std::string listen = "127.0.0.1:9631";
-	double interval = 5;
-	std::vector<std::string> select;
-	int topTeams = 20;
-	std::string webConfig;
-};
-
-// "HOST:PORT", "[V6]:PORT"; false for anything else.
-bool split_listen(const std::string& listen, std::string& host, int& port)
+// The server program lies beside this one, wherever the installation went.
+std::string server_program()
 {
-	size_t colon = listen.rfind(':');
-	if (colon == std::string::npos || colon == 0)
-		return false;
-	host = listen.substr(0, colon);
-	if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-		host = host.substr(1, host.size() - 2);
-	const std::string digits = listen.substr(colon + 1);
-	if (digits.empty() || digits.size() > 5
-		|| digits.find_first_not_of("0123456789") != std::string::npos)
-		return false;
-	port = std::stoi(digits);
-	return port <= 65535 && !host.empty();
+	BPath app;
+	if (get_app_path(&app) != B_OK)
+		return {};
+	return (std::filesystem::path(app.Path()).parent_path() / "vantora-serve").string();
 }
 
-int run_serve(const ServeCommandOptions& options)
+int hand_over(const std::vector<std::string>& arguments)
 {
-	host::ServeOptions serve;
-	if (!split_listen(options.listen, serve.host, serve.port)) {
-		std::cerr << "vantora serve: --listen takes HOST:PORT (\"127.0.0.1:9631\", "
-					 "\"[::1]:9631\"), not \""
-				  << options.listen << "\"\n";
-		return kExitUsage;
-	}
-	serve.intervalSeconds = options.interval;
-	serve.selection.paths = options.select;
-	serve.selection.topTeams = static_cast<size_t>(options.topTeams);
-	if (!options.webConfig.empty()) {
-		std::string error;
-		if (!host::read_web_config(options.webConfig, serve.web, error))
-			return fail(error);
-	}
-	for (const std::string& path : options.select) {
-		if (path.empty() || path[0] != '/')
-			return fail(
-				"--select takes tree paths such as \"/Teams/*/Threads\", not \"" + path + "\"");
-	}
-	// The signals that end the server are taken by this thread alone.
-	sigset_t ending;
-	sigemptyset(&ending);
-	sigaddset(&ending, SIGINT);
-	sigaddset(&ending, SIGTERM);
-	pthread_sigmask(SIG_BLOCK, &ending, nullptr);
-	signal(SIGPIPE, SIG_IGN);
-
-	host::CCounterTree tree;
-	if (!load_counter_tree(tree))
-		return kExitFailure;
-	host::CServeServer server(tree, serve);
-	std::string error;
-	if (!server.Start(error))
-		return fail(error);
-	if (!host::is_loopback(serve.host) && !serve.web.Tls() && !serve.web.Auth()) {
-		std::cerr << "vantora: warning: serving " << serve.host
-				  << " without TLS or basic auth: anyone who reaches it reads this machine's "
-					 "processes (see --web-config)\n";
-	}
-	std::string shown
-		= serve.host.find(':') != std::string::npos ? "[" + serve.host + "]" : serve.host;
-	std::cout << "vantora: serving " << (serve.web.Tls() ? "https" : "http") << "://" << shown
-			  << ":" << server.Port() << "/ (metrics at /metrics)" << std::endl;
-	int signal = 0;
-	sigwait(&ending, &signal);
-	server.Stop();
-	return kExitDone;
+	std::string program = server_program();
+	if (program.empty())
+		return fail("serve: the server program is not found: this program's own path is unknown");
+	std::vector<char*> argv;
+	argv.push_back(program.data());
+	for (const std::string& argument : arguments)
+		argv.push_back(const_cast<char*>(argument.c_str()));
+	argv.push_back(nullptr);
+	execv(program.c_str(), argv.data());
+	return fail("serve: cannot run the server program " + program + ": " + strerror(errno));
 }
 
 } // namespace
 
 void add_serve_command(CLI::App& app, CommandBody& run)
 {
-	auto options = std::make_shared<ServeCommandOptions>();
-	CLI::App* command = app.add_subcommand("serve",
-		"Serve the counters over HTTP: Prometheus metrics at /metrics, JSON at /api/, a live "
-		"page at /");
-	command->add_option("--listen", options->listen,
-		"Address and port to listen on (default 127.0.0.1:9631; port 0 takes a free one)");
-	add_interval_option(*command, options->interval)
-		->description("Seconds between two samples (default 5)");
-	command->add_option("--select", options->select,
-		"Tree paths whose teams are always exported and whose threads are exported; "
-		"\"*\" matches any child, re-resolved at every tick (\"/Teams/*/Threads\")");
-	command
-		->add_option("--top-teams", options->topTeams,
-			"Teams exported: the top K by CPU and by memory of each tick (default 20)")
-		->check(whole_number(1, 100000));
-	command->add_option("--web-config", options->webConfig,
-		"YAML file as Prometheus exporters take it: tls_server_config (cert_file, key_file) "
-		"and basic_auth_users (bcrypt hashes)");
-	command->callback([options, &run] { run = [options] { return run_serve(*options); }; });
+	CLI::App* command = app.add_subcommand("serve", kServeDescription);
+	// Everything after "serve", --help included, is the server program's.
+	command->prefix_command();
+	command->set_help_flag();
+	command->callback([command, &run] {
+		std::vector<std::string> arguments = command->remaining();
+		run = [arguments] { return hand_over(arguments); };
+	});
 }
 
 } // namespace vantora::cli

@@ -1,0 +1,137 @@
+// vantora-serve: the server that `vantora serve` hands over to. Only this
+// program links the HTTP, TLS and metrics libraries, so every other command
+// starts without loading them.
+#include "../CommandSupport.h"
+#include "../NumberOptions.h"
+
+#include "../../serve/ServeServer.h"
+
+#include <signal.h>
+
+#include <exception>
+#include <iostream>
+
+namespace vantora::cli {
+
+namespace {
+
+struct ServeCommandOptions {
+	std::string listen = "127.0.0.1:9631";
+	double interval = 5;
+	std::vector<std::string> select;
+	int topTeams = 20;
+	std::string webConfig;
+};
+
+// "HOST:PORT", "[V6]:PORT"; false for anything else.
+bool split_listen(const std::string& listen, std::string& host, int& port)
+{
+	size_t colon = listen.rfind(':');
+	if (colon == std::string::npos || colon == 0)
+		return false;
+	host = listen.substr(0, colon);
+	if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+		host = host.substr(1, host.size() - 2);
+	const std::string digits = listen.substr(colon + 1);
+	if (digits.empty() || digits.size() > 5
+		|| digits.find_first_not_of("0123456789") != std::string::npos)
+		return false;
+	port = std::stoi(digits);
+	return port <= 65535 && !host.empty();
+}
+
+int run_serve(const ServeCommandOptions& options)
+{
+	host::ServeOptions serve;
+	if (!split_listen(options.listen, serve.host, serve.port)) {
+		std::cerr << "vantora serve: --listen takes HOST:PORT (\"127.0.0.1:9631\", "
+					 "\"[::1]:9631\"), not \""
+				  << options.listen << "\"\n";
+		return kExitUsage;
+	}
+	serve.intervalSeconds = options.interval;
+	serve.selection.paths = options.select;
+	serve.selection.topTeams = static_cast<size_t>(options.topTeams);
+	if (!options.webConfig.empty()) {
+		std::string error;
+		if (!host::read_web_config(options.webConfig, serve.web, error))
+			return fail(error);
+	}
+	for (const std::string& path : options.select) {
+		if (path.empty() || path[0] != '/')
+			return fail(
+				"--select takes tree paths such as \"/Teams/*/Threads\", not \"" + path + "\"");
+	}
+	// The signals that end the server are taken by this thread alone.
+	sigset_t ending;
+	sigemptyset(&ending);
+	sigaddset(&ending, SIGINT);
+	sigaddset(&ending, SIGTERM);
+	pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+	signal(SIGPIPE, SIG_IGN);
+
+	host::CCounterTree tree;
+	if (!load_counter_tree(tree))
+		return kExitFailure;
+	host::CServeServer server(tree, serve);
+	std::string error;
+	if (!server.Start(error))
+		return fail(error);
+	if (!host::is_loopback(serve.host) && !serve.web.Tls() && !serve.web.Auth()) {
+		std::cerr << "vantora: warning: serving " << serve.host
+				  << " without TLS or basic auth: anyone who reaches it reads this machine's "
+					 "processes (see --web-config)\n";
+	}
+	std::string shown
+		= serve.host.find(':') != std::string::npos ? "[" + serve.host + "]" : serve.host;
+	std::cout << "vantora: serving " << (serve.web.Tls() ? "https" : "http") << "://" << shown
+			  << ":" << server.Port() << "/ (metrics at /metrics)" << std::endl;
+	int signal = 0;
+	sigwait(&ending, &signal);
+	server.Stop();
+	return kExitDone;
+}
+
+void add_serve_options(CLI::App& command, ServeCommandOptions& options)
+{
+	command.add_option("--listen", options.listen,
+		"Address and port to listen on (default 127.0.0.1:9631; port 0 takes a free one)");
+	add_interval_option(command, options.interval)
+		->description("Seconds between two samples (default 5)");
+	command.add_option("--select", options.select,
+		"Tree paths whose teams are always exported and whose threads are exported; "
+		"\"*\" matches any child, re-resolved at every tick (\"/Teams/*/Threads\")");
+	command
+		.add_option("--top-teams", options.topTeams,
+			"Teams exported: the top K by CPU and by memory of each tick (default 20)")
+		->check(whole_number(1, 100000));
+	command.add_option("--web-config", options.webConfig,
+		"YAML file as Prometheus exporters take it: tls_server_config (cert_file, key_file) "
+		"and basic_auth_users (bcrypt hashes)");
+}
+
+} // namespace
+
+} // namespace vantora::cli
+
+int main(int argc, char** argv)
+{
+	using namespace vantora::cli;
+	CLI::App app{kServeDescription, "vantora serve"};
+	ServeCommandOptions options;
+	add_serve_options(app, options);
+	try {
+		app.parse(argc, argv);
+	} catch (const CLI::ParseError& error) {
+		if (error.get_exit_code() == 0)
+			return app.exit(error);
+		std::cerr << "vantora: " << error.what() << " (see vantora serve --help)\n";
+		return kExitUsage;
+	}
+	try {
+		int exitCode = run_serve(options);
+		return output_written() ? exitCode : kExitFailure;
+	} catch (const std::exception& error) {
+		return fail(error.what());
+	}
+}
