@@ -86,6 +86,7 @@ ssize_t read_memory(team_id team, uint64 address, char* bytes, size_t size)
 bool read_command_line(const vantora_task_record& leader, size_t limit, std::string& cmdline)
 {
 	cmdline.clear();
+	// Empty, as the file reads, before exec has laid the arguments out.
 	if (leader.env_end == 0 || leader.arg_start >= leader.arg_end)
 		return true;
 	char last = '\0';

@@ -35,11 +35,11 @@ struct vantora_task_record {
 	__u64 group_shown_system;
 	__u64 start_boottime; /* ns since boot */
 	__u64 exec_id; /* grows with each exec */
-	/* Where the arguments and the environment lie in the process's memory;
-	 * 0 without an address space */
+	/* Where the arguments lie in the process's memory, and the end of its
+	 * environment (0 until exec has laid both out); 0 without an address
+	 * space */
 	__u64 arg_start;
 	__u64 arg_end;
-	__u64 env_start;
 	__u64 env_end;
 	char name[VANTORA_TASK_NAME_LENGTH];
 };

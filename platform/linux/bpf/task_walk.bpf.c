@@ -80,7 +80,6 @@ int team_tasks(struct bpf_iter__task* ctx)
 	if (mm) {
 		r.arg_start = mm->arg_start;
 		r.arg_end = mm->arg_end;
-		r.env_start = mm->env_start;
 		r.env_end = mm->env_end;
 	}
 	owner_of(task, mm, &r);
