@@ -24,12 +24,13 @@ set(VANTORA_SDK_HEADERS
 	${CMAKE_SOURCE_DIR}/framework/DataProvider.h
 	${CMAKE_SOURCE_DIR}/framework/Plugin.h
 	${CMAKE_SOURCE_DIR}/framework/SystemInfo.h)
-install(FILES ${VANTORA_SDK_HEADERS} DESTINATION ${VANTORA_SDK_INCLUDE_DIR})
+install(FILES ${VANTORA_SDK_HEADERS} DESTINATION ${VANTORA_SDK_INCLUDE_DIR} COMPONENT Sdk)
 
 install(TARGETS vantora_platform vantora_framework EXPORT VantoraTargets
-	LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+	LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Sdk
 	INCLUDES DESTINATION ${VANTORA_SDK_INCLUDE_DIR})
-install(EXPORT VantoraTargets NAMESPACE Vantora:: DESTINATION ${VANTORA_SDK_CMAKE_DIR})
+install(EXPORT VantoraTargets NAMESPACE Vantora:: DESTINATION ${VANTORA_SDK_CMAKE_DIR}
+	COMPONENT Sdk)
 
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/sdk/VantoraConfig.cmake.in
 	${CMAKE_BINARY_DIR}/sdk/VantoraConfig.cmake
@@ -41,10 +42,11 @@ install(FILES
 	${CMAKE_BINARY_DIR}/sdk/VantoraConfig.cmake
 	${CMAKE_BINARY_DIR}/sdk/VantoraConfigVersion.cmake
 	${CMAKE_SOURCE_DIR}/cmake/sdk/VantoraAddOn.cmake
-	DESTINATION ${VANTORA_SDK_CMAKE_DIR})
+	DESTINATION ${VANTORA_SDK_CMAKE_DIR} COMPONENT Sdk)
 
 # pkg-config finds the prefix from the file's own place.
 file(RELATIVE_PATH VANTORA_PC_TO_PREFIX
 	/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/sdk/vantora.pc.in ${CMAKE_BINARY_DIR}/sdk/vantora.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/sdk/vantora.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${CMAKE_BINARY_DIR}/sdk/vantora.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+	COMPONENT Sdk)
