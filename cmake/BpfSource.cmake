@@ -62,14 +62,11 @@ function(vantora_bpf_skeleton target name source)
 	if(VANTORA_WERROR)
 		set(werror -Werror)
 	endif()
-	# -Wno-missing-declarations: the kernel's generated types hold lone
-	# forward declarations inside structs ("struct scalar;" on 7.x), which
-	# are not ours to mend.
 	# The object is embedded in the library: its debug information names no path of this machine.
 	add_custom_command(OUTPUT ${dir}/${name}.bpf.o
 		COMMAND ${VANTORA_BPF_CLANG} -g -O2 -target bpf -D__TARGET_ARCH_${arch}
 			-ffile-prefix-map=${CMAKE_BINARY_DIR}=. -ffile-prefix-map=${CMAKE_SOURCE_DIR}=.
-			-I${dir} -I${records} ${LIBBPF_CFLAGS} -Wall -Wno-missing-declarations ${werror} -c ${source} -o ${dir}/${name}.bpf.o
+			-isystem ${dir} -I${CMAKE_SOURCE_DIR} ${LIBBPF_CFLAGS} -Wall ${werror} -c ${source} -o ${dir}/${name}.bpf.o
 		DEPENDS ${source} ${vmlinux} ${records}/TaskRecords.h
 		COMMENT "BPF object ${name}"
 		VERBATIM)

@@ -1,8 +1,7 @@
 // `vantora addons`: which add-ons are loaded, their versions and folders;
 // `vantora --version` names them too.
-#include "CommandSupport.h"
-
-#include "../AddOnLoader.h"
+#include "host/cli/CommandSupport.h"
+#include "host/core/AddOnLoader.h"
 
 #include <filesystem>
 #include <iostream>

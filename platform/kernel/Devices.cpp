@@ -1,8 +1,8 @@
-#include "IndexWalk.h"
-#include "TickListing.h"
+#include "platform/internal/SystemSource.h"
+#include "platform/kernel/IndexWalk.h"
+#include "platform/kernel/TickListing.h"
 
 #include <OS.h>
-#include <SystemSource.h>
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "TickMemo.h"
+#include "platform/internal/SystemSource.h"
+#include "platform/internal/TickMemo.h"
 
 #include <OS.h>
-#include <SystemSource.h>
 
 #include <string>
 #include <vector>

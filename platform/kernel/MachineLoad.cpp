@@ -1,5 +1,6 @@
+#include "platform/internal/SystemSource.h"
+
 #include <OS.h>
-#include <SystemSource.h>
 
 bigtime_t system_time(void)
 {

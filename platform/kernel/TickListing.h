@@ -5,8 +5,9 @@
 #ifndef VANTORA_KERNEL_TICK_LISTING_H
 #define VANTORA_KERNEL_TICK_LISTING_H
 
+#include "platform/internal/SystemSource.h"
+
 #include <SupportDefs.h>
-#include <SystemSource.h>
 
 #include <mutex>
 #include <string_view>

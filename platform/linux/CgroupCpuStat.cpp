@@ -1,6 +1,6 @@
-#include "CgroupCpuStat.h"
+#include "platform/linux/CgroupCpuStat.h"
 
-#include "TextFields.h"
+#include "platform/linux/TextFields.h"
 
 namespace vantora {
 

@@ -1,6 +1,6 @@
-#include "CgroupIoStat.h"
+#include "platform/linux/CgroupIoStat.h"
 
-#include "TextFields.h"
+#include "platform/linux/TextFields.h"
 
 namespace vantora {
 

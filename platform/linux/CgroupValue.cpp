@@ -1,6 +1,6 @@
-#include "CgroupValue.h"
+#include "platform/linux/CgroupValue.h"
 
-#include "TextFields.h"
+#include "platform/linux/TextFields.h"
 
 namespace vantora {
 

@@ -1,6 +1,6 @@
-#include "DiskStats.h"
+#include "platform/linux/DiskStats.h"
 
-#include "TextFields.h"
+#include "platform/linux/TextFields.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -1,4 +1,4 @@
-#include "KeptSystemFile.h"
+#include "platform/linux/KeptSystemFile.h"
 
 #include <errno.h>
 #include <unistd.h>

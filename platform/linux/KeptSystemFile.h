@@ -6,7 +6,7 @@
 #ifndef VANTORA_LINUX_KEPT_SYSTEM_FILE_H
 #define VANTORA_LINUX_KEPT_SYSTEM_FILE_H
 
-#include "ProcFiles.h"
+#include "platform/linux/ProcFiles.h"
 
 #include <SupportDefs.h>
 

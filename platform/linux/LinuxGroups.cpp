@@ -1,12 +1,12 @@
-#include "LinuxGroups.h"
+#include "platform/linux/LinuxGroups.h"
 
-#include "CgroupCpuStat.h"
-#include "CgroupIoStat.h"
-#include "CgroupValue.h"
-#include "MountInfo.h"
-#include "Pressure.h"
-#include "ProcFiles.h"
-#include "TextFields.h"
+#include "platform/linux/CgroupCpuStat.h"
+#include "platform/linux/CgroupIoStat.h"
+#include "platform/linux/CgroupValue.h"
+#include "platform/linux/MountInfo.h"
+#include "platform/linux/Pressure.h"
+#include "platform/linux/ProcFiles.h"
+#include "platform/linux/TextFields.h"
 
 #include <dirent.h>
 #include <errno.h>

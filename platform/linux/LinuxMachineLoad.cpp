@@ -1,12 +1,12 @@
 // The machine-wide totals of the Linux source: load, pressure, disks and
 // network interfaces.
-#include "DiskStats.h"
-#include "KeptSystemFile.h"
-#include "LinuxSystemSource.h"
-#include "LoadAvg.h"
-#include "NetDev.h"
-#include "Pressure.h"
-#include "TextFields.h"
+#include "platform/linux/DiskStats.h"
+#include "platform/linux/KeptSystemFile.h"
+#include "platform/linux/LinuxSystemSource.h"
+#include "platform/linux/LoadAvg.h"
+#include "platform/linux/NetDev.h"
+#include "platform/linux/Pressure.h"
+#include "platform/linux/TextFields.h"
 
 #include <time.h>
 

@@ -1,13 +1,13 @@
-#include "LinuxSystemSource.h"
+#include "platform/linux/LinuxSystemSource.h"
 
-#include "KeptSystemFile.h"
-#include "KernelUnits.h"
-#include "LinuxGroups.h"
-#include "LinuxVolumes.h"
-#include "LoadAvg.h"
-#include "MemInfo.h"
-#include "ProcFiles.h"
-#include "ProcStat.h"
+#include "platform/linux/KeptSystemFile.h"
+#include "platform/linux/KernelUnits.h"
+#include "platform/linux/LinuxGroups.h"
+#include "platform/linux/LinuxVolumes.h"
+#include "platform/linux/LoadAvg.h"
+#include "platform/linux/MemInfo.h"
+#include "platform/linux/ProcFiles.h"
+#include "platform/linux/ProcStat.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>

@@ -1,6 +1,6 @@
-#include "NetDev.h"
+#include "platform/linux/NetDev.h"
 
-#include "TextFields.h"
+#include "platform/linux/TextFields.h"
 
 namespace vantora {
 

@@ -1,6 +1,6 @@
-#include "Pressure.h"
+#include "platform/linux/Pressure.h"
 
-#include "TextFields.h"
+#include "platform/linux/TextFields.h"
 
 #include <algorithm>
 
