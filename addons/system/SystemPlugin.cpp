@@ -79,8 +79,14 @@ void append_group(IPerformanceCounterNamespace* ns, const char* path, BList* lis
 	const char* group = path + strlen(kGroupsPath);
 	if (group[0] == '\0')
 		group = "/";
-	else
+	else {
+		group_usage_info usage;
+		status_t status = get_group_usage_info(group, &usage);
+		// A group that has ended, or a path that names none, holds nothing.
+		if (status == B_ENTRY_NOT_FOUND || status == B_BAD_VALUE)
+			return;
 		append_quantities<CGroupDataProvider>(ns, path, group, list);
+	}
 	int32 cookie = 0;
 	group_info info;
 	while (get_next_group_info(group, &cookie, &info) == B_OK) {
