@@ -1,14 +1,16 @@
 # The SDK for add-ons of other authors: the kits' and the framework's
 # headers under include/vantora, the two libraries, a CMake package and a
 # pkg-config file. Every file is placed relative to the prefix, so an
-# install moved elsewhere still works.
+# install moved elsewhere still works. Its rules form the install component
+# "Sdk", which the build stages alone for the add-ons it builds against it.
 include(CMakePackageConfigHelpers)
 
 set(VANTORA_SDK_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/vantora)
 set(VANTORA_SDK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Vantora)
 
 # platform/include holds the kits' public headers and nothing else.
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/platform/include/ DESTINATION ${VANTORA_SDK_INCLUDE_DIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/platform/include/ DESTINATION ${VANTORA_SDK_INCLUDE_DIR}
+	COMPONENT Sdk)
 set(VANTORA_SDK_HEADERS
 	${CMAKE_SOURCE_DIR}/framework/DataProvider.h
 	${CMAKE_SOURCE_DIR}/framework/Plugin.h

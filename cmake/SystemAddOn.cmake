@@ -6,12 +6,13 @@
 include(ExternalProject)
 
 set(VANTORA_SDK_STAGE ${CMAKE_BINARY_DIR}/sdk-stage)
-file(GLOB VANTORA_SDK_CMAKE_FILES ${CMAKE_SOURCE_DIR}/cmake/sdk/*)
+file(GLOB VANTORA_SDK_STAGED_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/sdk/*
+	${CMAKE_SOURCE_DIR}/platform/include/*.h)
 add_custom_command(OUTPUT ${VANTORA_SDK_STAGE}/staged
 	COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${VANTORA_SDK_STAGE}
 		--component Sdk > /dev/null
 	COMMAND ${CMAKE_COMMAND} -E touch ${VANTORA_SDK_STAGE}/staged
-	DEPENDS vantora_platform vantora_framework ${VANTORA_SDK_HEADERS} ${VANTORA_SDK_CMAKE_FILES}
+	DEPENDS vantora_platform vantora_framework ${VANTORA_SDK_HEADERS} ${VANTORA_SDK_STAGED_FILES}
 	COMMENT "Staging the SDK for the add-ons built against it"
 	VERBATIM)
 add_custom_target(vantora_sdk_stage DEPENDS ${VANTORA_SDK_STAGE}/staged)

@@ -83,12 +83,15 @@ bool CGroupDataProvider::GetNextValue(float& value)
 				return false;
 			value = static_cast<float>(usage.process_count);
 			return true;
-		default:
-			if (!usage.memory_pressure.has_some
-				|| !fRate.Delta(static_cast<uint64>(usage.memory_pressure.some_total), delta))
+		default: {
+			pressure_info pressure;
+			if (get_group_pressure_info(Subject().String(), B_PRESSURE_MEMORY, &pressure) != B_OK
+				|| !pressure.has_some
+				|| !fRate.Delta(static_cast<uint64>(pressure.some_total), delta))
 				return false;
 			value = static_cast<float>(delta);
 			return true;
+		}
 	}
 }
 

@@ -211,9 +211,6 @@ typedef struct {
 	uint64 io_read_bytes; // over every device
 	uint64 io_written_bytes;
 	uint64 process_count; // tasks, as the pids controller counts them
-	pressure_info cpu_pressure;
-	pressure_info memory_pressure;
-	pressure_info io_pressure;
 	bool has_cpu;
 	bool has_memory;
 	bool has_memory_limit;
@@ -224,5 +221,9 @@ typedef struct {
 // B_ENTRY_NOT_FOUND for a group that has ended or never was;
 // B_PERMISSION_DENIED when its files may not be read.
 status_t get_group_usage_info(const char* path, group_usage_info* info);
+// The group's own stall totals for the resource: apart from its usage, as
+// each costs the kernel a pass over every CPU to gather. B_NOT_SUPPORTED
+// where the group keeps none; otherwise get_group_usage_info's statuses.
+status_t get_group_pressure_info(const char* path, pressure_resource resource, pressure_info* info);
 
 #endif

@@ -75,6 +75,9 @@ public:
 	// get_next_group_info's.
 	virtual status_t ListGroups(const char* parent, std::vector<group_info>& groups) = 0;
 	virtual status_t GetGroupUsage(const char* path, group_usage_info& info) = 0;
+	virtual status_t GetGroupPressure(
+		const char* path, pressure_resource resource, pressure_info& info)
+		= 0;
 };
 
 // The source every kit query uses. Until one is installed, the Linux source

@@ -59,3 +59,11 @@ status_t get_group_usage_info(const char* path, group_usage_info* info)
 	return sUsageMemo.Get(&source, path, *info,
 		[&](group_usage_info& record) { return source.GetGroupUsage(path, record); });
 }
+
+status_t get_group_pressure_info(const char* path, pressure_resource resource, pressure_info* info)
+{
+	if (path == nullptr || info == nullptr || resource < B_PRESSURE_CPU
+		|| resource > B_PRESSURE_IRQ)
+		return B_BAD_VALUE;
+	return vantora::system_source().GetGroupPressure(path, resource, *info);
+}

@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxGroups.h"
 
+#include "platform/internal/SystemSource.h"
+
 #include "platform/linux/CgroupCpuStat.h"
 #include "platform/linux/CgroupIoStat.h"
 #include "platform/linux/CgroupValue.h"
@@ -11,7 +13,10 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,34 +35,6 @@ bool is_tree(const std::string& directory)
 {
 	return !directory.empty()
 		&& faccessat(AT_FDCWD, (directory + "/" + kMarker).c_str(), F_OK, 0) == 0;
-}
-
-class CDirectory {
-public:
-	explicit CDirectory(int fd) :
-		fFd(fd)
-	{
-	}
-	~CDirectory()
-	{
-		if (fFd >= 0)
-			close(fFd);
-	}
-	CDirectory(const CDirectory&) = delete;
-	CDirectory& operator=(const CDirectory&) = delete;
-	int Fd() const { return fFd; }
-
-private:
-	int fFd;
-};
-
-// A file that only some groups have: B_OK with `present` false when the
-// group lacks it.
-status_t read_optional(int directory, const char* name, std::string& text, bool& present)
-{
-	status_t status = read_file(directory, name, text, ReadMode::kToEnd);
-	present = status == B_OK;
-	return status == B_ENTRY_NOT_FOUND ? B_OK : status;
 }
 
 // "/" becomes "", so that the root and a mount point join into one path.
@@ -86,12 +63,19 @@ const std::string& CLinuxGroups::Tree()
 			for (const MountEntry& mount : mounts) {
 				if (mount.fsType == "cgroup2" && is_tree(fRoot + mount.mountPoint)) {
 					fTree = fRoot + mount.mountPoint;
-					return;
+					break;
 				}
 			}
 		}
-		if (is_tree(fRoot + "/sys/fs/cgroup"))
+		if (fTree.empty() && is_tree(fRoot + "/sys/fs/cgroup"))
 			fTree = fRoot + "/sys/fs/cgroup";
+		struct statfs filesystem;
+		fKernelTree = !fTree.empty() && statfs(fTree.c_str(), &filesystem) == 0
+			&& filesystem.f_type == CGROUP2_SUPER_MAGIC;
+		// A quarter of the descriptors: the processes' kept files have half.
+		rlimit limit{};
+		if (getrlimit(RLIMIT_NOFILE, &limit) == 0)
+			fCap = static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur, SIZE_MAX) / 4);
 	});
 	return fTree;
 }
@@ -162,24 +146,103 @@ status_t CLinuxGroups::List(const char* parent, std::vector<group_info>& groups)
 	return B_OK;
 }
 
-status_t CLinuxGroups::Usage(const char* path, group_usage_info& info)
+CLinuxGroups::~CLinuxGroups()
 {
-	info = group_usage_info();
-	const std::string& tree = Tree();
-	if (tree.empty())
-		return B_NOT_SUPPORTED;
-	if (!ValidPath(path))
-		return B_BAD_VALUE;
-	std::string directory = tree + (strcmp(path, "/") == 0 ? "" : path);
-	CDirectory group(open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-	if (group.Fd() < 0)
-		return status_from_errno(errno);
+	for (auto& [path, group] : fKept)
+		group.Close();
+}
 
+size_t CLinuxGroups::KeptCount()
+{
+	std::lock_guard<std::mutex> hold(fLock);
+	return fKept.size();
+}
+
+size_t CLinuxGroups::GroupFiles::Open() const
+{
+	return static_cast<size_t>(
+		std::count_if(std::begin(files), std::end(files), [](int fd) { return fd >= 0; }));
+}
+
+void CLinuxGroups::GroupFiles::CloseDirectory()
+{
+	if (directory >= 0)
+		close(directory);
+	directory = -1;
+}
+
+void CLinuxGroups::GroupFiles::Close()
+{
+	for (int& fd : files) {
+		if (fd >= 0)
+			close(fd);
+		fd = kUnopened;
+	}
+	CloseDirectory();
+}
+
+void CLinuxGroups::Follow(uint64 tick)
+{
+	if (tick == fTick)
+		return;
+	for (auto it = fKept.begin(); it != fKept.end();) {
+		if (it->second.tick < fTick) {
+			fKeptFds -= it->second.Open();
+			it->second.Close();
+			it = fKept.erase(it);
+		} else
+			++it;
+	}
+	fTick = tick;
+}
+
+namespace {
+
+// Usage first, then the pressure files in the order of pressure_resource.
+const char* const kFiles[CLinuxGroups::kFileCount] = {"cpu.stat", "memory.current", "memory.max",
+	"pids.current", "io.stat", "cpu.pressure", "memory.pressure", "io.pressure", "irq.pressure"};
+constexpr size_t kFirstPressureFile = 5;
+
+} // namespace
+
+status_t CLinuxGroups::ReadFile(
+	GroupFiles& group, const std::string& directory, size_t index, std::string& text, bool& present)
+{
+	int& fd = group.files[index];
+	present = false;
+	// A file the group lacks comes when its controller is turned on: kept
+	// groups look for it again every few ticks, not at every read.
+	if (fd == kAbsent && group.tick != 0 && group.tick % kLookAgainTicks != 0)
+		return B_OK;
+	if (fd < 0) {
+		if (group.directory < 0) {
+			group.directory = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+			if (group.directory < 0)
+				return status_from_errno(errno);
+		}
+		fd = openat(group.directory, kFiles[index], O_RDONLY | O_CLOEXEC | O_NOCTTY);
+		if (fd < 0) {
+			int error = errno;
+			fd = error == ENOENT ? kAbsent : kUnopened;
+			return error == ENOENT ? B_OK : status_from_errno(error);
+		}
+	}
+	status_t status = read_descriptor(fd, text, ReadMode::kToEnd);
+	present = status == B_OK;
+	return status;
+}
+
+status_t CLinuxGroups::ReadUsage(
+	GroupFiles& group, const std::string& directory, group_usage_info& info)
+{
 	CScratchText scratch;
 	std::string& text = scratch.Text();
+	info = group_usage_info();
 	bool present;
 	// Every group of the tree has cpu.stat: without it the group has gone.
-	status_t status = read_file(group.Fd(), "cpu.stat", text, ReadMode::kToEnd);
+	status_t status = ReadFile(group, directory, 0, text, present);
+	if (status == B_OK && !present)
+		status = B_ENTRY_NOT_FOUND;
 	if (status != B_OK)
 		return status;
 	CgroupCpuStat cpu;
@@ -192,21 +255,21 @@ status_t CLinuxGroups::Usage(const char* path, group_usage_info& info)
 	}
 
 	struct Value {
-		const char* file;
+		size_t file;
 		uint64& value;
 		bool& has;
-	} values[] = {{"memory.current", info.memory_bytes, info.has_memory},
-		{"memory.max", info.memory_limit, info.has_memory_limit},
-		{"pids.current", info.process_count, info.has_process_count}};
+	} values[]
+		= {{1, info.memory_bytes, info.has_memory}, {2, info.memory_limit, info.has_memory_limit},
+			{3, info.process_count, info.has_process_count}};
 	for (Value& value : values) {
-		if ((status = read_optional(group.Fd(), value.file, text, present)) != B_OK)
+		if ((status = ReadFile(group, directory, value.file, text, present)) != B_OK)
 			return status;
 		value.has = present && parse_cgroup_value(text, value.value) == B_OK;
 		if (!value.has)
 			value.value = 0;
 	}
 
-	if ((status = read_optional(group.Fd(), "io.stat", text, present)) != B_OK)
+	if ((status = ReadFile(group, directory, 4, text, present)) != B_OK)
 		return status;
 	CgroupIoStat io;
 	if (present && parse_cgroup_io_stat(text, io) == B_OK) {
@@ -214,24 +277,89 @@ status_t CLinuxGroups::Usage(const char* path, group_usage_info& info)
 		info.io_read_bytes = io.readBytes;
 		info.io_written_bytes = io.writtenBytes;
 	}
-
-	struct Pressure {
-		const char* file;
-		pressure_info& pressure;
-	} pressures[] = {{"cpu.pressure", info.cpu_pressure}, {"memory.pressure", info.memory_pressure},
-		{"io.pressure", info.io_pressure}};
-	for (Pressure& pressure : pressures) {
-		status = read_optional(group.Fd(), pressure.file, text, present);
-		// Refused to be read (the accounting is off): no pressure, as absent.
-		if (status == B_NOT_SUPPORTED)
-			continue;
-		if (status != B_OK)
-			return status;
-		PressureTotals totals;
-		if (present && parse_pressure(text, totals) == B_OK)
-			pressure.pressure = pressure_from_totals(totals);
-	}
 	return B_OK;
+}
+
+status_t CLinuxGroups::ReadPressure(GroupFiles& group, const std::string& directory,
+	pressure_resource resource, pressure_info& info)
+{
+	CScratchText scratch;
+	bool present;
+	status_t status
+		= ReadFile(group, directory, kFirstPressureFile + resource, scratch.Text(), present);
+	if (status != B_OK)
+		return status;
+	PressureTotals totals;
+	// Absent, or refused (the accounting is off): none, which is no failure.
+	if (!present || parse_pressure(scratch.Text(), totals) != B_OK)
+		return B_NOT_SUPPORTED;
+	info = pressure_from_totals(totals);
+	return B_OK;
+}
+
+template <typename Query>
+status_t CLinuxGroups::Access(const char* path, Query query)
+{
+	const std::string& tree = Tree();
+	if (tree.empty())
+		return B_NOT_SUPPORTED;
+	if (!ValidPath(path))
+		return B_BAD_VALUE;
+	std::string directory = tree + (strcmp(path, "/") == 0 ? "" : path);
+	uint64 tick = sampling_tick();
+	if (!fKernelTree || tick == 0) {
+		GroupFiles group;
+		status_t status = query(group, directory);
+		group.Close();
+		return status;
+	}
+
+	std::lock_guard<std::mutex> hold(fLock);
+	Follow(tick);
+	auto found = fKept.find(path);
+	if (found != fKept.end()) {
+		GroupFiles& kept = found->second;
+		size_t before = kept.Open();
+		kept.tick = tick;
+		status_t status = query(kept, directory);
+		kept.CloseDirectory();
+		fKeptFds += kept.Open() - before;
+		// Removed, or removed and made again: what holds the path now is
+		// opened afresh below.
+		if (status != B_ENTRY_NOT_FOUND)
+			return status;
+		fKeptFds -= kept.Open();
+		kept.Close();
+		fKept.erase(found);
+	}
+	GroupFiles group;
+	status_t status = query(group, directory);
+	group.CloseDirectory();
+	if ((status != B_OK && status != B_NOT_SUPPORTED) || fKeptFds + kFileCount > fCap) {
+		group.Close();
+		return status;
+	}
+	group.tick = tick;
+	fKeptFds += group.Open();
+	fKept.emplace(path, group);
+	return status;
+}
+
+status_t CLinuxGroups::Usage(const char* path, group_usage_info& info)
+{
+	info = group_usage_info();
+	return Access(path, [&](GroupFiles& group, const std::string& directory) {
+		return ReadUsage(group, directory, info);
+	});
+}
+
+status_t CLinuxGroups::Pressure(const char* path, pressure_resource resource, pressure_info& info)
+{
+	if (resource < B_PRESSURE_CPU || resource > B_PRESSURE_IRQ)
+		return B_BAD_VALUE;
+	return Access(path, [&](GroupFiles& group, const std::string& directory) {
+		return ReadPressure(group, directory, resource, info);
+	});
 }
 
 } // namespace vantora

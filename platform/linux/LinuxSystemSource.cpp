@@ -126,4 +126,10 @@ status_t CLinuxSystemSource::GetGroupUsage(const char* path, group_usage_info& i
 	return fGroups->Usage(path, info);
 }
 
+status_t CLinuxSystemSource::GetGroupPressure(
+	const char* path, pressure_resource resource, pressure_info& info)
+{
+	return fGroups->Pressure(path, resource, info);
+}
+
 } // namespace vantora

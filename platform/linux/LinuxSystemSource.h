@@ -49,6 +49,8 @@ public:
 	status_t ListNetworkInterfaces(std::vector<network_info>& interfaces) override;
 	status_t ListGroups(const char* parent, std::vector<group_info>& groups) override;
 	status_t GetGroupUsage(const char* path, group_usage_info& info) override;
+	status_t GetGroupPressure(
+		const char* path, pressure_resource resource, pressure_info& info) override;
 
 	// How many descriptors are kept for the next tick, for tests.
 	size_t KeptDescriptors() { return fKept->KeptCount(); }

@@ -131,21 +131,32 @@ TEST(RecordedMachine, GroupsAsATree)
 	EXPECT_EQ(usage.io_read_bytes, 1459200u + 40800u);
 	EXPECT_EQ(usage.io_written_bytes, 314773504u + 4096u);
 	EXPECT_EQ(usage.process_count, 3u);
-	EXPECT_EQ(usage.memory_pressure.some_total, 345);
-	EXPECT_EQ(usage.io_pressure.full_total, 5432);
+	pressure_info pressure;
+	ASSERT_EQ(
+		get_group_pressure_info("/system.slice/ssh.service", B_PRESSURE_MEMORY, &pressure), B_OK);
+	EXPECT_EQ(pressure.some_total, 345);
+	ASSERT_EQ(get_group_pressure_info("/system.slice/ssh.service", B_PRESSURE_IO, &pressure), B_OK);
+	EXPECT_EQ(pressure.full_total, 5432);
+	EXPECT_EQ(get_group_pressure_info("/system.slice/ssh.service", B_PRESSURE_IRQ, &pressure),
+		B_NOT_SUPPORTED);
 
 	ASSERT_EQ(get_group_usage_info("/user.slice/user 1000.slice/app session", &usage), B_OK);
 	EXPECT_EQ(usage.memory_limit, UINT64_MAX); // "max"
 	EXPECT_TRUE(usage.has_io);
 	EXPECT_EQ(usage.io_read_bytes, 0u);
-	EXPECT_FALSE(usage.memory_pressure.has_some);
+	EXPECT_EQ(get_group_pressure_info(
+				  "/user.slice/user 1000.slice/app session", B_PRESSURE_MEMORY, &pressure),
+		B_NOT_SUPPORTED);
 
 	// The root group keeps no memory.current of its own.
 	ASSERT_EQ(get_group_usage_info("/", &usage), B_OK);
 	EXPECT_EQ(usage.cpu_time, 5490718761);
 	EXPECT_FALSE(usage.has_memory);
 	EXPECT_FALSE(usage.has_process_count);
-	EXPECT_TRUE(usage.memory_pressure.has_some);
+	ASSERT_EQ(get_group_pressure_info("/", B_PRESSURE_MEMORY, &pressure), B_OK);
+	EXPECT_EQ(pressure.some_total, 100);
+	EXPECT_EQ(
+		get_group_pressure_info("/gone.scope", B_PRESSURE_MEMORY, &pressure), B_ENTRY_NOT_FOUND);
 
 	EXPECT_EQ(get_group_usage_info("/gone.scope", &usage), B_ENTRY_NOT_FOUND);
 	EXPECT_EQ(get_group_usage_info("/../../proc", &usage), B_BAD_VALUE);

@@ -410,6 +410,20 @@ status_t CScriptedSystemSource::GetGroupUsage(const char* path, group_usage_info
 	return B_OK;
 }
 
+status_t CScriptedSystemSource::GetGroupPressure(
+	const char* path, pressure_resource resource, pressure_info& info)
+{
+	Count("GetGroupPressure");
+	auto found = groups.find(path);
+	if (found == groups.end())
+		return B_ENTRY_NOT_FOUND;
+	auto pressure = found->second.pressure.find(resource);
+	if (pressure == found->second.pressure.end())
+		return B_NOT_SUPPORTED;
+	info = pressure->second;
+	return B_OK;
+}
+
 CScopedScriptedSource::CScopedScriptedSource() :
 	fSource(std::make_shared<CScriptedSystemSource>()),
 	fPrevious(set_system_source(fSource))

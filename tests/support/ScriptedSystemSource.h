@@ -34,6 +34,7 @@ struct ScriptedVolume {
 struct ScriptedGroup {
 	group_usage_info usage{};
 	status_t status = B_OK; // what GetGroupUsage answers instead, if not B_OK
+	std::map<pressure_resource, pressure_info> pressure; // a resource missing has none
 };
 
 class CScriptedSystemSource : public ISystemSource {
@@ -108,6 +109,8 @@ public:
 	status_t ListNetworkInterfaces(std::vector<network_info>& list) override;
 	status_t ListGroups(const char* parent, std::vector<group_info>& list) override;
 	status_t GetGroupUsage(const char* path, group_usage_info& info) override;
+	status_t GetGroupPressure(
+		const char* path, pressure_resource resource, pressure_info& info) override;
 
 private:
 	void Count(const char* query);

@@ -168,13 +168,13 @@ TEST_F(SystemProviders, GroupUsageAndAnEndedGroup)
 	group.usage.memory_bytes = 8 << 20;
 	group.usage.memory_limit = UINT64_MAX;
 	group.usage.process_count = 3;
-	group.usage.memory_pressure = {0, 0, true, true};
+	group.pressure[B_PRESSURE_MEMORY] = {0, 0, true, true};
 	auto use = [](bigtime_t cpu, uint64 written, bigtime_t stalled) {
 		return [=](CScriptedSystemSource& source) {
 			group_usage_info& usage = source.groups["/app slice"].usage;
 			usage.cpu_time = cpu;
 			usage.io_written_bytes = written;
-			usage.memory_pressure.some_total = stalled;
+			source.groups["/app slice"].pressure[B_PRESSURE_MEMORY].some_total = stalled;
 		};
 	};
 	auto end = [](CScriptedSystemSource& source) { source.RemoveGroup("/app slice"); };

@@ -636,4 +636,10 @@ status_t CBpfSystemSource::GetGroupUsage(const char* path, group_usage_info& inf
 	return fFiles->GetGroupUsage(path, info);
 }
 
+status_t CBpfSystemSource::GetGroupPressure(
+	const char* path, pressure_resource resource, pressure_info& info)
+{
+	return fFiles->GetGroupPressure(path, resource, info);
+}
+
 } // namespace vantora
