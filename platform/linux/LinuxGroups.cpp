@@ -227,7 +227,9 @@ status_t CLinuxGroups::ReadFile(
 			return error == ENOENT ? B_OK : status_from_errno(error);
 		}
 	}
-	status_t status = read_descriptor(fd, text, ReadMode::kToEnd);
+	// Each file is one record, which the kernel hands whole to the first
+	// read with room for it.
+	status_t status = read_descriptor(fd, text, ReadMode::kOneShot);
 	present = status == B_OK;
 	return status;
 }
