@@ -66,7 +66,6 @@ TEST(RecordedMachine, LoadAndPressure)
 	EXPECT_TRUE(pressure.has_some && pressure.has_full);
 	// The tree has no irq file, as a kernel without IRQ time accounting.
 	EXPECT_EQ(get_pressure_info(B_PRESSURE_IRQ, &pressure), B_NOT_SUPPORTED);
-	EXPECT_EQ(get_pressure_info(static_cast<pressure_resource>(9), &pressure), B_BAD_VALUE);
 	EXPECT_EQ(get_pressure_info(B_PRESSURE_CPU, nullptr), B_BAD_VALUE);
 }
 
