@@ -53,6 +53,10 @@ public:
 // Every add-on defines and exports its own signature (the CMake helper
 // writes it from SIGNATURE): the kit finds the add-on of an archive by it.
 extern "C" _EXPORT const char* const ADD_ON_SIGNATURE;
+// An add-on may also define and export its version (the CMake helper writes
+// it from VERSION or the project's version); the host names it in
+// `vantora --version` and `vantora addons`.
+extern "C" _EXPORT const char* const ADD_ON_VERSION;
 
 // Writes "class" only.
 class _EXPORT CArchivableDataProvider : public IDataProvider, public BArchivable {

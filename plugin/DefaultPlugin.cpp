@@ -6,6 +6,7 @@
 #include <new>
 
 const char* const ADD_ON_SIGNATURE = "application/x-vnd.vantora_default";
+const char* const ADD_ON_VERSION = VANTORA_VERSION;
 
 CDefaultPlugin::CDefaultPlugin() = default;
 

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include <functional>
+#include <string>
 
 namespace vantora::cli {
 
@@ -18,6 +19,9 @@ void add_tree_command(CLI::App& app, CommandBody& run);
 void add_get_command(CLI::App& app, CommandBody& run);
 void add_watch_command(CLI::App& app, CommandBody& run);
 void add_save_command(CLI::App& app, CommandBody& run);
+void add_addons_command(CLI::App& app, CommandBody& run);
+// A line "add-on: <file> <version>" for each add-on the search path loads.
+std::string loaded_add_ons_text();
 // `vantora serve` hands its arguments over to the server program beside
 // the command, which parses them.
 void add_serve_command(CLI::App& app, CommandBody& run);

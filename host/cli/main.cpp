@@ -14,8 +14,8 @@ int main(int argc, char** argv)
 				 "counters of the loaded add-ons. Without a command it shows the live overview.",
 		"vantora"};
 	app.set_version_flag("--version", [] {
-		return "vantora " VANTORA_VERSION "\nsystem source: "
-			+ vantora::system_source_description();
+		return "vantora " VANTORA_VERSION "\nsystem source: " + vantora::system_source_description()
+			+ loaded_add_ons_text();
 	});
 	app.require_subcommand(0, 1);
 	CommandBody run;
@@ -24,6 +24,7 @@ int main(int argc, char** argv)
 	add_get_command(app, run);
 	add_watch_command(app, run);
 	add_save_command(app, run);
+	add_addons_command(app, run);
 	add_serve_command(app, run);
 
 	try {

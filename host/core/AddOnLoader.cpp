@@ -119,6 +119,9 @@ status_t CAddOnLoader::Load(const std::string& path, std::string& problem)
 	addOn.path = path;
 	addOn.image = image;
 	addOn.plugin = plugin;
+	auto version = static_cast<const char* const*>(dlsym(image, "ADD_ON_VERSION"));
+	if (version != nullptr && *version != nullptr)
+		addOn.version = *version;
 	if (signature != nullptr && *signature != nullptr) {
 		addOn.signature = *signature;
 		register_add_on_image(*signature, image);

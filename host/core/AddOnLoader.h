@@ -12,6 +12,7 @@ namespace vantora::host {
 struct LoadedAddOn {
 	std::string path;
 	std::string signature;
+	std::string version; // empty when the add-on names none
 	void* image = nullptr;
 	IPerformanceCounterPlugin* plugin = nullptr;
 };

@@ -108,4 +108,122 @@ status_t get_next_thread_info(team_id team, int32* cookie, thread_info* info);
 status_t get_next_area_info(team_id team, ssize_t* cookie, area_info* info);
 status_t get_next_image_info(team_id team, int32* cookie, image_info* info);
 
+// Besides processes: what the machine as a whole waits on, and where its
+// bytes go. Raw kernel totals since boot (or since a device or group came);
+// rates are the caller's to make.
+
+// Microseconds on a clock that only runs forward, for the time between two
+// samples.
+bigtime_t system_time(void);
+
+typedef struct {
+	float load_average[3]; // runnable tasks over 1, 5 and 15 minutes
+	int32 runnable_tasks;
+	int32 total_tasks; // kernel threads included
+} system_load_info;
+
+status_t get_system_load(system_load_info* info);
+
+typedef enum {
+	B_PRESSURE_CPU = 0,
+	B_PRESSURE_MEMORY,
+	B_PRESSURE_IO,
+	B_PRESSURE_IRQ
+} pressure_resource;
+
+// Time during which some (or all non-idle) tasks were stalled on the
+// resource, in microseconds. A kind the kernel does not report for the
+// resource (irq has no "some") is false in has_some or has_full.
+typedef struct {
+	bigtime_t some_total;
+	bigtime_t full_total;
+	bool has_some;
+	bool has_full;
+} pressure_info;
+
+// B_NOT_SUPPORTED where the kernel keeps no pressure accounting for the
+// resource: not a failure, nothing to show.
+status_t get_pressure_info(pressure_resource resource, pressure_info* info);
+
+#define B_DISK_NAME_LENGTH 32
+
+// A whole disk; partitions, RAM disks, loop devices and floppies are left
+// out, as their I/O is a disk's or no device's. A "/" in the kernel's name
+// reads "!" as in /sys/block (cciss!c0d0), so the name is one path element.
+typedef struct {
+	char name[B_DISK_NAME_LENGTH];
+	uint64 reads; // completed
+	uint64 writes; // completed
+	uint64 read_bytes;
+	uint64 written_bytes;
+	uint64 busy_milliseconds; // time with at least one I/O in flight
+	uint64 in_flight; // I/Os under way now
+} disk_info;
+
+// Walks the disks in the kernel's order; B_BAD_VALUE past the last.
+status_t get_next_disk_info(int32* cookie, disk_info* info);
+// B_ENTRY_NOT_FOUND when no disk has the name (any more).
+status_t get_disk_info(const char* name, disk_info* info);
+
+#define B_NETWORK_NAME_LENGTH 32
+
+typedef struct {
+	char name[B_NETWORK_NAME_LENGTH];
+	uint64 received_bytes;
+	uint64 received_packets;
+	uint64 received_errors;
+	uint64 received_drops;
+	uint64 sent_bytes;
+	uint64 sent_packets;
+	uint64 sent_errors;
+	uint64 sent_drops;
+} network_info;
+
+// Walks the interfaces of the caller's network namespace; B_BAD_VALUE past
+// the last.
+status_t get_next_network_info(int32* cookie, network_info* info);
+// B_ENTRY_NOT_FOUND when no interface has the name (any more).
+status_t get_network_info(const char* name, network_info* info);
+
+// A control group, named by its path from the root group ("/" itself,
+// "/system.slice/ssh.service").
+typedef struct {
+	char path[B_PATH_NAME_LENGTH];
+	char name[B_FILE_NAME_LENGTH]; // the path's last element
+} group_info;
+
+// Walks the groups directly below `parent` ("/" for the top ones), by
+// name. B_NOT_SUPPORTED without a unified (v2) control-group tree,
+// B_PERMISSION_DENIED when the parent's subgroups may not be listed,
+// B_ENTRY_NOT_FOUND for a parent that is no group (any more), B_BAD_VALUE
+// past the last.
+status_t get_next_group_info(const char* parent, int32* cookie, group_info* info);
+
+// A value the group's controllers do not keep (the memory controller is
+// off for it, the root group has no memory.current) is false in its has_
+// field and 0.
+typedef struct {
+	bigtime_t cpu_time; // microseconds, user and kernel
+	bigtime_t user_time;
+	bigtime_t kernel_time;
+	uint64 memory_bytes;
+	uint64 memory_limit; // UINT64_MAX: none
+	uint64 io_read_bytes; // over every device
+	uint64 io_written_bytes;
+	uint64 process_count; // tasks, as the pids controller counts them
+	bool has_cpu;
+	bool has_memory;
+	bool has_memory_limit;
+	bool has_io;
+	bool has_process_count;
+} group_usage_info;
+
+// B_ENTRY_NOT_FOUND for a group that has ended or never was;
+// B_PERMISSION_DENIED when its files may not be read.
+status_t get_group_usage_info(const char* path, group_usage_info* info);
+// The group's own stall totals for the resource: apart from its usage, as
+// each costs the kernel a pass over every CPU to gather. B_NOT_SUPPORTED
+// where the group keeps none; otherwise get_group_usage_info's statuses.
+status_t get_group_pressure_info(const char* path, pressure_resource resource, pressure_info* info);
+
 #endif

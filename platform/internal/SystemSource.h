@@ -61,6 +61,23 @@ public:
 	// B_DEV_BAD_DRIVE_NUM when no mounted volume has that device id.
 	virtual status_t GetVolume(device_id device, VolumeEntry& volume) = 0;
 	virtual status_t GetVolumeSpace(device_id device, VolumeSpace& space) = 0;
+
+	// The monotonic clock, in microseconds.
+	virtual bigtime_t SystemTime() = 0;
+	virtual status_t GetSystemLoad(system_load_info& info) = 0;
+	// B_NOT_SUPPORTED where the kernel keeps no pressure accounting for the
+	// resource.
+	virtual status_t GetPressure(pressure_resource resource, pressure_info& info) = 0;
+	// Whole disks and network interfaces, in the kernel's order.
+	virtual status_t ListDisks(std::vector<disk_info>& disks) = 0;
+	virtual status_t ListNetworkInterfaces(std::vector<network_info>& interfaces) = 0;
+	// The groups directly below `parent`, by name; the statuses are
+	// get_next_group_info's.
+	virtual status_t ListGroups(const char* parent, std::vector<group_info>& groups) = 0;
+	virtual status_t GetGroupUsage(const char* path, group_usage_info& info) = 0;
+	virtual status_t GetGroupPressure(
+		const char* path, pressure_resource resource, pressure_info& info)
+		= 0;
 };
 
 // The source every kit query uses. Until one is installed, the Linux source

@@ -15,12 +15,12 @@
 
 namespace vantora {
 
-template <typename Record>
+template <typename Record, typename Key = int32>
 class CTickMemo {
 public:
 	// True with the remembered status (and, when B_OK, the record) if the
 	// open tick holds an answer for `key`.
-	bool Find(const void* scope, int32 key, Record& record, status_t& status)
+	bool Find(const void* scope, const Key& key, Record& record, status_t& status)
 	{
 		return _Look(scope, key, [&](const Entry& entry) {
 			status = entry.status;
@@ -33,14 +33,14 @@ public:
 	// True if the open tick holds a successful answer for `key` of which
 	// `test` is true; the record is looked at in place, not copied.
 	template <typename Test>
-	bool Matches(const void* scope, int32 key, Test test)
+	bool Matches(const void* scope, const Key& key, Test test)
 	{
 		return _Look(scope, key, [&](const Entry& entry) {
 			return entry.status == B_OK && test(std::as_const(entry.record));
 		});
 	}
 
-	void Remember(const void* scope, int32 key, const Record& record, status_t status)
+	void Remember(const void* scope, const Key& key, const Record& record, status_t status)
 	{
 		uint64 tick = sampling_tick();
 		if (tick == 0)
@@ -53,7 +53,7 @@ public:
 	// The remembered answer, or `query`'s, remembered for the rest of the
 	// tick.
 	template <typename Query>
-	status_t Get(const void* scope, int32 key, Record& record, Query query)
+	status_t Get(const void* scope, const Key& key, Record& record, Query query)
 	{
 		status_t status;
 		if (Find(scope, key, record, status))
@@ -72,7 +72,7 @@ private:
 	// `look` at the open tick's entry for `key`, under the lock; false
 	// outside ticks or without one.
 	template <typename Look>
-	bool _Look(const void* scope, int32 key, Look look)
+	bool _Look(const void* scope, const Key& key, Look look)
 	{
 		uint64 tick = sampling_tick();
 		if (tick == 0)
@@ -95,7 +95,7 @@ private:
 	std::mutex fLock;
 	uint64 fTick = 0;
 	const void* fScope = nullptr;
-	std::unordered_map<int32, Entry> fEntries;
+	std::unordered_map<Key, Entry> fEntries;
 };
 
 } // namespace vantora

@@ -1,6 +1,8 @@
 #include "platform/linux/LinuxSystemSource.h"
 
+#include "platform/linux/KeptSystemFile.h"
 #include "platform/linux/KernelUnits.h"
+#include "platform/linux/LinuxGroups.h"
 #include "platform/linux/LinuxVolumes.h"
 #include "platform/linux/LoadAvg.h"
 #include "platform/linux/MemInfo.h"
@@ -31,6 +33,17 @@ CLinuxSystemSource::CLinuxSystemSource(std::string root) :
 	fKernelProc = fProcDirectory >= 0 && fstatfs(fProcDirectory, &filesystem) == 0
 		&& filesystem.f_type == PROC_SUPER_MAGIC;
 	fKept = std::make_unique<CKeptFiles>(fKernelProc);
+	fGroups = std::make_unique<CLinuxGroups>(fRoot, fProc);
+	auto kept = [this](const char* file) {
+		return std::make_unique<CKeptSystemFile>(fProc + file, fKernelProc);
+	};
+	fLoadAvg = kept("/loadavg");
+	fDiskStats = kept("/diskstats");
+	fNetDev = kept("/net/dev");
+	fPressure[B_PRESSURE_CPU] = kept("/pressure/cpu");
+	fPressure[B_PRESSURE_MEMORY] = kept("/pressure/memory");
+	fPressure[B_PRESSURE_IO] = kept("/pressure/io");
+	fPressure[B_PRESSURE_IRQ] = kept("/pressure/irq");
 }
 
 CLinuxSystemSource::~CLinuxSystemSource()
@@ -61,10 +74,10 @@ status_t CLinuxSystemSource::GetSystemInfo(system_info& info)
 	if (status != B_OK)
 		return status;
 
-	uint64 tasks;
-	status = read_file(AT_FDCWD, (fProc + "/loadavg").c_str(), text, ReadMode::kOneShot);
+	LoadAvg load;
+	status = fLoadAvg->Read(text, ReadMode::kOneShot);
 	if (status == B_OK)
-		status = parse_loadavg_tasks(text, tasks);
+		status = parse_loadavg(text, load);
 	if (status != B_OK)
 		return status;
 
@@ -83,7 +96,7 @@ status_t CLinuxSystemSource::GetSystemInfo(system_info& info)
 	info.page_size = page_size();
 	info.max_pages = kib_to_pages(memory.totalKiB);
 	info.used_pages = kib_to_pages(memory.totalKiB - memory.availableKiB);
-	info.used_threads = static_cast<int32>(std::min<uint64>(tasks, INT32_MAX));
+	info.used_threads = static_cast<int32>(std::min<uint64>(load.tasks, INT32_MAX));
 	info.used_teams = static_cast<int32>(teams.size());
 	return B_OK;
 }
@@ -101,6 +114,22 @@ status_t CLinuxSystemSource::GetVolume(device_id device, VolumeEntry& volume)
 status_t CLinuxSystemSource::GetVolumeSpace(device_id device, VolumeSpace& space)
 {
 	return fVolumes->Space(device, space);
+}
+
+status_t CLinuxSystemSource::ListGroups(const char* parent, std::vector<group_info>& groups)
+{
+	return fGroups->List(parent, groups);
+}
+
+status_t CLinuxSystemSource::GetGroupUsage(const char* path, group_usage_info& info)
+{
+	return fGroups->Usage(path, info);
+}
+
+status_t CLinuxSystemSource::GetGroupPressure(
+	const char* path, pressure_resource resource, pressure_info& info)
+{
+	return fGroups->Pressure(path, resource, info);
 }
 
 } // namespace vantora

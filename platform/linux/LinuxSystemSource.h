@@ -18,6 +18,8 @@
 
 namespace vantora {
 
+class CKeptSystemFile;
+class CLinuxGroups;
 class CLinuxVolumes;
 struct MapEntry;
 struct TaskStat;
@@ -40,6 +42,15 @@ public:
 	status_t ListVolumes(std::vector<VolumeEntry>& volumes) override;
 	status_t GetVolume(device_id device, VolumeEntry& volume) override;
 	status_t GetVolumeSpace(device_id device, VolumeSpace& space) override;
+	bigtime_t SystemTime() override;
+	status_t GetSystemLoad(system_load_info& info) override;
+	status_t GetPressure(pressure_resource resource, pressure_info& info) override;
+	status_t ListDisks(std::vector<disk_info>& disks) override;
+	status_t ListNetworkInterfaces(std::vector<network_info>& interfaces) override;
+	status_t ListGroups(const char* parent, std::vector<group_info>& groups) override;
+	status_t GetGroupUsage(const char* path, group_usage_info& info) override;
+	status_t GetGroupPressure(
+		const char* path, pressure_resource resource, pressure_info& info) override;
 
 	// How many descriptors are kept for the next tick, for tests.
 	size_t KeptDescriptors() { return fKept->KeptCount(); }
@@ -80,6 +91,11 @@ private:
 	bool fKernelProc = false; // the kernel's own, not a recorded tree
 	std::unique_ptr<CKeptFiles> fKept;
 	std::unique_ptr<CLinuxVolumes> fVolumes;
+	std::unique_ptr<CLinuxGroups> fGroups;
+	std::unique_ptr<CKeptSystemFile> fLoadAvg;
+	std::unique_ptr<CKeptSystemFile> fDiskStats;
+	std::unique_ptr<CKeptSystemFile> fNetDev;
+	std::unique_ptr<CKeptSystemFile> fPressure[B_PRESSURE_IRQ + 1];
 
 	// The tick's listing of /proc: the snapshot counts the teams in it, and a
 	// walk of the teams in the same tick walks what was counted.

@@ -10,10 +10,18 @@
 
 namespace vantora {
 
-// `tasks` is the kernel's nr_threads: every task, kernel threads included.
-// Unlike sysinfo(2)'s 16-bit procs it does not wrap. B_BAD_DATA when
-// malformed.
-status_t parse_loadavg_tasks(std::string_view text, uint64& tasks);
+struct LoadAvg {
+	// Hundredths, as the kernel prints them: exact, and no locale's decimal
+	// point to trip over.
+	uint64 hundredths[3] = {};
+	uint64 runnable = 0;
+	// The kernel's nr_threads: every task, kernel threads included. Unlike
+	// sysinfo(2)'s 16-bit procs it does not wrap.
+	uint64 tasks = 0;
+};
+
+// B_BAD_DATA when malformed.
+status_t parse_loadavg(std::string_view text, LoadAvg& load);
 
 } // namespace vantora
 

@@ -50,7 +50,10 @@ status_t status_from_errno(int error)
 		case ENOENT:
 		case ENOTDIR:
 		case ESRCH:
+		case ENODEV: // a control group's file once the group is removed
 			return B_ENTRY_NOT_FOUND;
+		case EOPNOTSUPP: // a pressure file with the accounting off
+			return B_NOT_SUPPORTED;
 		case EACCES:
 		case EPERM:
 			return B_PERMISSION_DENIED;

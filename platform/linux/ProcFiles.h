@@ -13,9 +13,9 @@
 
 namespace vantora {
 
-// ENOENT, ENOTDIR and ESRCH (the thing is not there, or has gone) give
-// B_ENTRY_NOT_FOUND, EACCES and EPERM give B_PERMISSION_DENIED, ENOMEM
-// B_NO_MEMORY, the rest B_IO_ERROR.
+// ENOENT, ENOTDIR, ESRCH and ENODEV (the thing is not there, or has gone)
+// give B_ENTRY_NOT_FOUND, EACCES and EPERM give B_PERMISSION_DENIED,
+// EOPNOTSUPP B_NOT_SUPPORTED, ENOMEM B_NO_MEMORY, the rest B_IO_ERROR.
 status_t status_from_errno(int error);
 
 enum class ReadMode {

@@ -6,8 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-	uint64 tasks;
-	vantora::parse_loadavg_tasks(
-		std::string_view(reinterpret_cast<const char*>(data), size), tasks);
+	vantora::LoadAvg load;
+	vantora::parse_loadavg(std::string_view(reinterpret_cast<const char*>(data), size), load);
 	return 0;
 }

@@ -126,16 +126,25 @@ TEST(MemInfo, ReadsTotalAndAvailable)
 		EXPECT_EQ(parse_meminfo(bad, info), B_BAD_DATA) << bad;
 }
 
-TEST(LoadAvg, CountsEveryTask)
+TEST(LoadAvg, ReadsTheAveragesAndCountsEveryTask)
 {
-	uint64 tasks = 0;
-	ASSERT_EQ(parse_loadavg_tasks(fixture("loadavg"), tasks), B_OK);
-	EXPECT_EQ(tasks, 9u);
-	// Past the 16 bits that sysinfo(2) would wrap at.
-	ASSERT_EQ(parse_loadavg_tasks("1.00 1.00 1.00 3/70000 99999\n", tasks), B_OK);
-	EXPECT_EQ(tasks, 70000u);
-	for (const char* bad : {"", "0.1 0.2 0.3", "0.1 0.2 0.3 7 9", "0.1 0.2 0.3 1/x 9"})
-		EXPECT_EQ(parse_loadavg_tasks(bad, tasks), B_BAD_DATA) << bad;
+	LoadAvg load;
+	ASSERT_EQ(parse_loadavg(fixture("loadavg"), load), B_OK);
+	EXPECT_EQ(load.hundredths[0], 20u);
+	EXPECT_EQ(load.hundredths[1], 18u);
+	EXPECT_EQ(load.hundredths[2], 12u);
+	EXPECT_EQ(load.runnable, 1u);
+	EXPECT_EQ(load.tasks, 9u);
+	// Past the 16 bits that sysinfo(2) would wrap at; fewer decimals read too.
+	ASSERT_EQ(parse_loadavg("12.5 3 100.07 3/70000 99999\n", load), B_OK);
+	EXPECT_EQ(load.tasks, 70000u);
+	EXPECT_EQ(load.hundredths[0], 1250u);
+	EXPECT_EQ(load.hundredths[1], 300u);
+	EXPECT_EQ(load.hundredths[2], 10007u);
+	for (const char* bad : {"", "0.1 0.2 0.3", "0.1 0.2 0.3 7 9", "0.1 0.2 0.3 1/x 9",
+			 "0,10 0.20 0.30 1/2 3", "0.100 0.2 0.3 1/2 3", "1. 0.2 0.3 1/2 3",
+			 "-1.00 0.2 0.3 1/2 3", "184467440737095516.15 0.2 0.3 1/2 3"})
+		EXPECT_EQ(parse_loadavg(bad, load), B_BAD_DATA) << bad;
 }
 
 TEST(TaskStat, FindsTheFieldsAfterTheLastParenthesis)

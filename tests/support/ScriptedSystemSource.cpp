@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace vantora::test {
 
@@ -288,6 +289,139 @@ status_t CScriptedSystemSource::GetVolumeSpace(device_id device, VolumeSpace& sp
 		}
 	}
 	return B_DEV_BAD_DRIVE_NUM;
+}
+
+disk_info& CScriptedSystemSource::AddDisk(const char* name)
+{
+	disk_info& disk = disks.emplace_back();
+	disk = disk_info();
+	copy_text(disk.name, name);
+	return disk;
+}
+
+network_info& CScriptedSystemSource::AddInterface(const char* name)
+{
+	network_info& info = interfaces.emplace_back();
+	info = network_info();
+	copy_text(info.name, name);
+	return info;
+}
+
+void CScriptedSystemSource::RemoveDisk(const char* name)
+{
+	std::erase_if(disks, [name](const disk_info& disk) { return strcmp(disk.name, name) == 0; });
+}
+
+void CScriptedSystemSource::RemoveInterface(const char* name)
+{
+	std::erase_if(
+		interfaces, [name](const network_info& info) { return strcmp(info.name, name) == 0; });
+}
+
+ScriptedGroup& CScriptedSystemSource::AddGroup(const char* path)
+{
+	return groups[path];
+}
+
+void CScriptedSystemSource::RemoveGroup(const char* path)
+{
+	groups.erase(path);
+}
+
+bigtime_t CScriptedSystemSource::SystemTime()
+{
+	return now;
+}
+
+status_t CScriptedSystemSource::GetSystemLoad(system_load_info& info)
+{
+	Count("GetSystemLoad");
+	if (loadStatus != B_OK)
+		return loadStatus;
+	info = load;
+	return B_OK;
+}
+
+status_t CScriptedSystemSource::GetPressure(pressure_resource resource, pressure_info& info)
+{
+	Count("GetPressure");
+	auto found = pressure.find(resource);
+	if (found == pressure.end())
+		return B_NOT_SUPPORTED;
+	info = found->second;
+	return B_OK;
+}
+
+status_t CScriptedSystemSource::ListDisks(std::vector<disk_info>& list)
+{
+	Count("ListDisks");
+	if (disksStatus != B_OK)
+		return disksStatus;
+	list = disks;
+	return B_OK;
+}
+
+status_t CScriptedSystemSource::ListNetworkInterfaces(std::vector<network_info>& list)
+{
+	Count("ListNetworkInterfaces");
+	if (interfacesStatus != B_OK)
+		return interfacesStatus;
+	list = interfaces;
+	return B_OK;
+}
+
+// The groups whose path is `parent`'s and one more name; a group whose
+// parent was never added still shows through it.
+status_t CScriptedSystemSource::ListGroups(const char* parent, std::vector<group_info>& list)
+{
+	Count("ListGroups");
+	list.clear();
+	if (listGroupsStatus != B_OK)
+		return listGroupsStatus;
+	std::string prefix = strcmp(parent, "/") == 0 ? "/" : std::string(parent) + "/";
+	if (prefix != "/" && groups.count(parent) == 0) {
+		bool below = std::any_of(groups.begin(), groups.end(),
+			[&](const auto& group) { return group.first.compare(0, prefix.size(), prefix) == 0; });
+		if (!below)
+			return B_ENTRY_NOT_FOUND;
+	}
+	std::set<std::string> names;
+	for (const auto& [path, group] : groups) {
+		if (path.compare(0, prefix.size(), prefix) == 0 && path.size() > prefix.size())
+			names.insert(path.substr(prefix.size(), path.find('/', prefix.size()) - prefix.size()));
+	}
+	for (const std::string& name : names) {
+		group_info& info = list.emplace_back();
+		copy_text(info.path, (prefix + name).c_str());
+		copy_text(info.name, name.c_str());
+	}
+	return B_OK;
+}
+
+status_t CScriptedSystemSource::GetGroupUsage(const char* path, group_usage_info& info)
+{
+	Count("GetGroupUsage");
+	auto found = groups.find(path);
+	if (found == groups.end())
+		return B_ENTRY_NOT_FOUND;
+	if (found->second.status != B_OK)
+		return found->second.status;
+	info = found->second.usage;
+	return B_OK;
+}
+
+status_t CScriptedSystemSource::GetGroupPressure(
+	const char* path, pressure_resource resource, pressure_info& info)
+{
+	Count("GetGroupPressure");
+	auto found = groups.find(path);
+	if (found == groups.end())
+		return B_ENTRY_NOT_FOUND;
+	auto pressure = found->second.pressure.find(resource);
+	if (pressure == found->second.pressure.end())
+		return B_NOT_SUPPORTED;
+	info = pressure->second;
+	return B_OK;
 }
 
 CScopedScriptedSource::CScopedScriptedSource() :

@@ -31,6 +31,12 @@ struct ScriptedVolume {
 	VolumeSpace space;
 };
 
+struct ScriptedGroup {
+	group_usage_info usage{};
+	status_t status = B_OK; // what GetGroupUsage answers instead, if not B_OK
+	std::map<pressure_resource, pressure_info> pressure; // a resource missing has none
+};
+
 class CScriptedSystemSource : public ISystemSource {
 public:
 	CScriptedSystemSource();
@@ -49,10 +55,31 @@ public:
 	void RemoveThread(thread_id thread);
 	void RemoveVolume(device_id device);
 	ScriptedTeam* Team(team_id team);
+	disk_info& AddDisk(const char* name);
+	network_info& AddInterface(const char* name);
+	void RemoveDisk(const char* name);
+	void RemoveInterface(const char* name);
+	// `path` from the root group ("/a/b"); its parents need not be added.
+	ScriptedGroup& AddGroup(const char* path);
+	void RemoveGroup(const char* path);
+
+	// The machine's totals: what the queries of load, pressure, disks,
+	// interfaces and groups answer. A resource missing from `pressure` has
+	// no accounting.
+	bigtime_t now = 0;
+	system_load_info load{};
+	std::map<pressure_resource, pressure_info> pressure;
+	std::vector<disk_info> disks;
+	std::vector<network_info> interfaces;
+	std::map<std::string, ScriptedGroup> groups;
 
 	// Failing on demand: a non-B_OK status makes that query answer it.
 	status_t systemStatus = B_OK;
 	status_t listTeamsStatus = B_OK;
+	status_t loadStatus = B_OK;
+	status_t disksStatus = B_OK;
+	status_t interfacesStatus = B_OK;
+	status_t listGroupsStatus = B_OK;
 	// Called before each team or thread query; a test may remove the team
 	// or thread here to play one that ends mid-walk.
 	std::function<void(team_id)> beforeTeamQuery;
@@ -75,6 +102,15 @@ public:
 	status_t ListVolumes(std::vector<VolumeEntry>& volumes) override;
 	status_t GetVolume(device_id device, VolumeEntry& volume) override;
 	status_t GetVolumeSpace(device_id device, VolumeSpace& space) override;
+	bigtime_t SystemTime() override;
+	status_t GetSystemLoad(system_load_info& info) override;
+	status_t GetPressure(pressure_resource resource, pressure_info& info) override;
+	status_t ListDisks(std::vector<disk_info>& list) override;
+	status_t ListNetworkInterfaces(std::vector<network_info>& list) override;
+	status_t ListGroups(const char* parent, std::vector<group_info>& list) override;
+	status_t GetGroupUsage(const char* path, group_usage_info& info) override;
+	status_t GetGroupPressure(
+		const char* path, pressure_resource resource, pressure_info& info) override;
 
 private:
 	void Count(const char* query);

@@ -600,4 +600,46 @@ status_t CBpfSystemSource::GetVolumeSpace(device_id device, VolumeSpace& space)
 	return fFiles->GetVolumeSpace(device, space);
 }
 
+// What the task walk does not see is the files' to answer.
+bigtime_t CBpfSystemSource::SystemTime()
+{
+	return fFiles->SystemTime();
+}
+
+status_t CBpfSystemSource::GetSystemLoad(system_load_info& info)
+{
+	return fFiles->GetSystemLoad(info);
+}
+
+status_t CBpfSystemSource::GetPressure(pressure_resource resource, pressure_info& info)
+{
+	return fFiles->GetPressure(resource, info);
+}
+
+status_t CBpfSystemSource::ListDisks(std::vector<disk_info>& disks)
+{
+	return fFiles->ListDisks(disks);
+}
+
+status_t CBpfSystemSource::ListNetworkInterfaces(std::vector<network_info>& interfaces)
+{
+	return fFiles->ListNetworkInterfaces(interfaces);
+}
+
+status_t CBpfSystemSource::ListGroups(const char* parent, std::vector<group_info>& groups)
+{
+	return fFiles->ListGroups(parent, groups);
+}
+
+status_t CBpfSystemSource::GetGroupUsage(const char* path, group_usage_info& info)
+{
+	return fFiles->GetGroupUsage(path, info);
+}
+
+status_t CBpfSystemSource::GetGroupPressure(
+	const char* path, pressure_resource resource, pressure_info& info)
+{
+	return fFiles->GetGroupPressure(path, resource, info);
+}
+
 } // namespace vantora

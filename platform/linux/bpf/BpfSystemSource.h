@@ -48,6 +48,15 @@ public:
 	status_t ListVolumes(std::vector<VolumeEntry>& volumes) override;
 	status_t GetVolume(device_id device, VolumeEntry& volume) override;
 	status_t GetVolumeSpace(device_id device, VolumeSpace& space) override;
+	bigtime_t SystemTime() override;
+	status_t GetSystemLoad(system_load_info& info) override;
+	status_t GetPressure(pressure_resource resource, pressure_info& info) override;
+	status_t ListDisks(std::vector<disk_info>& disks) override;
+	status_t ListNetworkInterfaces(std::vector<network_info>& interfaces) override;
+	status_t ListGroups(const char* parent, std::vector<group_info>& groups) override;
+	status_t GetGroupUsage(const char* path, group_usage_info& info) override;
+	status_t GetGroupPressure(
+		const char* path, pressure_resource resource, pressure_info& info) override;
 
 private:
 	struct Team {

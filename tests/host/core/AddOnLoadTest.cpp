@@ -67,8 +67,10 @@ TEST(AddOnLoad, OneSignatureIsLoadedOnceFromTheFirstFolderThatHasIt)
 	vantora::host::CAddOnLoader loader;
 	std::vector<std::string> problems;
 	loader.LoadAll({VANTORA_TEST_ADDON_DIR, copies}, problems);
-	ASSERT_EQ(loader.AddOns().size(), 1u);
+	// The build's folder holds the system add-on too.
+	ASSERT_EQ(loader.AddOns().size(), 2u);
 	EXPECT_EQ(loader.AddOns()[0].path, kAddOn);
+	EXPECT_EQ(loader.AddOns()[1].signature, "application/x-vnd.vantora-system");
 	ASSERT_EQ(problems.size(), 1u);
 	EXPECT_EQ(problems[0],
 		copy + ": passed over, add-on application/x-vnd.vantora_default is already loaded from "

@@ -16,6 +16,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -156,10 +157,12 @@ TEST_F(BranchOutputsTest, TheOverviewShowsTheBranchWithItsUnits)
 	overview.Tick({});
 	now = 2 * kSecond;
 	vantora::host::OverviewFrame frame = overview.Tick({});
-	ASSERT_EQ(frame.branches.size(), 1u);
-	EXPECT_EQ(frame.branches[0].name, "Probe");
+	// The build's add-on folder holds the system add-on too, whose branches come first.
+	auto probe = std::find_if(frame.branches.begin(), frame.branches.end(),
+		[](const vantora::host::OverviewBranch& branch) { return branch.name == "Probe"; });
+	ASSERT_NE(probe, frame.branches.end());
 	std::map<std::string, std::string> values;
-	for (const auto& leaf : frame.branches[0].leaves)
+	for (const auto& leaf : probe->leaves)
 		values[leaf.label] = leaf.value;
 	EXPECT_EQ(values["1 min"], "0.50");
 	EXPECT_EQ(values["Disks/sda/Read Bytes"], "4096");

@@ -1,0 +1,69 @@
+#include "platform/internal/SystemSource.h"
+#include "platform/internal/TickMemo.h"
+
+#include <OS.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The subgroups of one parent behind an index-cookie walk: listed when the
+// walk starts (cookie 0) or turns to another parent, dropped when it ends.
+struct GroupWalk {
+	bool open = false;
+	std::string parent;
+	std::vector<group_info> groups;
+
+	void Reset()
+	{
+		open = false;
+		groups.clear();
+	}
+};
+
+// Every provider of a group asks for its usage in the same tick.
+vantora::CTickMemo<group_usage_info, std::string> sUsageMemo;
+
+} // namespace
+
+status_t get_next_group_info(const char* parent, int32* cookie, group_info* info)
+{
+	if (parent == nullptr || cookie == nullptr || info == nullptr || *cookie < 0)
+		return B_BAD_VALUE;
+	thread_local GroupWalk walk;
+	if (*cookie == 0 || !walk.open || walk.parent != parent) {
+		walk.Reset();
+		status_t status = vantora::system_source().ListGroups(parent, walk.groups);
+		if (status != B_OK) {
+			walk.Reset();
+			return status;
+		}
+		walk.parent = parent;
+		walk.open = true;
+	}
+	if (static_cast<size_t>(*cookie) >= walk.groups.size()) {
+		walk.Reset();
+		return B_BAD_VALUE;
+	}
+	*info = walk.groups[static_cast<size_t>(*cookie)];
+	++*cookie;
+	return B_OK;
+}
+
+status_t get_group_usage_info(const char* path, group_usage_info* info)
+{
+	if (path == nullptr || info == nullptr)
+		return B_BAD_VALUE;
+	vantora::ISystemSource& source = vantora::system_source();
+	return sUsageMemo.Get(&source, path, *info,
+		[&](group_usage_info& record) { return source.GetGroupUsage(path, record); });
+}
+
+status_t get_group_pressure_info(const char* path, pressure_resource resource, pressure_info* info)
+{
+	if (path == nullptr || info == nullptr || resource < B_PRESSURE_CPU
+		|| resource > B_PRESSURE_IRQ)
+		return B_BAD_VALUE;
+	return vantora::system_source().GetGroupPressure(path, resource, *info);
+}
