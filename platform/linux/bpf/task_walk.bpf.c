@@ -21,6 +21,30 @@ extern void* bpf_rdonly_cast(const void* object, __u32 btf_id) __ksym;
 #define MMF_DUMPABLE_MASK 0x3
 #define SUID_DUMP_USER 1
 
+// Where a kernel keeps dumpability with the exec state, not in the
+// address space's flags: a flavour of its own, so that the programs build
+// against kernels that have none and tell at load time which one runs.
+enum task_dumpable___exec { TASK_DUMPABLE_OWNER___exec = 1 };
+struct task_exec_state___exec {
+	enum task_dumpable___exec dumpable;
+};
+struct task_struct___exec {
+	struct task_exec_state___exec* exec_state;
+};
+
+static bool dumpable(struct task_struct* task, struct mm_struct* mm)
+{
+	struct task_struct___exec* exec = (struct task_struct___exec*)task;
+	if (bpf_core_field_exists(exec->exec_state))
+		return BPF_CORE_READ(exec, exec_state, dumpable) == TASK_DUMPABLE_OWNER___exec;
+	if (!mm)
+		return true;
+	// The first word of the flags, whether a bare word or a bitmap.
+	unsigned long flags = 0;
+	bpf_core_read(&flags, sizeof(flags), &mm->flags);
+	return (flags & MMF_DUMPABLE_MASK) == SUID_DUMP_USER;
+}
+
 // As /proc's task_dump_owner: a process that may not be dumped shows as
 // root's.
 static void owner_of(struct task_struct* task, struct mm_struct* mm, struct vantora_task_record* r)
@@ -28,19 +52,9 @@ static void owner_of(struct task_struct* task, struct mm_struct* mm, struct vant
 	const struct cred* cred = task->cred;
 	r->owner_uid = cred->euid.val;
 	r->owner_gid = cred->egid.val;
-	if (r->flags & PF_KTHREAD) {
+	if ((r->flags & PF_KTHREAD) || !dumpable(task, mm)) {
 		r->owner_uid = 0;
 		r->owner_gid = 0;
-		return;
-	}
-	if (mm) {
-		// The first word of the flags, whether a bare word or a bitmap.
-		unsigned long flags = 0;
-		bpf_core_read(&flags, sizeof(flags), &mm->flags);
-		if ((flags & MMF_DUMPABLE_MASK) != SUID_DUMP_USER) {
-			r->owner_uid = 0;
-			r->owner_gid = 0;
-		}
 	}
 }
 
