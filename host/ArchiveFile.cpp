@@ -1,5 +1,7 @@
 #include "ArchiveFile.h"
 
+#include "EndingSignals.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -214,10 +216,7 @@ class CEndingSignalsHeld {
 public:
 	CEndingSignalsHeld()
 	{
-		sigset_t ending;
-		sigemptyset(&ending);
-		for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-			sigaddset(&ending, signal);
+		sigset_t ending = ending_signals();
 		pthread_sigmask(SIG_BLOCK, &ending, &fPrevious);
 	}
 	~CEndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &fPrevious, nullptr); }

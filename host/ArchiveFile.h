@@ -28,8 +28,8 @@ struct ArchivedCounter {
 // file, except one of another user in a sticky world-writable folder (as the
 // kernel's protected_symlinks would refuse it, set or not); a target that
 // exists and is no regular file (a device, a FIFO, a folder) is refused; an
-// existing file keeps its mode, a new one follows the umask. SIGINT,
-// SIGTERM, SIGHUP and SIGQUIT wait while the temporary file exists, so none
+// existing file keeps its mode, a new one follows the umask. The ending
+// signals (EndingSignals.h) wait while the temporary file exists, so none
 // leaves it behind. On failure `error` names the file and
 // what went wrong, and `path` is untouched. `beforeRename`, when given, runs
 // with the temporary file complete (tests stop a save there).
