@@ -1,10 +1,10 @@
-#include "CommandSupport.h"
+#include "host/cli/CommandSupport.h"
 
-#include "NumberOptions.h"
+#include "host/cli/NumberOptions.h"
 
-#include "../EndingSignals.h"
-#include "../LeafSelection.h"
-#include "../SystemText.h"
+#include "host/core/EndingSignals.h"
+#include "host/core/LeafSelection.h"
+#include "host/format/SystemText.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,10 +1,9 @@
-#include "Commands.h"
+#include "host/cli/Commands.h"
 
-#include "CommandSupport.h"
+#include "host/cli/CommandSupport.h"
 
-#include "../EndingSignals.h"
-
-#include <AppPath.h>
+#include "host/core/EndingSignals.h"
+#include "platform/internal/AppPath.h"
 
 #include <unistd.h>
 

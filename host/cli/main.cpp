@@ -1,9 +1,8 @@
 // vantora: a system monitor host for counter add-ons.
-#include "CommandSupport.h"
+#include "host/cli/CommandSupport.h"
 
-#include "../EndingSignals.h"
-
-#include <SystemSource.h>
+#include "host/core/EndingSignals.h"
+#include "platform/internal/SystemSource.h"
 
 #include <exception>
 #include <iostream>
