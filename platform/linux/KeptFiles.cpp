@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
 namespace vantora {
@@ -35,6 +36,15 @@ bool worth_keeping(ProcFile file)
 uint64 entry_key(int32 id, ProcFile file)
 {
 	return (static_cast<uint64>(static_cast<uint32>(id)) << 8) | static_cast<uint64>(file);
+}
+
+// Kept by every CKeptFiles of the process: the cap is on their sum.
+std::atomic<size_t> gKeptEverywhere{0};
+
+void close_kept(int fd)
+{
+	close(fd);
+	gKeptEverywhere--;
 }
 
 // A generous hard limit is no reason to take all of it.
@@ -76,7 +86,7 @@ size_t CKeptFiles::KeptCount()
 	return fEntries.size();
 }
 
-// Half the soft limit leaves the host the other half; the soft limit is
+// Half the soft limit leaves the program the other half; the soft limit is
 // raised towards the hard one first, as a process may for itself.
 size_t CKeptFiles::_Cap()
 {
@@ -105,7 +115,7 @@ void CKeptFiles::_Follow(uint64 tick)
 	if (fTick != 0) {
 		for (auto it = fEntries.begin(); it != fEntries.end();) {
 			if (it->second.lastTick < fTick) {
-				close(it->second.fd);
+				close_kept(it->second.fd);
 				it = fEntries.erase(it);
 			} else {
 				++it;
@@ -118,7 +128,7 @@ void CKeptFiles::_Follow(uint64 tick)
 void CKeptFiles::_CloseAll()
 {
 	for (auto& [key, entry] : fEntries)
-		close(entry.fd);
+		close_kept(entry.fd);
 	fEntries.clear();
 	fTick = 0;
 }
@@ -129,7 +139,7 @@ void CKeptFiles::_Drop(int32 id)
 		auto found = fEntries.find(entry_key(id, static_cast<ProcFile>(file)));
 		if (found == fEntries.end())
 			continue;
-		close(found->second.fd);
+		close_kept(found->second.fd);
 		fEntries.erase(found);
 	}
 }
@@ -155,9 +165,11 @@ int CKeptFiles::_Acquire(
 		return found->second.fd;
 	}
 	int fd = open_file(directory, path);
-	if (fd >= 0 && fEntries.size() < _Cap()) {
+	if (fd >= 0 && gKeptEverywhere.fetch_add(1) < _Cap()) {
 		fEntries.emplace(key, Entry{fd, tick});
 		kept = true;
+	} else if (fd >= 0) {
+		gKeptEverywhere--;
 	}
 	return fd;
 }

@@ -5,8 +5,10 @@
 // with ESRCH, even when its id has gone to a new one, so ESRCH is the sign
 // to drop the id's descriptors and open afresh. Descriptors not used in the
 // previous tick (their process ended and is no longer asked for) are
-// closed. At most half the soft descriptor limit is kept; past it, and
-// outside ticks, files are opened, read and closed.
+// closed. At most half the soft descriptor limit is kept, by every source
+// of the process together (the BPF source keeps its own beside the files'),
+// so the other half stays the program's; past it, and outside ticks, files
+// are opened, read and closed.
 #ifndef VANTORA_LINUX_KEPT_FILES_H
 #define VANTORA_LINUX_KEPT_FILES_H
 
