@@ -58,6 +58,23 @@ static void owner_of(struct task_struct* task, struct mm_struct* mm, struct vant
 	}
 }
 
+// A task's id as the reader's PID namespace numbers it, as its /proc
+// does: 0 for a task outside that namespace.
+static int id_seen_by_reader(struct pid* pid)
+{
+	struct task_struct* reader = bpf_get_current_task_btf();
+	struct pid* own = BPF_CORE_READ(reader, thread_pid);
+	unsigned int level = BPF_CORE_READ(own, level);
+	if (!pid || BPF_CORE_READ(pid, level) < level)
+		return 0;
+	struct upid mine = {};
+	struct upid its = {};
+	__u64 offset = bpf_core_field_offset(struct pid, numbers) + level * sizeof(struct upid);
+	bpf_probe_read_kernel(&mine, sizeof(mine), (char*)own + offset);
+	bpf_probe_read_kernel(&its, sizeof(its), (char*)pid + offset);
+	return its.ns == mine.ns ? its.nr : 0;
+}
+
 // Plain loads of the task the iterator holds, where a helper's copy costs
 // a call a field.
 SEC("iter/task")
@@ -67,8 +84,10 @@ int team_tasks(struct bpf_iter__task* ctx)
 		return 0;
 	struct task_struct* task = READ_ONLY(ctx->task, struct task_struct);
 	struct vantora_task_record r = {};
-	r.thread = task->pid;
-	r.team = task->tgid;
+	r.thread = id_seen_by_reader(task->thread_pid);
+	r.team = id_seen_by_reader(task->group_leader->thread_pid);
+	if (!r.thread || !r.team)
+		return 0;
 	r.flags = task->flags;
 	r.state = task->__state;
 	r.exit_state = task->exit_state;
@@ -123,7 +142,9 @@ int team_images(struct bpf_iter__task_vma* ctx)
 	if (!(vma->vm_flags & VM_EXEC))
 		return 0;
 	struct vantora_image_record r = {};
-	r.team = task->tgid;
+	r.team = id_seen_by_reader(task->group_leader->thread_pid);
+	if (!r.team)
+		return 0;
 	r.start = vma->vm_start;
 	struct file* file = vma->vm_file;
 	struct mm_struct* mm = vma->vm_mm;
