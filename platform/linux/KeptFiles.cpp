@@ -47,6 +47,9 @@ void close_kept(int fd)
 	gKeptEverywhere--;
 }
 
+// Descriptors left to the program however small the limit.
+constexpr size_t kProgramRoom = 32;
+
 // A generous hard limit is no reason to take all of it.
 constexpr rlim_t kMostRaised = 1 << 16;
 
@@ -86,24 +89,26 @@ size_t CKeptFiles::KeptCount()
 	return fEntries.size();
 }
 
-// Half the soft limit leaves the program the other half; the soft limit is
-// raised towards the hard one first, as a process may for itself.
+// Half the soft limit leaves the program the other half, and never less
+// than kProgramRoom (its add-ons, the BPF source's iterators, a server's
+// connections); the soft limit is raised towards the hard one first, as a
+// process may for itself.
 size_t CKeptFiles::_Cap()
 {
-	if (fCap != 0)
+	if (fCapKnown)
 		return fCap;
+	fCapKnown = true;
 	rlimit limit{};
-	if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
-		fCap = 1;
-		return fCap;
-	}
+	if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+		return fCap = 0;
 	rlim_t wanted = std::min(limit.rlim_max, std::max(limit.rlim_cur, kMostRaised));
 	if (wanted > limit.rlim_cur) {
 		rlimit raised{wanted, limit.rlim_max};
 		if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
 			limit.rlim_cur = wanted;
 	}
-	fCap = std::max<size_t>(1, static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur, SIZE_MAX) / 2));
+	size_t soft = static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur, SIZE_MAX));
+	fCap = soft > kProgramRoom ? std::min(soft / 2, soft - kProgramRoom) : 0;
 	return fCap;
 }
 
