@@ -25,7 +25,8 @@ std::string valid_utf8(std::string_view raw);
 // Display columns of valid UTF-8 (wide characters 2, combining marks 0),
 // whatever the locale. A byte that is not valid UTF-8 counts 1.
 size_t display_width(std::string_view text);
-// Cut to at most `columns` display columns on a character boundary.
+// Cut to at most `columns` display columns on a character boundary, an
+// escape of visible_text kept whole or dropped, never split.
 std::string cut_to_width(std::string_view text, size_t columns);
 // Padded with spaces to `columns` display columns; right-aligned when asked.
 // Text already wider is returned whole.
