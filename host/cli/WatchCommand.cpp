@@ -6,6 +6,8 @@
 #include "host/format/ArchiveFile.h"
 #include "host/format/ReadingFormat.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <iostream>
@@ -22,6 +24,7 @@ struct WatchOptions {
 	int count = 0; // 0: until interrupted
 	bool json = false;
 	bool csv = false;
+	host::CsvReader csvReader = host::CsvReader::kProgram;
 };
 
 bool reports_time(const host::WatchedLeaf& leaf)
@@ -44,7 +47,7 @@ void print_tick(const WatchOptions& options, host::CSampler& sampler,
 			line.update(host::reading_json(leaf, reading));
 			std::cout << line.dump() << '\n';
 		} else if (options.csv) {
-			std::cout << host::csv_row(now, leaf, reading) << '\n';
+			std::cout << host::csv_row(now, leaf, reading, options.csvReader) << '\n';
 		} else {
 			std::cout << stamp << "  " << labels[i] << "  " << host::reading_text(leaf, reading)
 					  << '\n';
@@ -164,7 +167,13 @@ void add_watch_command(CLI::App& app, CommandBody& run)
 		"CSV with a header: time, path, name, display_name, flags, unit, "
 		"value, percent, bytes, flag_names, unit_name");
 	json->excludes(csv);
-	command->callback([options, &run] { run = [options] { return run_watch(*options); }; });
+	command->callback([options, &run] {
+		run = [options] {
+			if (isatty(STDOUT_FILENO) == 1)
+				options->csvReader = host::CsvReader::kTerminal;
+			return run_watch(*options);
+		};
+	});
 }
 
 } // namespace vantora::cli

@@ -121,6 +121,28 @@ TEST(CliHostileNames, EveryOutputShowsTheOneName)
 	get.insert(get.end(), memory.begin(), memory.end());
 	std::vector<std::string> watch = {"watch", "--count", "1", "--interval", "0.01"};
 	watch.insert(watch.end(), memory.begin(), memory.end());
+	// CSV keeps the names as they are, except on a terminal, where they are
+	// shown as text is.
+	std::vector<std::string> csv = watch;
+	csv.push_back("--csv");
+	std::string csvFile = run_vantora(csv).out;
+	std::string csvTerminal = run_on_terminal(csv).out;
+	EXPECT_EQ(csvTerminal.find_first_of("\x1b\a"), std::string::npos);
+	// A field as CSV writes it.
+	auto field = [](const std::string& text) {
+		if (text.find_first_of(",\"\r\n") == std::string::npos)
+			return "," + text + ",";
+		std::string quoted = ",\"";
+		for (char c : text)
+			quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+		return quoted + "\",";
+	};
+	for (const HostileName& name : kNames) {
+		SCOPED_TRACE(name.shown);
+		EXPECT_NE(csvFile.find(field("Mem Usage of " + name.json)), std::string::npos);
+		EXPECT_NE(csvTerminal.find(field("Mem Usage of " + name.shown)), std::string::npos);
+	}
+
 	for (const char* source : {"bpf", "files"}) {
 		SCOPED_TRACE(source);
 		Outcome overview = run_with(source, {"--count", "1", "--teams", "100000"});
