@@ -5,6 +5,7 @@
 #include "host/core/TickWait.h"
 #include "host/format/ArchiveFile.h"
 #include "host/format/ReadingFormat.h"
+#include "host/format/SystemText.h"
 
 #include <unistd.h>
 
@@ -108,7 +109,7 @@ bool restore_leaves(const std::string& file, std::vector<std::unique_ptr<IDataPr
 		std::unique_ptr<BArchivable> object(instantiate_object(&counter.archive, &status));
 		auto* provider = dynamic_cast<IDataProvider*>(object.get());
 		if (provider == nullptr) {
-			fail(file + ": \"" + counter.path + "\" cannot be restored: "
+			fail(file + ": \"" + host::quoted_name(counter.path) + "\" cannot be restored: "
 				+ (object ? "the archive holds no data provider"
 						  : describe_instantiation_failure(&counter.archive, status).String()));
 			return false;

@@ -1,6 +1,7 @@
 #include "host/format/ArchiveFile.h"
 
 #include "host/core/EndingSignals.h"
+#include "host/format/SystemText.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -68,7 +69,7 @@ std::string record_name(size_t index, const std::string& counterPath = {})
 {
 	std::string name = "record " + std::to_string(index + 1);
 	if (!counterPath.empty())
-		name += " (" + counterPath + ")";
+		name += " (" + quoted_name(counterPath) + ")";
 	return name;
 }
 
@@ -134,7 +135,8 @@ status_t encode(
 	for (size_t i = 0; i < counters.size(); i++) {
 		const ArchivedCounter& counter = counters[i];
 		if (!is_counter_path(counter.path)) {
-			problem = record_name(i) + ": \"" + counter.path + "\" is not a counter path";
+			problem
+				= record_name(i) + ": \"" + quoted_name(counter.path) + "\" is not a counter path";
 			return B_BAD_VALUE;
 		}
 		BMessage record;

@@ -136,6 +136,15 @@ std::string cut_to_width(std::string_view text, size_t columns)
 	return std::string(text.substr(0, offset));
 }
 
+std::string quoted_name(std::string_view raw)
+{
+	const size_t kMostColumns = 128;
+	std::string shown = visible_text(raw);
+	if (display_width(shown) <= kMostColumns)
+		return shown;
+	return cut_to_width(shown, kMostColumns - 1) + "\u2026";
+}
+
 std::string pad_to_width(std::string_view text, size_t columns, bool alignRight)
 {
 	size_t width = display_width(text);

@@ -340,6 +340,38 @@ TEST(CliEndToEnd, AProviderThatCannotBeRestoredIsNamedWithTheReason)
 		<< run.err;
 }
 
+// An archive may hold names of any length: an error quotes the start of
+// each, on a line of its own size.
+TEST(CliEndToEnd, AnErrorCutsTheNamesItQuotesFromAnArchive)
+{
+	CScratch scratch;
+	const std::string huge(1 << 20, 'C');
+	struct Case {
+		const char* what;
+		std::string path;
+		std::string className;
+	};
+	const Case cases[] = {
+		{"a class name", "/Total/Memory Usage", huge},
+		{"a counter path", "/" + huge, "CInlineProvider"},
+	};
+	for (const Case& sample : cases) {
+		SCOPED_TRACE(sample.what);
+		std::string file = scratch / "huge.varc";
+		vantora::host::ArchivedCounter counter;
+		counter.path = sample.path;
+		counter.archive.AddString("class", sample.className.c_str());
+		counter.archive.AddString("add_on", "application/x-vnd.vantora_default");
+		std::string error;
+		ASSERT_EQ(vantora::host::write_archive_file(file, {counter}, error), B_OK) << error;
+
+		Outcome run = run_vantora({"watch", "--load", file, "--count", "1"});
+		EXPECT_EQ(run.exitCode, 1);
+		EXPECT_LT(run.err.size(), 1024u);
+		EXPECT_NE(run.err.find("CCCCCCCC\u2026"), std::string::npos);
+	}
+}
+
 TEST(CliEndToEnd, TheOverviewPrintsPlainBlocksWhenNotOnATerminal)
 {
 	Outcome run = run_vantora({"--count", "2", "--interval", "0.2", "--teams", "3"});
