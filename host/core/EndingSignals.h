@@ -1,6 +1,7 @@
 // The signals that end a command: interrupt, terminate, hang-up, quit and a
-// broken pipe. Held back from the first line of main, they are taken only
-// where a command waits, so that no output is ever cut mid-line.
+// broken pipe, less any that the program was started with ignored. Held
+// back from the first line of main, they are taken only where a command
+// waits, so that no output is ever cut mid-line.
 #ifndef VANTORA_HOST_ENDING_SIGNALS_H
 #define VANTORA_HOST_ENDING_SIGNALS_H
 
