@@ -58,9 +58,11 @@ function(vantora_bpf_skeleton target name source)
 		COMMENT "Kernel types from ${VANTORA_BTF}"
 		VERBATIM)
 	set(records ${CMAKE_SOURCE_DIR}/platform/linux/bpf)
-	set(werror)
+	# Some kernels' types dump with anonymous members bpftool prints as bare
+	# declarations, which no program here reads.
+	set(werror -Wno-missing-declarations)
 	if(VANTORA_WERROR)
-		set(werror -Werror)
+		list(APPEND werror -Werror)
 	endif()
 	# The object is embedded in the library: its debug information names no path of this machine.
 	add_custom_command(OUTPUT ${dir}/${name}.bpf.o

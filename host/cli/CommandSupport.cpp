@@ -2,6 +2,7 @@
 
 #include "host/cli/NumberOptions.h"
 
+#include "host/core/EndingSignals.h"
 #include "host/core/LeafSelection.h"
 #include "host/format/SystemText.h"
 
@@ -40,6 +41,10 @@ bool output_written()
 	int error = errno;
 	if (flushed == 0 && !ferror(stdout) && std::cout.good())
 		return true;
+	// A reader that has gone ends the command by its SIGPIPE, as it would
+	// have without the signals held, unless that signal is ignored.
+	if (host::ending_signal_pending())
+		host::release_ending_signals();
 	if (!reported) {
 		fail(std::string("cannot write to standard output")
 			+ (flushed != 0 ? std::string(": ") + strerror(error) : std::string()));

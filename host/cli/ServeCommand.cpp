@@ -2,6 +2,7 @@
 
 #include "host/cli/CommandSupport.h"
 
+#include "host/core/EndingSignals.h"
 #include "platform/internal/AppPath.h"
 
 #include <unistd.h>
@@ -35,6 +36,8 @@ int hand_over(const std::vector<std::string>& arguments)
 	for (const std::string& argument : arguments)
 		argv.push_back(const_cast<char*>(argument.c_str()));
 	argv.push_back(nullptr);
+	// The server sets its own signals up; held ones would stay held there.
+	host::release_ending_signals();
 	execv(program.c_str(), argv.data());
 	return fail("serve: cannot run the server program " + program + ": " + strerror(errno));
 }

@@ -5,6 +5,9 @@
 #include "host/core/TickWait.h"
 #include "host/format/ArchiveFile.h"
 #include "host/format/ReadingFormat.h"
+#include "host/format/SystemText.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -22,6 +25,7 @@ struct WatchOptions {
 	int count = 0; // 0: until interrupted
 	bool json = false;
 	bool csv = false;
+	host::CsvReader csvReader = host::CsvReader::kProgram;
 };
 
 bool reports_time(const host::WatchedLeaf& leaf)
@@ -44,7 +48,7 @@ void print_tick(const WatchOptions& options, host::CSampler& sampler,
 			line.update(host::reading_json(leaf, reading));
 			std::cout << line.dump() << '\n';
 		} else if (options.csv) {
-			std::cout << host::csv_row(now, leaf, reading) << '\n';
+			std::cout << host::csv_row(now, leaf, reading, options.csvReader) << '\n';
 		} else {
 			std::cout << stamp << "  " << labels[i] << "  " << host::reading_text(leaf, reading)
 					  << '\n';
@@ -105,7 +109,7 @@ bool restore_leaves(const std::string& file, std::vector<std::unique_ptr<IDataPr
 		std::unique_ptr<BArchivable> object(instantiate_object(&counter.archive, &status));
 		auto* provider = dynamic_cast<IDataProvider*>(object.get());
 		if (provider == nullptr) {
-			fail(file + ": \"" + counter.path + "\" cannot be restored: "
+			fail(file + ": \"" + host::quoted_name(counter.path) + "\" cannot be restored: "
 				+ (object ? "the archive holds no data provider"
 						  : describe_instantiation_failure(&counter.archive, status).String()));
 			return false;
@@ -165,7 +169,13 @@ void add_watch_command(CLI::App& app, CommandBody& run)
 		"CSV with a header: time, path, name, display_name, flags, unit, "
 		"value, percent, bytes, flag_names, unit_name");
 	json->excludes(csv);
-	command->callback([options, &run] { run = [options] { return run_watch(*options); }; });
+	command->callback([options, &run] {
+		run = [options] {
+			if (isatty(STDOUT_FILENO) == 1)
+				options->csvReader = host::CsvReader::kTerminal;
+			return run_watch(*options);
+		};
+	});
 }
 
 } // namespace vantora::cli

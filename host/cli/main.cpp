@@ -1,6 +1,7 @@
 // vantora: a system monitor host for counter add-ons.
 #include "host/cli/CommandSupport.h"
 
+#include "host/core/EndingSignals.h"
 #include "platform/internal/SystemSource.h"
 
 #include <exception>
@@ -9,6 +10,9 @@
 int main(int argc, char** argv)
 {
 	using namespace vantora::cli;
+	// Before anything can write or start a thread: an ending signal is then
+	// taken only between whole lines.
+	vantora::host::hold_ending_signals();
 	// Named here, so that usage lines show "vantora" and not the path it was started by.
 	CLI::App app{"vantora - a live overview of the system, and commands to browse and sample the "
 				 "counters of the loaded add-ons. Without a command it shows the live overview.",
@@ -47,10 +51,14 @@ int main(int argc, char** argv)
 	}
 	if (!run)
 		run = overview;
+	int exitCode;
 	try {
-		int exitCode = run();
-		return output_written() ? exitCode : kExitFailure;
+		exitCode = run();
+		exitCode = output_written() ? exitCode : kExitFailure;
 	} catch (const std::exception& error) {
-		return fail(error.what());
+		exitCode = fail(error.what());
 	}
+	// All is written: one that came meanwhile ends the process as it asked.
+	vantora::host::release_ending_signals();
+	return exitCode;
 }

@@ -1,5 +1,6 @@
 #include "host/core/ExitWatchdog.h"
 
+#include "host/core/EndingSignals.h"
 #include "host/core/Sampler.h"
 
 #include <poll.h>
@@ -19,10 +20,7 @@ namespace vantora::host {
 struct CExitWatchdog::State {
 	State()
 	{
-		sigset_t interrupts;
-		sigemptyset(&interrupts);
-		sigaddset(&interrupts, SIGINT);
-		sigaddset(&interrupts, SIGTERM);
+		sigset_t interrupts = ending_signals();
 		wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 		this->interrupts = signalfd(-1, &interrupts, SFD_CLOEXEC | SFD_NONBLOCK);
 	}
@@ -49,7 +47,7 @@ struct CExitWatchdog::State {
 	bigtime_t finishBy = -1;
 	int exitCode = 0;
 	int wake = -1; // an eventfd, written on each change
-	// Readable while SIGINT or SIGTERM is pending, and never read: the tick
+	// Readable while an ending signal is pending, and never read: the tick
 	// wait stays the one that takes them.
 	int interrupts = -1;
 };
@@ -58,13 +56,6 @@ namespace {
 
 // Without the descriptors (none left to open), the thread looks this often.
 constexpr bigtime_t kLookInterval = 50000;
-
-bool interrupt_pending()
-{
-	sigset_t pending;
-	sigpending(&pending);
-	return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1;
-}
 
 } // namespace
 
@@ -98,7 +89,7 @@ CExitWatchdog::CExitWatchdog(bigtime_t patience, std::function<void()> tidy) :
 					watching = true;
 				}
 			}
-			if (watching && !interrupt_pending()) {
+			if (watching && !ending_signal_pending()) {
 				pendingSince = -1;
 			} else if (watching) {
 				if (pendingSince < 0)

@@ -1,6 +1,6 @@
 // A tick can be held in a read the kernel does not interrupt (a /proc file of
 // a process in uninterruptible sleep waits for that process's memory lock),
-// and while it runs SIGINT and SIGTERM are held back for the tick wait to
+// and while it runs the ending signals are held back for the tick wait to
 // take. The watchdog ends the process when such a signal has waited longer
 // than its patience, and, once told the command is finishing, when the
 // teardown after the last frame takes longer than that: no stuck read or

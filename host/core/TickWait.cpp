@@ -1,5 +1,6 @@
 #include "host/core/TickWait.h"
 
+#include "host/core/EndingSignals.h"
 #include "host/core/Sampler.h"
 
 #include <poll.h>
@@ -15,9 +16,7 @@ namespace vantora::host {
 
 CTickWait::CTickWait(bool watchResize)
 {
-	sigemptyset(&fWaitedFor);
-	sigaddset(&fWaitedFor, SIGINT);
-	sigaddset(&fWaitedFor, SIGTERM);
+	fWaitedFor = ending_signals();
 	if (watchResize)
 		sigaddset(&fWaitedFor, SIGWINCH);
 	pthread_sigmask(SIG_BLOCK, &fWaitedFor, &fPrevious);
@@ -35,7 +34,7 @@ CTickWait::~CTickWait()
 
 void CTickWait::WatchTerminal(int fd)
 {
-	for (int signal : {SIGTSTP, SIGCONT, SIGHUP, SIGQUIT})
+	for (int signal : {SIGTSTP, SIGCONT})
 		sigaddset(&fWaitedFor, signal);
 	pthread_sigmask(SIG_BLOCK, &fWaitedFor, nullptr);
 	// Waiting for a key and a signal at once needs the signals as a file.

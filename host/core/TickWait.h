@@ -1,6 +1,6 @@
-// Waiting for the next tick in a way that SIGINT and SIGTERM end cleanly:
-// while the object lives those signals are held back and only taken while
-// waiting, so a tick is never cut in half and the caller can tidy up (the
+// Waiting for the next tick in a way that the ending signals (EndingSignals.h)
+// end cleanly: while the object lives they are held back and only taken
+// while waiting, so a tick is never cut in half and the caller can tidy up (the
 // terminal above all) before it returns.
 #ifndef VANTORA_HOST_TICK_WAIT_H
 #define VANTORA_HOST_TICK_WAIT_H
@@ -24,8 +24,8 @@ public:
 
 	// For a program that owns the terminal: input on `fd` ends a wait
 	// (kInput), so do Ctrl-Z (kStopAsked: the caller tidies up and stops)
-	// and a continue after a stop (kContinued); a hang-up or SIGQUIT
-	// interrupts like SIGINT. Call before the terminal is changed.
+	// and a continue after a stop (kContinued). Call before the terminal is
+	// changed.
 	void WatchTerminal(int fd);
 
 	// Waits until the steady clock (steady_microseconds) reaches `until`.

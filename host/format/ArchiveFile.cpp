@@ -1,16 +1,21 @@
 #include "host/format/ArchiveFile.h"
 
+#include "host/core/EndingSignals.h"
+#include "host/format/SystemText.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace vantora::host {
 
@@ -64,7 +69,7 @@ std::string record_name(size_t index, const std::string& counterPath = {})
 {
 	std::string name = "record " + std::to_string(index + 1);
 	if (!counterPath.empty())
-		name += " (" + counterPath + ")";
+		name += " (" + quoted_name(counterPath) + ")";
 	return name;
 }
 
@@ -130,7 +135,8 @@ status_t encode(
 	for (size_t i = 0; i < counters.size(); i++) {
 		const ArchivedCounter& counter = counters[i];
 		if (!is_counter_path(counter.path)) {
-			problem = record_name(i) + ": \"" + counter.path + "\" is not a counter path";
+			problem
+				= record_name(i) + ": \"" + quoted_name(counter.path) + "\" is not a counter path";
 			return B_BAD_VALUE;
 		}
 		BMessage record;
@@ -212,10 +218,7 @@ class CEndingSignalsHeld {
 public:
 	CEndingSignalsHeld()
 	{
-		sigset_t ending;
-		sigemptyset(&ending);
-		for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-			sigaddset(&ending, signal);
+		sigset_t ending = ending_signals();
 		pthread_sigmask(SIG_BLOCK, &ending, &fPrevious);
 	}
 	~CEndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &fPrevious, nullptr); }
@@ -227,29 +230,98 @@ private:
 	sigset_t fPrevious;
 };
 
+// The kernel's protected_symlinks rule, held whatever the sysctl says: in
+// a sticky world-writable folder only a link of the caller's or of the
+// folder's owner is followed, so that no user can plant one that leads a
+// privileged save onto a file of its choosing.
+bool may_follow(const struct stat& link, const struct stat& folder)
+{
+	bool shared = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+	return !shared || link.st_uid == geteuid() || link.st_uid == folder.st_uid;
+}
+
+// The path with every symbolic link in it resolved, each one checked by
+// may_follow; its last part may be missing (a new file). `linked` tells
+// whether the last part came through a link.
+status_t resolve_links(
+	const std::string& path, std::string& resolved, bool& linked, std::string& error)
+{
+	namespace fs = std::filesystem;
+	const int kMaxLinks = 40; // as the kernel's
+	std::error_code code;
+	const fs::path given(path);
+	fs::path done = given.is_absolute() ? fs::path("/") : fs::current_path(code);
+	if (code)
+		return fail_errno(error, path, "cannot look at it", code.value());
+	std::vector<fs::path> parts(given.begin(), given.end());
+	std::reverse(parts.begin(), parts.end());
+	int links = 0;
+	linked = false;
+	while (!parts.empty()) {
+		fs::path part = parts.back();
+		parts.pop_back();
+		bool last = parts.empty();
+		if (part.empty() || part == "." || part == "/")
+			continue;
+		if (part == "..") {
+			done = done.parent_path();
+			continue;
+		}
+		fs::path next = done / part;
+		struct stat info;
+		if (lstat(next.c_str(), &info) != 0) {
+			if (errno == ENOENT && last) {
+				done = next;
+				break;
+			}
+			return fail_errno(error, path, "cannot look at it", errno);
+		}
+		if (!S_ISLNK(info.st_mode)) {
+			done = next;
+			continue;
+		}
+		struct stat folder;
+		if (stat(done.c_str(), &folder) != 0)
+			return fail_errno(error, path, "cannot look at it", errno);
+		if (!may_follow(info, folder)) {
+			return fail(error, path,
+				"a symbolic link of another user in a shared sticky folder; not followed",
+				B_PERMISSION_DENIED);
+		}
+		if (++links > kMaxLinks)
+			return fail_errno(error, path, "cannot look at it", ELOOP);
+		fs::path target = fs::read_symlink(next, code);
+		if (code)
+			return fail_errno(error, path, "cannot look at it", code.value());
+		if (target.is_absolute())
+			done = "/";
+		std::vector<fs::path> more(target.begin(), target.end());
+		parts.insert(parts.end(), more.rbegin(), more.rend());
+		linked = linked || last;
+	}
+	resolved = done.string();
+	return B_OK;
+}
+
 // Where a save lands: the file a symbolic link leads to, and the mode the
 // new file gets.
 status_t save_target(
 	const std::string& path, std::string& resolved, mode_t& mode, std::string& error)
 {
-	resolved = path;
+	bool linked = false;
+	status_t status = resolve_links(path, resolved, linked, error);
+	if (status != B_OK)
+		return status;
 	struct stat info;
-	if (lstat(path.c_str(), &info) != 0) {
+	if (stat(resolved.c_str(), &info) != 0) {
 		if (errno != ENOENT)
 			return fail_errno(error, path, "cannot look at it", errno);
+		if (linked)
+			return fail(error, path, "a symbolic link that leads to no file", B_ENTRY_NOT_FOUND);
 		mode_t mask = umask(0);
 		umask(mask);
 		mode = 0666 & ~mask;
 		return B_OK;
-	}
-	if (S_ISLNK(info.st_mode)) {
-		std::error_code code;
-		std::filesystem::path real = std::filesystem::canonical(path, code);
-		if (code)
-			return fail(error, path, "a symbolic link that leads to no file", B_ENTRY_NOT_FOUND);
-		resolved = real.string();
-		if (stat(resolved.c_str(), &info) != 0)
-			return fail_errno(error, path, "cannot look at it", errno);
 	}
 	if (!S_ISREG(info.st_mode))
 		return fail(error, path, "exists and is not a regular file; not replaced", B_BAD_VALUE);

@@ -25,10 +25,12 @@ struct ArchivedCounter {
 // Writes the counters to `path` atomically: into a temporary file in the
 // same folder, synced, then renamed over `path`, so a crash leaves either
 // the old file or the new one. A symbolic link is written through to its
-// file; a target that exists and is no regular file (a device, a FIFO, a
-// folder) is refused; an existing file keeps its mode, a new one follows the
-// umask. SIGINT, SIGTERM, SIGHUP and SIGQUIT wait while the temporary file
-// exists, so none leaves it behind. On failure `error` names the file and
+// file, except one of another user in a sticky world-writable folder (as the
+// kernel's protected_symlinks would refuse it, set or not); a target that
+// exists and is no regular file (a device, a FIFO, a folder) is refused; an
+// existing file keeps its mode, a new one follows the umask. The ending
+// signals (EndingSignals.h) wait while the temporary file exists, so none
+// leaves it behind. On failure `error` names the file and
 // what went wrong, and `path` is untouched. `beforeRename`, when given, runs
 // with the temporary file complete (tests stop a save there).
 status_t write_archive_file(const std::string& path, const std::vector<ArchivedCounter>& counters,

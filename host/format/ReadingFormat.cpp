@@ -25,9 +25,9 @@ std::string percent_text(double percent)
 }
 
 // RFC 4180: a field holding a separator, quote or line break is quoted.
-std::string csv_field(const std::string& raw)
+std::string csv_field(const std::string& raw, CsvReader reader)
 {
-	std::string text = valid_utf8(raw);
+	std::string text = reader == CsvReader::kTerminal ? visible_text(raw) : valid_utf8(raw);
 	if (text.find_first_of(",\"\r\n") == std::string::npos)
 		return text;
 	std::string quoted = "\"";
@@ -163,10 +163,11 @@ std::string csv_header()
 	return "time,path,name,display_name,flags,unit,value,percent,bytes,flag_names,unit_name";
 }
 
-std::string csv_row(WallTime time, const WatchedLeaf& leaf, const Reading& reading)
+std::string csv_row(
+	WallTime time, const WatchedLeaf& leaf, const Reading& reading, CsvReader reader)
 {
-	return iso_time(time) + "," + csv_field(leaf.path) + "," + csv_field(leaf.name) + ","
-		+ csv_field(leaf.displayName) + "," + std::to_string(leaf.flags) + ","
+	return iso_time(time) + "," + csv_field(leaf.path, reader) + "," + csv_field(leaf.name, reader)
+		+ "," + csv_field(leaf.displayName, reader) + "," + std::to_string(leaf.flags) + ","
 		+ std::to_string(leaf.unit) + "," + optional_number(reading.value) + ","
 		+ optional_number(reading.percent) + "," + optional_number(reading.bytes) + ","
 		+ flag_names(leaf.flags) + "," + unit_name(leaf.unit);

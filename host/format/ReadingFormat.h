@@ -37,7 +37,11 @@ std::string reading_text(const WatchedLeaf& leaf, const Reading& reading);
 nlohmann::ordered_json reading_json(const WatchedLeaf& leaf, const Reading& reading);
 
 std::string csv_header();
-std::string csv_row(WallTime time, const WatchedLeaf& leaf, const Reading& reading);
+// Names as they are (valid UTF-8), or, for a terminal, shown by the text
+// rule (visible_text), so that none can steer it.
+enum class CsvReader { kProgram, kTerminal };
+std::string csv_row(WallTime time, const WatchedLeaf& leaf, const Reading& reading,
+	CsvReader reader = CsvReader::kProgram);
 
 } // namespace vantora::host
 

@@ -48,6 +48,26 @@ size_t width_of(int32_t character)
 	return width > 0 ? static_cast<size_t>(width) : 0;
 }
 
+bool is_hex(char c)
+{
+	return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// The length of the escape visible_text writes ("\xHH", "\u{HHHH}") that
+// starts at `offset`, or 0: a cut keeps an escape whole or drops it.
+size_t escape_length(std::string_view text, size_t offset)
+{
+	std::string_view rest = text.substr(offset);
+	if (rest.size() >= 4 && rest[0] == '\\' && rest[1] == 'x' && is_hex(rest[2]) && is_hex(rest[3]))
+		return 4;
+	if (rest.size() < 5 || rest.substr(0, 3) != "\\u{")
+		return 0;
+	size_t end = 3;
+	while (end < rest.size() && end < 10 && is_hex(rest[end]))
+		end++;
+	return end > 3 && end < rest.size() && rest[end] == '}' ? end + 1 : 0;
+}
+
 } // namespace
 
 std::string visible_text(std::string_view raw)
@@ -105,14 +125,24 @@ std::string cut_to_width(std::string_view text, size_t columns)
 	size_t used = 0;
 	size_t offset = 0;
 	while (offset < text.size()) {
-		Step step = step_at(text, offset);
-		size_t width = width_of(step.character);
+		size_t escape = escape_length(text, offset);
+		Step step = escape > 0 ? Step{'\\', escape} : step_at(text, offset);
+		size_t width = escape > 0 ? escape : width_of(step.character);
 		if (used + width > columns)
 			break;
 		used += width;
 		offset += step.length;
 	}
 	return std::string(text.substr(0, offset));
+}
+
+std::string quoted_name(std::string_view raw)
+{
+	const size_t kMostColumns = 128;
+	std::string shown = visible_text(raw);
+	if (display_width(shown) <= kMostColumns)
+		return shown;
+	return cut_to_width(shown, kMostColumns - 1) + "\u2026";
 }
 
 std::string pad_to_width(std::string_view text, size_t columns, bool alignRight)

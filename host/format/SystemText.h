@@ -25,8 +25,12 @@ std::string valid_utf8(std::string_view raw);
 // Display columns of valid UTF-8 (wide characters 2, combining marks 0),
 // whatever the locale. A byte that is not valid UTF-8 counts 1.
 size_t display_width(std::string_view text);
-// Cut to at most `columns` display columns on a character boundary.
+// Cut to at most `columns` display columns on a character boundary, an
+// escape of visible_text kept whole or dropped, never split.
 std::string cut_to_width(std::string_view text, size_t columns);
+// A name from the system or an archive as a message quotes it: its shown
+// form (visible_text), cut to a line's share where it is longer.
+std::string quoted_name(std::string_view raw);
 // Padded with spaces to `columns` display columns; right-aligned when asked.
 // Text already wider is returned whole.
 std::string pad_to_width(std::string_view text, size_t columns, bool alignRight = false);

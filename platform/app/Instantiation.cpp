@@ -85,6 +85,24 @@ BArchivable* instantiate(BMessage* from, status_t& status)
 	return object;
 }
 
+// A name from an archive, as a message quotes it: an archive may hold a
+// name of any length, a message line stays short. Cut on a character
+// boundary.
+BString quoted_name(const char* name)
+{
+	const size_t kMostBytes = 128;
+	size_t length = strlen(name);
+	if (length <= kMostBytes)
+		return BString(name);
+	size_t cut = kMostBytes;
+	while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+		cut--;
+	BString text;
+	text.SetTo(name, static_cast<int32>(cut));
+	text << "\u2026";
+	return text;
+}
+
 } // namespace
 
 BArchivable* instantiate_object(BMessage* from, status_t* error)
@@ -113,18 +131,19 @@ BString describe_instantiation_failure(BMessage* from, status_t error)
 	else if (from->FindString("class", 0, &className) != B_OK)
 		text << "the archive names no class (no \"class\" text)";
 	else if (strstr(className, "::") != nullptr)
-		text << "class " << className << " is not in the global namespace";
+		text << "class " << quoted_name(className) << " is not in the global namespace";
 	else if (!is_class_name(className))
-		text << "\"" << className << "\" is not a class name";
+		text << "\"" << quoted_name(className) << "\" is not a class name";
 	else if (from->FindString("add_on", 0, &signature) != B_OK)
 		text << "the archive names no add-on (no \"add_on\" text)";
 	else if (error == B_ENTRY_NOT_FOUND)
-		text << "no add-on carries the signature \"" << signature << "\" (not on the add-on path?)";
+		text << "no add-on carries the signature \"" << quoted_name(signature)
+			 << "\" (not on the add-on path?)";
 	else if (error == B_NAME_NOT_FOUND) {
-		text << "class " << className
+		text << "class " << quoted_name(className)
 			 << " exports no Instantiate(BMessage*) (defined inline, or not marked _EXPORT?)";
 	} else if (error == B_BAD_DATA)
-		text << className << "::Instantiate refused the archive";
+		text << quoted_name(className) << "::Instantiate refused the archive";
 	else
 		text << status_text(error);
 	return text;

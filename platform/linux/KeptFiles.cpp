@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
 namespace vantora {
@@ -36,6 +37,18 @@ uint64 entry_key(int32 id, ProcFile file)
 {
 	return (static_cast<uint64>(static_cast<uint32>(id)) << 8) | static_cast<uint64>(file);
 }
+
+// Kept by every CKeptFiles of the process: the cap is on their sum.
+std::atomic<size_t> gKeptEverywhere{0};
+
+void close_kept(int fd)
+{
+	close(fd);
+	gKeptEverywhere--;
+}
+
+// Descriptors left to the program however small the limit.
+constexpr size_t kProgramRoom = 32;
 
 // A generous hard limit is no reason to take all of it.
 constexpr rlim_t kMostRaised = 1 << 16;
@@ -76,24 +89,26 @@ size_t CKeptFiles::KeptCount()
 	return fEntries.size();
 }
 
-// Half the soft limit leaves the host the other half; the soft limit is
-// raised towards the hard one first, as a process may for itself.
+// Half the soft limit leaves the program the other half, and never less
+// than kProgramRoom (its add-ons, the BPF source's iterators, a server's
+// connections); the soft limit is raised towards the hard one first, as a
+// process may for itself.
 size_t CKeptFiles::_Cap()
 {
-	if (fCap != 0)
+	if (fCapKnown)
 		return fCap;
+	fCapKnown = true;
 	rlimit limit{};
-	if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
-		fCap = 1;
-		return fCap;
-	}
+	if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+		return fCap = 0;
 	rlim_t wanted = std::min(limit.rlim_max, std::max(limit.rlim_cur, kMostRaised));
 	if (wanted > limit.rlim_cur) {
 		rlimit raised{wanted, limit.rlim_max};
 		if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
 			limit.rlim_cur = wanted;
 	}
-	fCap = std::max<size_t>(1, static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur, SIZE_MAX) / 2));
+	size_t soft = static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur, SIZE_MAX));
+	fCap = soft > kProgramRoom ? std::min(soft / 2, soft - kProgramRoom) : 0;
 	return fCap;
 }
 
@@ -105,7 +120,7 @@ void CKeptFiles::_Follow(uint64 tick)
 	if (fTick != 0) {
 		for (auto it = fEntries.begin(); it != fEntries.end();) {
 			if (it->second.lastTick < fTick) {
-				close(it->second.fd);
+				close_kept(it->second.fd);
 				it = fEntries.erase(it);
 			} else {
 				++it;
@@ -118,7 +133,7 @@ void CKeptFiles::_Follow(uint64 tick)
 void CKeptFiles::_CloseAll()
 {
 	for (auto& [key, entry] : fEntries)
-		close(entry.fd);
+		close_kept(entry.fd);
 	fEntries.clear();
 	fTick = 0;
 }
@@ -129,7 +144,7 @@ void CKeptFiles::_Drop(int32 id)
 		auto found = fEntries.find(entry_key(id, static_cast<ProcFile>(file)));
 		if (found == fEntries.end())
 			continue;
-		close(found->second.fd);
+		close_kept(found->second.fd);
 		fEntries.erase(found);
 	}
 }
@@ -155,9 +170,11 @@ int CKeptFiles::_Acquire(
 		return found->second.fd;
 	}
 	int fd = open_file(directory, path);
-	if (fd >= 0 && fEntries.size() < _Cap()) {
+	if (fd >= 0 && gKeptEverywhere.fetch_add(1) < _Cap()) {
 		fEntries.emplace(key, Entry{fd, tick});
 		kept = true;
+	} else if (fd >= 0) {
+		gKeptEverywhere--;
 	}
 	return fd;
 }

@@ -5,8 +5,10 @@
 // with ESRCH, even when its id has gone to a new one, so ESRCH is the sign
 // to drop the id's descriptors and open afresh. Descriptors not used in the
 // previous tick (their process ended and is no longer asked for) are
-// closed. At most half the soft descriptor limit is kept; past it, and
-// outside ticks, files are opened, read and closed.
+// closed. At most half the soft descriptor limit is kept, by every source
+// of the process together (the BPF source keeps its own beside the files'),
+// and at least 32 stay the program's; past it, and outside ticks, files are
+// opened, read and closed.
 #ifndef VANTORA_LINUX_KEPT_FILES_H
 #define VANTORA_LINUX_KEPT_FILES_H
 
@@ -67,7 +69,8 @@ private:
 	std::mutex fLock;
 	std::unordered_map<uint64, Entry> fEntries;
 	uint64 fTick = 0;
-	size_t fCap = 0; // 0 until first needed
+	bool fCapKnown = false;
+	size_t fCap = 0;
 };
 
 // The files one query reads of one process or task. Everything is opened

@@ -117,7 +117,8 @@ status_t CLinuxSystemSource::ListAreas(team_id team, std::vector<area_info>& are
 
 // The application image is the mapping of the file /proc/PID/exe names (for
 // a script, its interpreter); both paths are printed by the same kernel
-// routine, " (deleted)" included.
+// routine, " (deleted)" included, but maps escapes a newline. Its name is
+// the link's, the path as it is.
 status_t CLinuxSystemSource::ListImages(team_id team, std::vector<image_info>& images)
 {
 	CScratchText scratch;
@@ -129,11 +130,14 @@ status_t CLinuxSystemSource::ListImages(team_id team, std::vector<image_info>& i
 		return status;
 
 	std::vector<const MapEntry*> mapped = mapped_images(entries);
+	std::string written = maps_form(executable);
 	images.clear();
 	images.reserve(mapped.size());
-	for (const MapEntry* entry : mapped)
-		images.push_back(image_record(static_cast<image_id>(images.size() + 1), *entry,
-			!executable.empty() && entry->path == executable));
+	for (const MapEntry* entry : mapped) {
+		bool app = !executable.empty() && entry->path == written;
+		images.push_back(image_record(static_cast<image_id>(images.size() + 1), *entry, app,
+			app ? std::string_view(executable) : std::string_view()));
+	}
 	return B_OK;
 }
 

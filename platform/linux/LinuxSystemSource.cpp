@@ -8,6 +8,7 @@
 #include "platform/linux/MemInfo.h"
 #include "platform/linux/ProcFiles.h"
 #include "platform/linux/ProcStat.h"
+#include "platform/linux/TaskStat.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -85,6 +86,9 @@ status_t CLinuxSystemSource::GetSystemInfo(system_info& info)
 	status = ListTeams(teams);
 	if (status != B_OK)
 		return status;
+	// Both totals count what the reader sees.
+	if (!ShowsEveryTask())
+		tasks = ShownThreads(teams);
 
 	memset(&info, 0, sizeof(info));
 	info.boot_time
@@ -99,6 +103,34 @@ status_t CLinuxSystemSource::GetSystemInfo(system_info& info)
 	info.used_threads = static_cast<int32>(std::min<uint64>(load.tasks, INT32_MAX));
 	info.used_teams = static_cast<int32>(teams.size());
 	return B_OK;
+}
+
+// The kernel's thread daemon (2) lives in the first PID namespace alone,
+// and hidepid hides it, a process of root's, from other users.
+bool CLinuxSystemSource::ShowsEveryTask()
+{
+	std::call_once(fViewJudged, [this] {
+		CScratchText scratch;
+		TaskStat stat;
+		fWholeView
+			= read_file(AT_FDCWD, (fProc + "/2/stat").c_str(), scratch.Text(), ReadMode::kOneShot)
+				== B_OK
+			&& parse_task_stat(scratch.Text(), stat) == B_OK
+			&& (stat.flags & kKernelThreadFlag) != 0;
+	});
+	return fWholeView;
+}
+
+// A team that ended since the listing counts none.
+uint64 CLinuxSystemSource::ShownThreads(const std::vector<team_id>& teams)
+{
+	uint64 threads = 0;
+	for (team_id team : teams) {
+		int32 count = 0;
+		if (GetTeamThreadCount(team, count) == B_OK)
+			threads += static_cast<uint64>(std::max(count, 0));
+	}
+	return threads;
 }
 
 status_t CLinuxSystemSource::ListVolumes(std::vector<VolumeEntry>& volumes)

@@ -14,6 +14,7 @@
 #include "platform/internal/SystemSource.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace vantora {
@@ -84,11 +85,19 @@ private:
 		std::vector<MapEntry>& entries, std::string* executable);
 	status_t ReadThreadInfo(
 		team_id team, thread_id thread, team_id seenIn, CProcessFiles& files, thread_info& info);
+	// Whether this /proc shows every task of the machine, which loadavg
+	// counts: not in a PID namespace of its own, nor where hidepid hides
+	// others' processes.
+	bool ShowsEveryTask();
+	// The threads of the teams this /proc shows.
+	uint64 ShownThreads(const std::vector<team_id>& teams);
 
 	std::string fRoot;
 	std::string fProc; // fRoot's /proc
 	int fProcDirectory = -1; // fProc, which the paths of teams' files are relative to
 	bool fKernelProc = false; // the kernel's own, not a recorded tree
+	std::once_flag fViewJudged;
+	bool fWholeView = true;
 	std::unique_ptr<CKeptFiles> fKept;
 	std::unique_ptr<CLinuxVolumes> fVolumes;
 	std::unique_ptr<CLinuxGroups> fGroups;

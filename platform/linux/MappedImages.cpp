@@ -27,7 +27,7 @@ std::vector<const MapEntry*> mapped_images(const std::vector<MapEntry>& entries)
 	return images;
 }
 
-image_info image_record(image_id id, const MapEntry& entry, bool app)
+image_info image_record(image_id id, const MapEntry& entry, bool app, std::string_view name)
 {
 	image_info image;
 	memset(&image, 0, sizeof(image));
@@ -43,8 +43,21 @@ image_info image_record(image_id id, const MapEntry& entry, bool app)
 	uint64 device = encode_device_number({entry.major, entry.minor});
 	image.device = device <= uint64(INT32_MAX) ? static_cast<device_id>(device) : -1;
 	image.node = static_cast<int64>(entry.inode);
-	copy_utf8(image.name, entry.path);
+	copy_utf8(image.name, name.empty() ? entry.path : name);
 	return image;
+}
+
+std::string maps_form(std::string_view path)
+{
+	std::string written;
+	written.reserve(path.size());
+	for (char c : path) {
+		if (c == '\n')
+			written += "\\012";
+		else
+			written += c;
+	}
+	return written;
 }
 
 } // namespace vantora

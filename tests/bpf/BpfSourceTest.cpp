@@ -34,6 +34,7 @@ namespace vantora {
 namespace {
 
 using test::CQuietTeam;
+using test::QuietOwner;
 
 constexpr bigtime_t kTickSlack = 20000; // /proc truncates to 10 ms ticks
 
@@ -92,6 +93,7 @@ status_t read_team(ISystemSource& source, team_id team, TeamReading& reading)
 
 void expect_same_team(const TeamReading& bpf, const TeamReading& files)
 {
+	EXPECT_EQ(bpf.info.team, files.info.team);
 	EXPECT_EQ(bpf.info.thread_count, files.info.thread_count);
 	EXPECT_EQ(bpf.threadCount, files.threadCount);
 	EXPECT_EQ(bpf.threadCount, bpf.info.thread_count);
@@ -118,6 +120,7 @@ void expect_same_team(const TeamReading& bpf, const TeamReading& files)
 		SCOPED_TRACE("thread " + std::to_string(files.threads[i]));
 		const thread_info& bpfThread = bpf.threadInfos[i];
 		const thread_info& filesThread = files.threadInfos[i];
+		EXPECT_EQ(bpfThread.thread, filesThread.thread);
 		EXPECT_EQ(bpfThread.team, filesThread.team);
 		EXPECT_STREQ(bpfThread.name, filesThread.name);
 		EXPECT_EQ(bpfThread.state, filesThread.state);
@@ -241,6 +244,27 @@ TEST_F(BpfSourceTest, FullTickEqualsTheFileSource)
 	EXPECT_EQ(kernel.args[0], '[');
 	EXPECT_STREQ(kernel.args, kernelFiles.args);
 	EXPECT_TRUE(fBpf->Problem().empty());
+}
+
+// Another user's processes are that user's, except where /proc shows a
+// process that may not be dumped as root's.
+TEST_F(BpfSourceTest, OwnersAreTheFileSources)
+{
+	struct Case {
+		QuietOwner owner;
+		uid_t uid;
+	};
+	for (Case sample : {Case{QuietOwner::kNobody, 65534}, Case{QuietOwner::kNobodyUndumpable, 0}}) {
+		SCOPED_TRACE("uid " + std::to_string(sample.uid));
+		CTemporaryFolder folder;
+		CQuietTeam team(2, 1, folder.Path(), sample.owner);
+		ASSERT_TRUE(team.Ready() && team.WaitAsleep());
+		ExpectSameTick({&team});
+		team_info info;
+		ASSERT_EQ(fBpf->GetTeamInfo(team.Team(), info), B_OK);
+		EXPECT_EQ(info.uid, sample.uid);
+		EXPECT_EQ(info.gid, sample.uid);
+	}
 }
 
 // A team /proc lists that the walk lacks is listed and answered by the

@@ -1,9 +1,11 @@
 #include "tests/bpf/QuietTeam.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,13 +55,26 @@ void burn_cpu(long milliseconds)
 		< milliseconds);
 }
 
+constexpr uid_t kNobody = 65534;
+
+bool drop_to_nobody(QuietOwner owner)
+{
+	if (owner == QuietOwner::kTest)
+		return true;
+	if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+		return false;
+	return owner == QuietOwner::kNobodyUndumpable || prctl(PR_SET_DUMPABLE, 1) == 0;
+}
+
 [[noreturn]] void run_child(
-	int threads, int files, const std::string& folder, int commands, int replies)
+	int threads, int files, const std::string& folder, QuietOwner owner, int commands, int replies)
 {
 	int mapped = 0;
 	while (mapped < files)
 		if (!map_executable(file_name(folder, mapped++)))
 			_exit(1);
+	if (!drop_to_nobody(owner))
+		_exit(1);
 	for (int i = 1; i < threads; i++) {
 		pthread_t thread;
 		if (pthread_create(&thread, nullptr, sleep_forever, nullptr) != 0)
@@ -80,7 +95,7 @@ void burn_cpu(long milliseconds)
 
 } // namespace
 
-CQuietTeam::CQuietTeam(int threads, int files, const std::string& folder)
+CQuietTeam::CQuietTeam(int threads, int files, const std::string& folder, QuietOwner owner)
 {
 	// One spare file for MapAnother.
 	for (int i = 0; i <= files + 8; i++) {
@@ -104,7 +119,7 @@ CQuietTeam::CQuietTeam(int threads, int files, const std::string& folder)
 	if (fPid == 0) {
 		close(commands[1]);
 		close(replies[0]);
-		run_child(threads, files, folder, commands[0], replies[1]);
+		run_child(threads, files, folder, owner, commands[0], replies[1]);
 	}
 	close(commands[0]);
 	close(replies[1]);

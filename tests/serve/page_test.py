@@ -1,9 +1,11 @@
 """The live page in a real headless Chromium: the graphs fill with data from
-the stream, teams appear in the table, a click shows a team's threads; a
-screenshot goes under the build's artifacts."""
+the stream, teams appear in the table, a click shows a team's threads, a
+name's right-to-left override turns nothing around it; a screenshot goes
+under the build's artifacts."""
 
 import os
 import shutil
+import subprocess
 import tempfile
 
 from selenium import webdriver
@@ -11,6 +13,20 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 
 from serve_support import Server, fail, vantora_from_arguments, wait_for
+
+# A busy program, so that it is among the busiest teams.
+SPOOFED = "\u202egpj.exe"
+
+# The row of the spoofed name, clicked; its name cell's text, where it is
+# not in an isolate of its own.
+CLICK_SPOOFED = """
+const row = [...document.querySelectorAll('#teams tbody tr')].find(
+    (row) => row.cells[1].textContent === arguments[0]);
+if (!row) return null;
+row.click();
+const bdi = row.cells[1].querySelector('bdi');
+return !!bdi && bdi.textContent === arguments[0] && row.cells[1].textContent === arguments[0];
+"""
 
 CHART_POINTS = """
 return Object.values(Chart.instances).map((chart) =>
@@ -33,6 +49,9 @@ def main():
     profile = tempfile.mkdtemp(prefix="vantora-chromium-")
     artifacts = os.environ.get("VANTORA_ARTIFACTS", os.path.join(os.getcwd(), "artifacts"))
     os.makedirs(artifacts, exist_ok=True)
+    spoofed = os.path.join(profile, SPOOFED)
+    shutil.copy("/usr/bin/yes", spoofed)
+    busy = subprocess.Popen([spoofed], stdout=subprocess.DEVNULL)
     with Server(vantora, "--interval", "1") as server:
         driver = browser(profile)
         try:
@@ -55,6 +74,16 @@ def main():
             title = driver.find_element(By.ID, "threads-title").text
             if "(" + first + ")" not in title and "no longer" not in title:
                 fail("a click on team %s shows %r" % (first, title))
+            wait_for("the spoofed name in the table",
+                     lambda: driver.execute_script(CLICK_SPOOFED, SPOOFED) is not None, 60)
+            if not driver.execute_script(CLICK_SPOOFED, SPOOFED):
+                fail("the name %r is not isolated in its cell" % SPOOFED)
+            seen = ticks()
+            wait_for("the spoofed team's threads", lambda: ticks() >= seen + 1, 60)
+            isolates = driver.execute_script(
+                "return [...document.querySelectorAll('#threads-title bdi')].map((b) => b.textContent);")
+            if isolates != [SPOOFED]:
+                fail("the threads' title isolates %r" % isolates)
             if not driver.find_elements(By.CSS_SELECTOR, "#volumes tbody tr"):
                 fail("no volume in the table")
             errors = [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
@@ -65,6 +94,8 @@ def main():
             print("screenshot: " + screenshot)
         finally:
             driver.quit()
+            busy.kill()
+            busy.wait()
             shutil.rmtree(profile, ignore_errors=True)
     print("ok")
 

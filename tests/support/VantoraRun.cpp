@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -98,6 +100,47 @@ Outcome run_vantora(const std::vector<std::string>& args)
 	}
 	run.out = file_text(out);
 	run.err = file_text(err);
+	return run;
+}
+
+Outcome run_on_terminal(const std::vector<std::string>& args, const TerminalReaction& react)
+{
+	int terminal;
+	struct winsize size = {30, 100, 0, 0};
+	pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
+	if (pid == 0) {
+		setenv("TERM", "xterm", 1);
+		std::vector<char*> argv{const_cast<char*>(kVantora.c_str())};
+		for (const std::string& arg : args)
+			argv.push_back(const_cast<char*>(arg.c_str()));
+		argv.push_back(nullptr);
+		execv(kVantora.c_str(), argv.data());
+		_exit(127);
+	}
+	Outcome run;
+	if (pid < 0)
+		return run;
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+	for (;;) {
+		struct pollfd wait = {terminal, POLLIN, 0};
+		if (poll(&wait, 1, 100) > 0) {
+			char buffer[4096];
+			ssize_t got = read(terminal, buffer, sizeof(buffer));
+			if (got <= 0)
+				break;
+			run.out.append(buffer, static_cast<size_t>(got));
+		}
+		if (react)
+			react(run.out, terminal, pid);
+		if (std::chrono::steady_clock::now() > deadline) {
+			kill(pid, SIGKILL);
+			break;
+		}
+	}
+	int status = 0;
+	waitpid(pid, &status, 0);
+	close(terminal);
+	run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 	return run;
 }
 

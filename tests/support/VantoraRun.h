@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,13 @@ pid_t spawn_vantora(const std::vector<std::string>& args, int in = -1, int out =
 // Its exit code (128 + signal) once it ends within `seconds`; otherwise -1,
 // and it is killed.
 int exit_code_within(pid_t pid, double seconds);
+
+// Runs vantora on a pseudo-terminal of 30 lines by 100 columns until it
+// ends (20 seconds at most); `react` is called with all it wrote so far,
+// the terminal and its pid whenever more came or a tenth of a second went
+// by, to type keys or send a signal.
+using TerminalReaction = std::function<void(const std::string& out, int terminal, pid_t pid)>;
+Outcome run_on_terminal(const std::vector<std::string>& args, const TerminalReaction& react = {});
 
 std::vector<std::string> lines_of(const std::string& text);
 // One JSON object per line; a line that is none fails the test.

@@ -59,14 +59,14 @@ function setupCPUs(cpus) {
 		const panel = document.createElement("div");
 		panel.className = "panel";
 		const title = document.createElement("h3");
-		title.textContent = cpu.name;
+		title.append(isolated(cpu.name));
 		const box = document.createElement("div");
 		box.className = "chart";
 		const canvas = document.createElement("canvas");
 		box.append(canvas);
 		panel.append(title, box);
 		grid.append(panel);
-		state.cpuCharts.push(seriesChart(canvas, [cpu.name], 100));
+		state.cpuCharts.push(seriesChart(canvas, [isolatedLabel(cpu.name)], 100));
 	});
 }
 
@@ -87,12 +87,31 @@ function text(cell, value, number) {
 	return td;
 }
 
+// A name from the system, its direction isolated: a right-to-left override
+// in it turns nothing around it.
+function isolated(name) {
+	const bdi = document.createElement("bdi");
+	bdi.textContent = name;
+	return bdi;
+}
+
+function nameCell(row, name) {
+	const td = text(row, "");
+	td.append(isolated(name));
+	return td;
+}
+
+// The same for text drawn on a canvas: first-strong isolate ... pop.
+function isolatedLabel(name) {
+	return "\u2068" + name + "\u2069";
+}
+
 function renderVolumes(volumes) {
 	const body = document.querySelector("#volumes tbody");
 	body.replaceChildren();
 	volumes.forEach((volume) => {
 		const row = document.createElement("tr");
-		text(row, volume.name);
+		nameCell(row, volume.name);
 		text(row, bytesText(volume.used_bytes), true);
 		text(row, bytesText(volume.capacity_bytes), true);
 		const cell = text(row, "");
@@ -136,7 +155,7 @@ function renderTeams() {
 		row.dataset.team = team.id;
 		if (team.id === state.chosen) row.className = "chosen";
 		text(row, String(team.id), true);
-		text(row, team.name);
+		nameCell(row, team.name);
 		text(row, percentText(team.cpu_percent), true);
 		const spark = text(row, "");
 		spark.className = "spark";
@@ -164,9 +183,9 @@ function renderThreads() {
 		threadChart.data.labels = [];
 		threadChart.data.datasets[0].data = [];
 	} else {
-		title.textContent = "Threads of " + team.name + " (" + team.id + ")";
+		title.replaceChildren("Threads of ", isolated(team.name), " (" + team.id + ")");
 		const threads = team.thread_list.slice().sort((a, b) => (b.cpu_percent ?? -1) - (a.cpu_percent ?? -1)).slice(0, 30);
-		threadChart.data.labels = threads.map((t) => t.name + " (" + t.id + ")");
+		threadChart.data.labels = threads.map((t) => isolatedLabel(t.name) + " (" + t.id + ")");
 		threadChart.data.datasets[0].data = threads.map((t) => t.cpu_percent ?? 0);
 	}
 	threadChart.update();

@@ -385,10 +385,25 @@ void CBpfSystemSource::_Remember(Known& known, int32 mapCount, const vantora_ima
 	known.images.clear();
 	for (const MapEntry* entry : mapped_images(entries)) {
 		const vantora_image_record& record = begin[entry - entries.data()];
-		known.images.emplace_back(image_record(0, *entry, (record.flags & VANTORA_IMAGE_APP) != 0));
+		bool isApp = (record.flags & VANTORA_IMAGE_APP) != 0;
+		std::string path = isApp ? _AppPath(record.team, entry->path) : std::string();
+		known.images.emplace_back(image_record(0, *entry, isApp, path));
 	}
 	known.mapCount = mapCount;
 	known.listed = true;
+}
+
+// The exe link is read only for the rare path with a newline.
+std::string CBpfSystemSource::_AppPath(team_id team, std::string_view written)
+{
+	std::string link;
+	if (written.find("\\012") == std::string_view::npos || fProcDirectory < 0)
+		return link;
+	char path[32];
+	snprintf(path, sizeof(path), "%d/exe", static_cast<int>(team));
+	if (read_link(fProcDirectory, path, link) != B_OK || maps_form(link) != written)
+		link.clear();
+	return link;
 }
 
 status_t CBpfSystemSource::GetSystemInfo(system_info& info)

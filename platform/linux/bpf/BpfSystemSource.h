@@ -107,8 +107,11 @@ private:
 	void _WalkImages();
 	// The team's images from its walk's records; nothing is kept where a
 	// path could not be told, which leaves the team to the files.
-	static void _Remember(Known& known, int32 mapCount, const vantora_image_record* begin,
+	void _Remember(Known& known, int32 mapCount, const vantora_image_record* begin,
 		const vantora_image_record* end, CMappedPaths& paths);
+	// The application's path as it is, where maps wrote a newline of it
+	// escaped; empty where `written` holds none (or it cannot be told).
+	std::string _AppPath(team_id team, std::string_view written);
 
 	std::shared_ptr<ISystemSource> fFiles;
 	std::unique_ptr<CBpfTaskWalk> fWalk;

@@ -21,6 +21,30 @@ extern void* bpf_rdonly_cast(const void* object, __u32 btf_id) __ksym;
 #define MMF_DUMPABLE_MASK 0x3
 #define SUID_DUMP_USER 1
 
+// Where a kernel keeps dumpability with the exec state, not in the
+// address space's flags: a flavour of its own, so that the programs build
+// against kernels that have none and tell at load time which one runs.
+enum task_dumpable___exec { TASK_DUMPABLE_OWNER___exec = 1 };
+struct task_exec_state___exec {
+	enum task_dumpable___exec dumpable;
+};
+struct task_struct___exec {
+	struct task_exec_state___exec* exec_state;
+};
+
+static bool dumpable(struct task_struct* task, struct mm_struct* mm)
+{
+	struct task_struct___exec* exec = (struct task_struct___exec*)task;
+	if (bpf_core_field_exists(exec->exec_state))
+		return BPF_CORE_READ(exec, exec_state, dumpable) == TASK_DUMPABLE_OWNER___exec;
+	if (!mm)
+		return true;
+	// The first word of the flags, whether a bare word or a bitmap.
+	unsigned long flags = 0;
+	bpf_core_read(&flags, sizeof(flags), &mm->flags);
+	return (flags & MMF_DUMPABLE_MASK) == SUID_DUMP_USER;
+}
+
 // As /proc's task_dump_owner: a process that may not be dumped shows as
 // root's.
 static void owner_of(struct task_struct* task, struct mm_struct* mm, struct vantora_task_record* r)
@@ -28,20 +52,27 @@ static void owner_of(struct task_struct* task, struct mm_struct* mm, struct vant
 	const struct cred* cred = task->cred;
 	r->owner_uid = cred->euid.val;
 	r->owner_gid = cred->egid.val;
-	if (r->flags & PF_KTHREAD) {
+	if ((r->flags & PF_KTHREAD) || !dumpable(task, mm)) {
 		r->owner_uid = 0;
 		r->owner_gid = 0;
-		return;
 	}
-	if (mm) {
-		// The first word of the flags, whether a bare word or a bitmap.
-		unsigned long flags = 0;
-		bpf_core_read(&flags, sizeof(flags), &mm->flags);
-		if ((flags & MMF_DUMPABLE_MASK) != SUID_DUMP_USER) {
-			r->owner_uid = 0;
-			r->owner_gid = 0;
-		}
-	}
+}
+
+// A task's id as the reader's PID namespace numbers it, as its /proc
+// does: 0 for a task outside that namespace.
+static int id_seen_by_reader(struct pid* pid)
+{
+	struct task_struct* reader = bpf_get_current_task_btf();
+	struct pid* own = BPF_CORE_READ(reader, thread_pid);
+	unsigned int level = BPF_CORE_READ(own, level);
+	if (!pid || BPF_CORE_READ(pid, level) < level)
+		return 0;
+	struct upid mine = {};
+	struct upid its = {};
+	__u64 offset = bpf_core_field_offset(struct pid, numbers) + level * sizeof(struct upid);
+	bpf_probe_read_kernel(&mine, sizeof(mine), (char*)own + offset);
+	bpf_probe_read_kernel(&its, sizeof(its), (char*)pid + offset);
+	return its.ns == mine.ns ? its.nr : 0;
 }
 
 // Plain loads of the task the iterator holds, where a helper's copy costs
@@ -53,8 +84,10 @@ int team_tasks(struct bpf_iter__task* ctx)
 		return 0;
 	struct task_struct* task = READ_ONLY(ctx->task, struct task_struct);
 	struct vantora_task_record r = {};
-	r.thread = task->pid;
-	r.team = task->tgid;
+	r.thread = id_seen_by_reader(task->thread_pid);
+	r.team = id_seen_by_reader(task->group_leader->thread_pid);
+	if (!r.thread || !r.team)
+		return 0;
 	r.flags = task->flags;
 	r.state = task->__state;
 	r.exit_state = task->exit_state;
@@ -109,7 +142,9 @@ int team_images(struct bpf_iter__task_vma* ctx)
 	if (!(vma->vm_flags & VM_EXEC))
 		return 0;
 	struct vantora_image_record r = {};
-	r.team = task->tgid;
+	r.team = id_seen_by_reader(task->group_leader->thread_pid);
+	if (!r.team)
+		return 0;
 	r.start = vma->vm_start;
 	struct file* file = vma->vm_file;
 	struct mm_struct* mm = vma->vm_mm;

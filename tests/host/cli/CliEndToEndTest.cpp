@@ -10,8 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -342,6 +340,38 @@ TEST(CliEndToEnd, AProviderThatCannotBeRestoredIsNamedWithTheReason)
 		<< run.err;
 }
 
+// An archive may hold names of any length: an error quotes the start of
+// each, on a line of its own size.
+TEST(CliEndToEnd, AnErrorCutsTheNamesItQuotesFromAnArchive)
+{
+	CScratch scratch;
+	const std::string huge(1 << 20, 'C');
+	struct Case {
+		const char* what;
+		std::string path;
+		std::string className;
+	};
+	const Case cases[] = {
+		{"a class name", "/Total/Memory Usage", huge},
+		{"a counter path", "/" + huge, "CInlineProvider"},
+	};
+	for (const Case& sample : cases) {
+		SCOPED_TRACE(sample.what);
+		std::string file = scratch / "huge.varc";
+		vantora::host::ArchivedCounter counter;
+		counter.path = sample.path;
+		counter.archive.AddString("class", sample.className.c_str());
+		counter.archive.AddString("add_on", "application/x-vnd.vantora_default");
+		std::string error;
+		ASSERT_EQ(vantora::host::write_archive_file(file, {counter}, error), B_OK) << error;
+
+		Outcome run = run_vantora({"watch", "--load", file, "--count", "1"});
+		EXPECT_EQ(run.exitCode, 1);
+		EXPECT_LT(run.err.size(), 1024u);
+		EXPECT_NE(run.err.find("CCCCCCCC\u2026"), std::string::npos);
+	}
+}
+
 TEST(CliEndToEnd, TheOverviewPrintsPlainBlocksWhenNotOnATerminal)
 {
 	Outcome run = run_vantora({"--count", "2", "--interval", "0.2", "--teams", "3"});
@@ -358,48 +388,15 @@ TEST(CliEndToEnd, TheOverviewPrintsPlainBlocksWhenNotOnATerminal)
 
 // Runs vantora on a pseudo-terminal until it ends, or until `stopWith`
 // once the first frame is drawn; what it wrote, and its exit code.
-Outcome run_on_terminal(const std::vector<std::string>& args, int stopWith)
+Outcome run_stopped_on_terminal(const std::vector<std::string>& args, int stopWith)
 {
-	int terminal;
-	struct winsize size = {30, 100, 0, 0};
-	pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
-	if (pid == 0) {
-		setenv("TERM", "xterm", 1);
-		std::vector<char*> argv{const_cast<char*>(kVantora.c_str())};
-		for (const std::string& arg : args)
-			argv.push_back(const_cast<char*>(arg.c_str()));
-		argv.push_back(nullptr);
-		execv(kVantora.c_str(), argv.data());
-		_exit(127);
-	}
-	Outcome run;
-	if (pid < 0)
-		return run;
 	bool stopped = stopWith == 0;
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-	for (;;) {
-		struct pollfd wait = {terminal, POLLIN, 0};
-		if (poll(&wait, 1, 100) > 0) {
-			char buffer[4096];
-			ssize_t got = read(terminal, buffer, sizeof(buffer));
-			if (got <= 0)
-				break;
-			run.out.append(buffer, static_cast<size_t>(got));
-		}
-		if (!stopped && run.out.find("NAME") != std::string::npos) {
+	return vantora::test::run_on_terminal(args, [&](const std::string& out, int, pid_t pid) {
+		if (!stopped && out.find("NAME") != std::string::npos) {
 			kill(pid, stopWith);
 			stopped = true;
 		}
-		if (std::chrono::steady_clock::now() > deadline) {
-			kill(pid, SIGKILL);
-			break;
-		}
-	}
-	int status = 0;
-	waitpid(pid, &status, 0);
-	close(terminal);
-	run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-	return run;
+	});
 }
 
 TEST(CliEndToEnd, OnATerminalTheOverviewRedrawsInPlaceAndRestoresTheScreen)
@@ -417,7 +414,7 @@ TEST(CliEndToEnd, OnATerminalTheOverviewRedrawsInPlaceAndRestoresTheScreen)
 		{"SIGTERM", {"--interval", "0.2"}, SIGTERM},
 	};
 	for (const Case& c : cases) {
-		Outcome run = run_on_terminal(c.args, c.signal);
+		Outcome run = run_stopped_on_terminal(c.args, c.signal);
 		EXPECT_EQ(run.exitCode, 0) << c.how;
 		EXPECT_EQ(run.out.find(enter), 0u) << c.how;
 		size_t left = run.out.rfind(leave);
@@ -435,7 +432,7 @@ TEST(CliEndToEnd, OnATerminalTheOverviewRedrawsInPlaceAndRestoresTheScreen)
 			EXPECT_EQ(after, "") << c.how;
 		}
 	}
-	Outcome twice = run_on_terminal({"--count", "2", "--interval", "0.2"}, 0);
+	Outcome twice = run_stopped_on_terminal({"--count", "2", "--interval", "0.2"}, 0);
 	size_t frames = 0;
 	for (size_t at = twice.out.find(home); at != std::string::npos;
 		 at = twice.out.find(home, at + 1))

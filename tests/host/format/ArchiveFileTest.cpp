@@ -331,6 +331,62 @@ TEST_F(ArchiveFile, ASaveReplacesOnlyARegularFileAndWritesThroughALink)
 		EXPECT_NE(name[0], '.') << "a temporary file was left: " << name;
 }
 
+// A link in a shared sticky folder is followed only where the kernel's
+// protected_symlinks would follow it: the link is the caller's or the
+// folder owner's, or the folder is not both sticky and world-writable.
+TEST_F(ArchiveFile, ALinkPlantedInASharedFolderIsNotFollowed)
+{
+	if (geteuid() != 0)
+		GTEST_SKIP() << "planting another user's link needs root";
+	const uid_t kOther = 65534;
+	const std::vector<ArchivedCounter> counters
+		= {counter("/Total/Memory Usage", "CMemoryDataProvider")};
+	struct Case {
+		const char* what;
+		mode_t folderMode;
+		uid_t folderOwner;
+		uid_t linkOwner;
+		const char* saved; // the name saved to, in the folder
+		bool followed;
+	};
+	const Case cases[] = {
+		{"another's link, sticky", 01777, 0, kOther, "link", false},
+		{"another's link to a folder, sticky", 01777, 0, kOther, "folder-link/file", false},
+		{"one's own link, sticky", 01777, 0, 0, "link", true},
+		{"the folder owner's link, sticky", 01777, kOther, kOther, "link", true},
+		{"another's link, not sticky", 0777, 0, kOther, "link", true},
+		{"another's link, sticky, not world-writable", 01775, 0, kOther, "link", true},
+	};
+	for (const Case& sample : cases) {
+		SCOPED_TRACE(sample.what);
+		fs::path shared = fFolder / "shared";
+		fs::remove_all(shared);
+		fs::remove_all(fFolder / "inner");
+		ASSERT_TRUE(fs::create_directory(shared));
+		ASSERT_TRUE(fs::create_directory(fFolder / "inner"));
+		ASSERT_EQ(chown(shared.c_str(), sample.folderOwner, 0), 0);
+		ASSERT_EQ(chmod(shared.c_str(), sample.folderMode), 0);
+		std::string secret = Store("inner/file", "secret");
+		ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+		fs::create_symlink(secret, shared / "link");
+		fs::create_symlink(fFolder / "inner", shared / "folder-link");
+		for (const char* name : {"link", "folder-link"})
+			ASSERT_EQ(lchown((shared / name).c_str(), sample.linkOwner, 0), 0);
+
+		std::string error;
+		status_t status = write_archive_file((shared / sample.saved).string(), counters, error);
+		if (sample.followed) {
+			EXPECT_EQ(status, B_OK) << error;
+			EXPECT_EQ(Load(secret).substr(0, 4), "VARC");
+		} else {
+			EXPECT_EQ(status, B_PERMISSION_DENIED);
+			EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+			EXPECT_EQ(Load(secret), "secret");
+		}
+		EXPECT_TRUE(fs::is_symlink(shared / "link"));
+	}
+}
+
 TEST_F(ArchiveFile, AnExistingFileKeepsItsModeAndANewOneFollowsTheUmask)
 {
 	const std::vector<ArchivedCounter> counters

@@ -68,6 +68,23 @@ TEST(SystemText, WidthsComeFromTheCharactersNotTheBytesOrTheLocale)
 	EXPECT_EQ(cut_to_width("e\u0301x", 1), "e\u0301");
 	EXPECT_EQ(cut_to_width("abc", 0), "");
 
+	// Every cut of every hostile name is the shown form of a part of it:
+	// each escape kept whole or dropped.
+	for (const Hostile& name : kHostile) {
+		for (size_t columns = 0; columns <= name.shown.size(); columns++) {
+			std::string cut = cut_to_width(name.shown, columns);
+			EXPECT_LE(display_width(cut), columns);
+			bool whole = false;
+			for (size_t part = 0; part <= name.raw.size() && !whole; part++)
+				whole = visible_text(name.raw.substr(0, part)) == cut;
+			EXPECT_TRUE(whole) << name.shown << " cut to " << columns << ": " << cut;
+		}
+	}
+	EXPECT_EQ(cut_to_width("ab\\x1B[31m", 4), "ab");
+	EXPECT_EQ(cut_to_width("ab\\x1B[31m", 6), "ab\\x1B");
+	EXPECT_EQ(cut_to_width("a\\u{202E}b", 8), "a");
+	EXPECT_EQ(cut_to_width("a\\u{202E}b", 9), "a\\u{202E}");
+
 	EXPECT_EQ(pad_to_width("caf\u00E9", 6), "caf\u00E9  ");
 	EXPECT_EQ(pad_to_width("\u6F22", 4, true), "  \u6F22");
 	EXPECT_EQ(pad_to_width("too wide", 3), "too wide");

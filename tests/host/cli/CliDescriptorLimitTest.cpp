@@ -1,0 +1,111 @@
+// Every command under a small open-file limit, as `ulimit -n` sets it for
+// soft and hard alike: it starts, works and warns of nothing, the sources'
+// kept descriptors leaving room for the program's own.
+#include "tests/support/VantoraRun.h"
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace vantora::test;
+
+pid_t spawn_limited(rlim_t limit, const std::vector<std::string>& args, int out, int err)
+{
+	std::vector<char*> argv{const_cast<char*>(kVantora.c_str())};
+	for (const std::string& arg : args)
+		argv.push_back(const_cast<char*>(arg.c_str()));
+	argv.push_back(nullptr);
+	pid_t pid = fork();
+	if (pid == 0) {
+		rlimit limited{limit, limit};
+		int in = open("/dev/null", O_RDONLY);
+		if (setrlimit(RLIMIT_NOFILE, &limited) != 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0
+			|| dup2(err, 2) < 0)
+			_exit(126);
+		execv(kVantora.c_str(), argv.data());
+		_exit(127);
+	}
+	return pid;
+}
+
+int open_output(const std::string& path)
+{
+	return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+}
+
+// The port the server printed once it listens, or 0.
+int served_port(const std::string& errPath, const std::string& outPath)
+{
+	for (int attempt = 0; attempt < 500; attempt++) {
+		std::string said = file_text(outPath) + file_text(errPath);
+		size_t at = said.find("http://127.0.0.1:");
+		if (at != std::string::npos && said.find('/', at + 17) != std::string::npos)
+			return std::atoi(said.c_str() + at + 17);
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	return 0;
+}
+
+TEST(CliDescriptorLimit, EveryCommandWorksUnderASmallLimit)
+{
+	CScratch scratch;
+	const std::string saved = scratch / "saved";
+	const std::vector<std::vector<std::string>> commands = {
+		{"tree", "/Total"},
+		{"get", "/Teams/*/Memory Usage"},
+		{"watch", "--count", "3", "--interval", "0.05", "/Teams/*/CPU Usage",
+			"/Teams/*/Memory Usage", "/Teams/*/Threads/*/CPU Usage"},
+		{"--count", "3", "--interval", "0.05"},
+		{"save", saved, "/Total/Memory Usage"},
+		{"watch", "--load", saved, "--count", "1"},
+	};
+	for (rlim_t limit : {32, 256, 1024}) {
+		for (const auto& args : commands) {
+			SCOPED_TRACE("ulimit -n " + std::to_string(limit) + ": " + args[0]);
+			int out = open_output(scratch / "out");
+			int err = open_output(scratch / "err");
+			pid_t pid = spawn_limited(limit, args, out, err);
+			close(out);
+			close(err);
+			EXPECT_EQ(exit_code_within(pid, 20), 0);
+			EXPECT_EQ(file_text(scratch / "err"), "");
+			EXPECT_NE(file_text(scratch / "out"), "");
+		}
+
+		SCOPED_TRACE("ulimit -n " + std::to_string(limit) + ": serve");
+		int out = open_output(scratch / "out");
+		int err = open_output(scratch / "err");
+		pid_t pid = spawn_limited(
+			limit, {"serve", "--listen", "127.0.0.1:0", "--interval", "0.05"}, out, err);
+		close(out);
+		close(err);
+		int port = served_port(scratch / "err", scratch / "out");
+		EXPECT_NE(port, 0);
+		httplib::Client client("127.0.0.1", port);
+		// Over several ticks, each a sample of every team.
+		for (int request = 0; port != 0 && request < 4; request++) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(60));
+			auto metrics = client.Get("/metrics");
+			ASSERT_TRUE(metrics);
+			EXPECT_EQ(metrics->status, 200);
+			auto page = client.Get("/");
+			ASSERT_TRUE(page);
+			EXPECT_EQ(page->status, 200);
+		}
+		kill(pid, SIGTERM);
+		EXPECT_EQ(exit_code_within(pid, 20), 0);
+		EXPECT_EQ(file_text(scratch / "err"), "");
+	}
+}
+
+} // namespace
