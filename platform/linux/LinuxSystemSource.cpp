@@ -81,6 +81,7 @@ status_t CLinuxSystemSource::GetSystemInfo(system_info& info)
 		status = parse_loadavg(text, load);
 	if (status != B_OK)
 		return status;
+	uint64 tasks = load.tasks;
 
 	std::vector<team_id> teams;
 	status = ListTeams(teams);
@@ -100,7 +101,7 @@ status_t CLinuxSystemSource::GetSystemInfo(system_info& info)
 	info.page_size = page_size();
 	info.max_pages = kib_to_pages(memory.totalKiB);
 	info.used_pages = kib_to_pages(memory.totalKiB - memory.availableKiB);
-	info.used_threads = static_cast<int32>(std::min<uint64>(load.tasks, INT32_MAX));
+	info.used_threads = static_cast<int32>(std::min<uint64>(tasks, INT32_MAX));
 	info.used_teams = static_cast<int32>(teams.size());
 	return B_OK;
 }
