@@ -24,6 +24,8 @@ int main(int argc, char** argv)
 	add_get_command(app, run);
 	add_watch_command(app, run);
 	add_save_command(app, run);
+	add_record_command(app, run);
+	add_dump_command(app, run);
 	add_serve_command(app, run);
 
 	try {

@@ -1,0 +1,267 @@
+#include "RecordSampler.h"
+
+#include <pwd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace vantora::host {
+
+namespace {
+
+// The folder the kits' teams are published under, by their ids.
+const char kTeamsFolder[] = "Teams";
+
+bool components_match(
+	const std::vector<std::string>& pattern, const std::vector<std::string>& path, size_t count)
+{
+	for (size_t i = 0; i < count; i++) {
+		if (pattern[i] != "*" && pattern[i] != path[i])
+			return false;
+	}
+	return true;
+}
+
+char state_letter(thread_state state)
+{
+	switch (state) {
+		case B_THREAD_RUNNING:
+			return 'R';
+		case B_THREAD_READY:
+		case B_THREAD_RECEIVING:
+		case B_THREAD_ASLEEP:
+			return 'S';
+		case B_THREAD_SUSPENDED:
+			return 'T';
+		case B_THREAD_WAITING:
+			return 'D';
+	}
+	return '?';
+}
+
+int32 team_of(const std::vector<std::string>& path)
+{
+	if (path.size() != 2 || path[0] != kTeamsFolder)
+		return -1;
+	char* end = nullptr;
+	long id = strtol(path[1].c_str(), &end, 10);
+	if (end == path[1].c_str() || *end != '\0' || id < 0 || id > INT32_MAX)
+		return -1;
+	return static_cast<int32>(id);
+}
+
+// A team without a node of its own is named by its program's file.
+std::string name_from_arguments(const std::string& arguments)
+{
+	std::string program = arguments.substr(0, arguments.find(' '));
+	size_t slash = program.rfind('/');
+	return slash == std::string::npos ? program : program.substr(slash + 1);
+}
+
+} // namespace
+
+CRecordSampler::CRecordSampler(
+	CCounterTree& tree, std::vector<std::string> selection, std::function<bigtime_t()> clock) :
+	fTree(tree),
+	fSampler(std::move(clock))
+{
+	for (const std::string& path : selection)
+		fSelection.push_back(split_counter_path(path));
+}
+
+CRecordSampler::~CRecordSampler() = default;
+
+bool CRecordSampler::CheckSelection(std::string& error)
+{
+	for (const std::vector<std::string>& pattern : fSelection) {
+		std::string path;
+		for (const std::string& component : pattern)
+			path += "/" + component;
+		if (fTree.Match(path.empty() ? "/" : path).empty()) {
+			error = "no counter at path \"" + (path.empty() ? "/" : path) + "\"";
+			return false;
+		}
+	}
+	return true;
+}
+
+bool CRecordSampler::_Leads(const std::vector<std::string>& path) const
+{
+	if (fSelection.empty())
+		return true;
+	for (const std::vector<std::string>& pattern : fSelection) {
+		if (components_match(pattern, path, std::min(pattern.size(), path.size())))
+			return true;
+	}
+	return false;
+}
+
+bool CRecordSampler::_Selected(const std::vector<std::string>& path) const
+{
+	if (fSelection.empty())
+		return true;
+	for (const std::vector<std::string>& pattern : fSelection) {
+		if (pattern.size() <= path.size() && components_match(pattern, path, pattern.size()))
+			return true;
+	}
+	return false;
+}
+
+void CRecordSampler::_Hold(IPerformanceCounter* leaf, std::map<std::string, Held>& found)
+{
+	std::string path = leaf->Path();
+	if (found.count(path) != 0)
+		return;
+	auto held = fHeld.find(path);
+	if (held != fHeld.end() && held->second.provider->Equal(leaf->DataProvider())) {
+		found[path] = std::move(held->second);
+		fHeld.erase(held);
+		return;
+	}
+	// A copy, so that it outlives this walk's nodes; it starts without a
+	// sampling history, as the node's own would.
+	Held fresh;
+	fresh.provider.reset(leaf->DataProvider()->Clone());
+	if (!fresh.provider)
+		return;
+	fresh.leaf = watched_leaf(path, fresh.provider.get());
+	fresh.leaf.name = leaf->InternalName();
+	fresh.leaf.displayName = fresh.provider->DisplayName().String();
+	found[path] = std::move(fresh);
+}
+
+void CRecordSampler::_Gather()
+{
+	CPointerList<IPerformanceCounter> roots;
+	fTree.Namespace()->EnumChildren("/", &roots);
+	std::vector<IPerformanceCounter*> pending;
+	for (int32 i = roots.CountItems() - 1; i >= 0; i--)
+		pending.push_back(static_cast<IPerformanceCounter*>(roots.ItemAt(i)));
+	std::map<std::string, Held> found;
+	std::vector<std::string> order;
+	fTeamNames.clear();
+	while (!pending.empty()) {
+		IPerformanceCounter* node = pending.back();
+		pending.pop_back();
+		if (node == nullptr)
+			continue;
+		std::vector<std::string> path = split_counter_path(node->Path());
+		if (!_Leads(path))
+			continue;
+		int32 team = team_of(path);
+		if (team >= 0)
+			fTeamNames[team] = node->Name();
+		if (node->DataProvider() != nullptr && _Selected(path)) {
+			_Hold(node, found);
+			order.push_back(node->Path());
+		}
+		for (long i = node->CountChildren() - 1; i >= 0; i--)
+			pending.push_back(node->ChildAt(i));
+	}
+	fHeld = std::move(found);
+	fOrder.clear();
+	for (const std::string& path : order) {
+		auto held = fHeld.find(path);
+		if (held != fHeld.end() && held->second.provider)
+			fOrder.push_back(&held->second);
+	}
+}
+
+const std::string& CRecordSampler::_UserName(uid_t uid)
+{
+	auto known = fUserNames.find(uid);
+	if (known != fUserNames.end())
+		return known->second;
+	struct passwd entry;
+	struct passwd* found = nullptr;
+	char buffer[4096];
+	std::string name = std::to_string(uid);
+	if (getpwuid_r(uid, &entry, buffer, sizeof(buffer), &found) == 0 && found != nullptr)
+		name = found->pw_name;
+	return fUserNames.emplace(uid, name).first->second;
+}
+
+void CRecordSampler::_ListTeams(RecordedTick& tick)
+{
+	bigtime_t boot = fSampler.HasSnapshot() ? fSampler.Snapshot().boot_time : 0;
+	std::map<int32, int64_t> starts;
+	int32 cookie = 0;
+	team_info info;
+	while (get_next_team_info(&cookie, &info) == B_OK) {
+		starts[info.team] = info.start_time;
+		std::vector<std::string> path = {kTeamsFolder, std::to_string(info.team)};
+		if (!_Leads(path))
+			continue;
+		TeamEntry team;
+		team.id = info.team;
+		team.startTime = boot + info.start_time;
+		team.user = _UserName(info.uid);
+		team.commandLine = info.args;
+		thread_info main;
+		if (get_thread_info(info.team, &main) == B_OK)
+			team.state = state_letter(main.state);
+		tick.teams.push_back(std::move(team));
+	}
+	// A reused id is another team: what was held for the one before goes,
+	// so that no value is a difference across the two.
+	for (const auto& [id, start] : starts) {
+		auto known = fTeamStarts.find(id);
+		if (known == fTeamStarts.end() || known->second == start)
+			continue;
+		std::string prefix = std::string("/") + kTeamsFolder + "/" + std::to_string(id) + "/";
+		for (auto held = fHeld.lower_bound(prefix);
+			 held != fHeld.end() && held->first.compare(0, prefix.size(), prefix) == 0;)
+			held = fHeld.erase(held);
+	}
+	fTeamStarts = std::move(starts);
+}
+
+RecordedTick CRecordSampler::_Sample()
+{
+	RecordedTick tick;
+	fSampler.BeginTick();
+	tick.time = std::chrono::duration_cast<std::chrono::microseconds>(
+		std::chrono::system_clock::now().time_since_epoch())
+					.count();
+	if (fPreviousTick >= 0)
+		tick.interval = fSampler.TickTime() - fPreviousTick;
+	fPreviousTick = fSampler.TickTime();
+	if (fSampler.HasSnapshot()) {
+		const system_info& info = fSampler.Snapshot();
+		tick.cpuCount = info.cpu_count;
+		tick.pageSize = info.page_size;
+		tick.maxPages = info.max_pages;
+	}
+	_ListTeams(tick);
+	_Gather();
+	for (TeamEntry& team : tick.teams) {
+		auto named = fTeamNames.find(team.id);
+		team.name
+			= named != fTeamNames.end() ? named->second : name_from_arguments(team.commandLine);
+	}
+	for (Held* held : fOrder) {
+		Reading reading = fSampler.Sample(held->leaf);
+		SeriesValue value;
+		value.key = {held->leaf.path, held->leaf.name, held->leaf.displayName, held->leaf.flags,
+			held->leaf.unit};
+		if (reading.value)
+			value.raw = static_cast<float>(*reading.value);
+		value.interval = std::llround(reading.intervalSeconds * 1e6);
+		tick.values.push_back(std::move(value));
+	}
+	return tick;
+}
+
+void CRecordSampler::Start()
+{
+	_Sample();
+}
+
+RecordedTick CRecordSampler::Tick()
+{
+	return _Sample();
+}
+
+} // namespace vantora::host

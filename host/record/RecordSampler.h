@@ -1,0 +1,66 @@
+// What the recorder samples at each tick: every leaf of every loaded
+// add-on (or those the selection names), found by a walk of the whole tree
+// through the namespace, and the teams running with what the overview
+// shows of them. A leaf found again keeps its provider, and with it its
+// starting point; a new one takes its starting point at its first tick.
+#ifndef VANTORA_HOST_RECORD_RECORD_SAMPLER_H
+#define VANTORA_HOST_RECORD_RECORD_SAMPLER_H
+
+#include "RecordedTick.h"
+
+#include "host/CounterTree.h"
+#include "host/Sampler.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vantora::host {
+
+class CRecordSampler {
+public:
+	// `selection`: paths, a component "*" matching every child there, a
+	// folder standing for everything below it; empty for everything.
+	CRecordSampler(CCounterTree& tree, std::vector<std::string> selection,
+		std::function<bigtime_t()> clock = steady_microseconds);
+	~CRecordSampler();
+	CRecordSampler(const CRecordSampler&) = delete;
+	CRecordSampler& operator=(const CRecordSampler&) = delete;
+
+	// False, with `error`, when a selected path names nothing in the tree.
+	bool CheckSelection(std::string& error);
+
+	// Takes the starting points; ticks give values from then on.
+	void Start();
+	RecordedTick Tick();
+
+private:
+	struct Held {
+		std::unique_ptr<IDataProvider> provider;
+		WatchedLeaf leaf;
+	};
+
+	// Whether a node at `path` may hold, or lie below, a selected leaf.
+	bool _Leads(const std::vector<std::string>& path) const;
+	bool _Selected(const std::vector<std::string>& path) const;
+	void _Gather();
+	void _Hold(IPerformanceCounter* leaf, std::map<std::string, Held>& found);
+	void _ListTeams(RecordedTick& tick);
+	const std::string& _UserName(uid_t uid);
+	RecordedTick _Sample();
+
+	CCounterTree& fTree;
+	std::vector<std::vector<std::string>> fSelection;
+	CSampler fSampler;
+	std::map<std::string, Held> fHeld;
+	std::vector<Held*> fOrder; // the tree's order
+	std::map<int32, int64_t> fTeamStarts; // to tell a reused id
+	std::map<int32, std::string> fTeamNames; // as the walk found them
+	std::map<uid_t, std::string> fUserNames;
+	bigtime_t fPreviousTick = -1;
+};
+
+} // namespace vantora::host
+
+#endif
