@@ -87,10 +87,16 @@ bool CRecordReader::_Start(std::string& error)
 		error = "not a record file (too short)";
 		return false;
 	}
+	std::string first;
 	switch (check_file_header(header)) {
 		case FileHeaderCheck::kNotRecord:
-			error = "not a record file";
-			return false;
+			// A damaged header before blocks of ours loses none of them.
+			if (!_Read(kFileHeaderSize, kBlockHeaderSize, first) || !parse_block_header(first)) {
+				error = "not a record file";
+				return false;
+			}
+			fWarnings.push_back("the file's header is damaged");
+			break;
 		case FileHeaderCheck::kNewerVersion:
 			error = "written by a newer version of the record format";
 			return false;
