@@ -1,7 +1,7 @@
-#include "CommandSupport.h"
+#include "host/cli/CommandSupport.h"
 
-#include "host/ReadingFormat.h"
-#include "host/SystemText.h"
+#include "host/format/ReadingFormat.h"
+#include "host/format/SystemText.h"
 #include "host/record/RecordFolder.h"
 #include "host/record/RecordReader.h"
 #include "host/record/RecordTime.h"

@@ -1,8 +1,8 @@
-#include "CommandSupport.h"
-#include "NumberOptions.h"
+#include "host/cli/CommandSupport.h"
+#include "host/cli/NumberOptions.h"
 
-#include "host/ExitWatchdog.h"
-#include "host/TickWait.h"
+#include "host/core/ExitWatchdog.h"
+#include "host/core/TickWait.h"
 #include "host/record/RecordFolder.h"
 #include "host/record/RecordSampler.h"
 #include "host/record/RecordWriter.h"

@@ -1,6 +1,6 @@
-#include "BlockFrame.h"
+#include "host/record/BlockFrame.h"
 
-#include "ByteCoding.h"
+#include "host/record/ByteCoding.h"
 
 #include <xxhash.h>
 #include <zstd.h>

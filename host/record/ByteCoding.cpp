@@ -1,4 +1,4 @@
-#include "ByteCoding.h"
+#include "host/record/ByteCoding.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "RecordFolder.h"
+#include "host/record/RecordFolder.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

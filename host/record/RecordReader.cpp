@@ -1,8 +1,8 @@
-#include "RecordReader.h"
+#include "host/record/RecordReader.h"
 
-#include "ByteCoding.h"
+#include "host/record/ByteCoding.h"
 
-#include "host/ReadingFormat.h"
+#include "host/format/ReadingFormat.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

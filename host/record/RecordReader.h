@@ -7,8 +7,8 @@
 #ifndef VANTORA_HOST_RECORD_RECORD_READER_H
 #define VANTORA_HOST_RECORD_RECORD_READER_H
 
-#include "BlockFrame.h"
-#include "TickCoding.h"
+#include "host/record/BlockFrame.h"
+#include "host/record/TickCoding.h"
 
 #include <string>
 #include <vector>

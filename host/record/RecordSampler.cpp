@@ -1,4 +1,4 @@
-#include "RecordSampler.h"
+#include "host/record/RecordSampler.h"
 
 #include <pwd.h>
 

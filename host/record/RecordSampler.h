@@ -6,10 +6,10 @@
 #ifndef VANTORA_HOST_RECORD_RECORD_SAMPLER_H
 #define VANTORA_HOST_RECORD_RECORD_SAMPLER_H
 
-#include "RecordedTick.h"
+#include "host/record/RecordedTick.h"
 
-#include "host/CounterTree.h"
-#include "host/Sampler.h"
+#include "host/core/CounterTree.h"
+#include "host/core/Sampler.h"
 
 #include <map>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "RecordTime.h"
+#include "host/record/RecordTime.h"
 
 #include <cstdio>
 #include <cstring>

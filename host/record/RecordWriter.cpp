@@ -1,6 +1,6 @@
-#include "RecordWriter.h"
+#include "host/record/RecordWriter.h"
 
-#include "ByteCoding.h"
+#include "host/record/ByteCoding.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -7,8 +7,8 @@
 #ifndef VANTORA_HOST_RECORD_RECORD_WRITER_H
 #define VANTORA_HOST_RECORD_RECORD_WRITER_H
 
-#include "RecordReader.h"
-#include "TickCoding.h"
+#include "host/record/RecordReader.h"
+#include "host/record/TickCoding.h"
 
 #include <string>
 #include <vector>

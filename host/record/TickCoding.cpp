@@ -1,6 +1,6 @@
-#include "TickCoding.h"
+#include "host/record/TickCoding.h"
 
-#include "ByteCoding.h"
+#include "host/record/ByteCoding.h"
 
 #include "framework/DataProvider.h"
 

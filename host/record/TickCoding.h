@@ -5,7 +5,7 @@
 #ifndef VANTORA_HOST_RECORD_TICK_CODING_H
 #define VANTORA_HOST_RECORD_TICK_CODING_H
 
-#include "RecordedTick.h"
+#include "host/record/RecordedTick.h"
 
 #include <string>
 #include <string_view>

@@ -1,13 +1,13 @@
 // A record cut short or with damaged bytes: every intact block still reads,
 // the damaged stretch is named once with its time range, nothing crashes;
 // and a recorder started after a crash records on after the intact blocks.
-#include "ScriptedTicks.h"
+#include "tests/host/record/ScriptedTicks.h"
 
-#include <host/ReadingFormat.h>
-#include <host/record/RecordReader.h>
-#include <host/record/RecordWriter.h>
+#include "host/format/ReadingFormat.h"
+#include "host/record/RecordReader.h"
+#include "host/record/RecordWriter.h"
 
-#include <support/VantoraRun.h>
+#include "tests/support/VantoraRun.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The record file round trip: what the writer takes, the reader gives back
 // value for value, whether it finds the blocks by the index or by a scan,
 // and across recorders that append to the same day's file.
-#include "ScriptedTicks.h"
+#include "tests/host/record/ScriptedTicks.h"
 
-#include <host/record/RecordReader.h>
-#include <host/record/RecordWriter.h>
+#include "host/record/RecordReader.h"
+#include "host/record/RecordWriter.h"
 
-#include <support/VantoraRun.h>
+#include "tests/support/VantoraRun.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #ifndef VANTORA_TESTS_HOST_RECORD_SCRIPTED_TICKS_H
 #define VANTORA_TESTS_HOST_RECORD_SCRIPTED_TICKS_H
 
-#include <host/record/RecordedTick.h>
+#include "host/record/RecordedTick.h"
 
-#include <framework/DataProvider.h>
+#include "framework/DataProvider.h"
 
 #include <gtest/gtest.h>
 
