@@ -41,13 +41,18 @@ char state_letter(thread_state state)
 	return '?';
 }
 
-int32 team_of(const std::vector<std::string>& path)
+// The team a "/Teams/<id>" folder stands for; -1 for any other path.
+int32 team_of(const char* path)
 {
-	if (path.size() != 2 || path[0] != kTeamsFolder)
+	size_t prefix = strlen(kTeamsFolder) + 2;
+	if (path[0] != '/' || strncmp(path + 1, kTeamsFolder, prefix - 2) != 0
+		|| path[prefix - 1] != '/')
 		return -1;
+	const char* digits = path + prefix;
 	char* end = nullptr;
-	long id = strtol(path[1].c_str(), &end, 10);
-	if (end == path[1].c_str() || *end != '\0' || id < 0 || id > INT32_MAX)
+	long id = strtol(digits, &end, 10);
+	if (end == digits || *end != '\0' || id < 0 || id > INT32_MAX || digits[0] == '-'
+		|| digits[0] == '+' || digits[0] == ' ')
 		return -1;
 	return static_cast<int32>(id);
 }
@@ -109,27 +114,34 @@ bool CRecordSampler::_Selected(const std::vector<std::string>& path) const
 	return false;
 }
 
-void CRecordSampler::_Hold(IPerformanceCounter* leaf, std::map<std::string, Held>& found)
+CRecordSampler::Held* CRecordSampler::_Hold(IPerformanceCounter* node)
 {
-	std::string path = leaf->Path();
-	if (found.count(path) != 0)
-		return;
+	std::string_view path = node->Path();
 	auto held = fHeld.find(path);
-	if (held != fHeld.end() && held->second.provider->Equal(leaf->DataProvider())) {
-		found[path] = std::move(held->second);
-		fHeld.erase(held);
-		return;
+	if (held != fHeld.end() && held->second.walk != fWalk
+		&& held->second.provider->Equal(node->DataProvider())) {
+		held->second.walk = fWalk;
+		return &held->second;
 	}
+	if (held != fHeld.end() && held->second.walk == fWalk)
+		return nullptr; // a path two add-ons both publish is sampled once
 	// A copy, so that it outlives this walk's nodes; it starts without a
 	// sampling history, as the node's own would.
 	Held fresh;
-	fresh.provider.reset(leaf->DataProvider()->Clone());
+	fresh.provider.reset(node->DataProvider()->Clone());
 	if (!fresh.provider)
-		return;
-	fresh.leaf = watched_leaf(path, fresh.provider.get());
-	fresh.leaf.name = leaf->InternalName();
+		return nullptr;
+	fresh.leaf = watched_leaf(std::string(path), fresh.provider.get());
+	fresh.leaf.name = node->InternalName();
 	fresh.leaf.displayName = fresh.provider->DisplayName().String();
-	found[path] = std::move(fresh);
+	fresh.key = std::make_shared<const SeriesKey>(SeriesKey{fresh.leaf.path, fresh.leaf.name,
+		fresh.leaf.displayName, fresh.leaf.flags, fresh.leaf.unit});
+	fresh.walk = fWalk;
+	if (held != fHeld.end()) {
+		held->second = std::move(fresh);
+		return &held->second;
+	}
+	return &fHeld.emplace(std::string(path), std::move(fresh)).first->second;
 }
 
 void CRecordSampler::_Gather()
@@ -139,34 +151,32 @@ void CRecordSampler::_Gather()
 	std::vector<IPerformanceCounter*> pending;
 	for (int32 i = roots.CountItems() - 1; i >= 0; i--)
 		pending.push_back(static_cast<IPerformanceCounter*>(roots.ItemAt(i)));
-	std::map<std::string, Held> found;
-	std::vector<std::string> order;
+	fWalk++;
+	fOrder.clear();
 	fTeamNames.clear();
+	std::vector<std::string> path;
 	while (!pending.empty()) {
 		IPerformanceCounter* node = pending.back();
 		pending.pop_back();
 		if (node == nullptr)
 			continue;
-		std::vector<std::string> path = split_counter_path(node->Path());
-		if (!_Leads(path))
-			continue;
-		int32 team = team_of(path);
+		// Without a selection, every node leads somewhere.
+		if (!fSelection.empty()) {
+			path = split_counter_path(node->Path());
+			if (!_Leads(path))
+				continue;
+		}
+		int32 team = team_of(node->Path());
 		if (team >= 0)
 			fTeamNames[team] = node->Name();
-		if (node->DataProvider() != nullptr && _Selected(path)) {
-			_Hold(node, found);
-			order.push_back(node->Path());
+		if (node->DataProvider() != nullptr && (fSelection.empty() || _Selected(path))) {
+			if (Held* held = _Hold(node))
+				fOrder.push_back(held);
 		}
 		for (long i = node->CountChildren() - 1; i >= 0; i--)
 			pending.push_back(node->ChildAt(i));
 	}
-	fHeld = std::move(found);
-	fOrder.clear();
-	for (const std::string& path : order) {
-		auto held = fHeld.find(path);
-		if (held != fHeld.end() && held->second.provider)
-			fOrder.push_back(&held->second);
-	}
+	std::erase_if(fHeld, [this](const auto& held) { return held.second.walk != fWalk; });
 }
 
 const std::string& CRecordSampler::_UserName(uid_t uid)
@@ -244,8 +254,7 @@ RecordedTick CRecordSampler::_Sample()
 	for (Held* held : fOrder) {
 		Reading reading = fSampler.Sample(held->leaf);
 		SeriesValue value;
-		value.key = {held->leaf.path, held->leaf.name, held->leaf.displayName, held->leaf.flags,
-			held->leaf.unit};
+		value.key = held->key;
 		if (reading.value)
 			value.raw = static_cast<float>(*reading.value);
 		value.interval = std::llround(reading.intervalSeconds * 1e6);

@@ -39,13 +39,17 @@ private:
 	struct Held {
 		std::unique_ptr<IDataProvider> provider;
 		WatchedLeaf leaf;
+		std::shared_ptr<const SeriesKey> key;
+		uint64_t walk = 0; // the last walk that found it
 	};
 
 	// Whether a node at `path` may hold, or lie below, a selected leaf.
 	bool _Leads(const std::vector<std::string>& path) const;
 	bool _Selected(const std::vector<std::string>& path) const;
 	void _Gather();
-	void _Hold(IPerformanceCounter* leaf, std::map<std::string, Held>& found);
+	// The held leaf for `node`, found again or held now; null when its
+	// provider cannot be copied.
+	Held* _Hold(IPerformanceCounter* node);
 	void _ListTeams(RecordedTick& tick);
 	const std::string& _UserName(uid_t uid);
 	RecordedTick _Sample();
@@ -53,8 +57,9 @@ private:
 	CCounterTree& fTree;
 	std::vector<std::vector<std::string>> fSelection;
 	CSampler fSampler;
-	std::map<std::string, Held> fHeld;
+	std::map<std::string, Held, std::less<>> fHeld;
 	std::vector<Held*> fOrder; // the tree's order
+	uint64_t fWalk = 0;
 	std::map<int32, int64_t> fTeamStarts; // to tell a reused id
 	std::map<int32, std::string> fTeamNames; // as the walk found them
 	std::map<uid_t, std::string> fUserNames;

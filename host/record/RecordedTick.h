@@ -6,6 +6,7 @@
 #include <SupportDefs.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -30,7 +31,9 @@ struct SeriesKey {
 };
 
 struct SeriesValue {
-	SeriesKey key;
+	// Shared by every tick of a leaf, so that a tick copies no names and a
+	// writer knows a series it has seen by its key's address.
+	std::shared_ptr<const SeriesKey> key;
 	std::optional<float> raw; // the provider's figure; none when it gave nothing
 	bigtime_t interval = 0; // microseconds a CPU-time figure covers; 0 when unknown
 };

@@ -112,6 +112,20 @@ void CTickEncoder::Add(const RecordedTick& tick)
 	fTicks++;
 }
 
+uint32 CTickEncoder::_SeriesId(const SeriesValue& value, bool& made)
+{
+	auto known = fSeriesByAddress.find(value.key.get());
+	if (known != fSeriesByAddress.end()) {
+		made = false;
+		return known->second;
+	}
+	auto [found, added] = fSeriesIds.emplace(series_key_text(*value.key), fSeries.size());
+	made = added;
+	fSeriesByAddress.emplace(value.key.get(), found->second);
+	fKeysSeen.push_back(value.key);
+	return found->second;
+}
+
 void CTickEncoder::_PutSeries(const RecordedTick& tick, std::string& out)
 {
 	std::vector<const SeriesValue*> present(fSeries.size(), nullptr);
@@ -119,17 +133,17 @@ void CTickEncoder::_PutSeries(const RecordedTick& tick, std::string& out)
 	uint64_t addedCount = 0;
 	std::vector<uint32> fresh;
 	for (const SeriesValue& value : tick.values) {
-		auto [found, made] = fSeriesIds.emplace(series_key_text(value.key), fSeries.size());
-		uint32 id = found->second;
+		bool made = false;
+		uint32 id = _SeriesId(value, made);
 		if (made) {
 			fSeries.emplace_back();
 			present.push_back(nullptr);
 			put_varint(added, 0);
-			put_varint(added, _String(value.key.path));
-			put_varint(added, _String(value.key.name));
-			put_varint(added, _String(value.key.displayName));
-			put_varint(added, value.key.flags);
-			put_varint(added, value.key.unit);
+			put_varint(added, _String(value.key->path));
+			put_varint(added, _String(value.key->name));
+			put_varint(added, _String(value.key->displayName));
+			put_varint(added, value.key->flags);
+			put_varint(added, value.key->unit);
 		} else if (present[id] != nullptr) {
 			continue; // a path two add-ons both publish is sampled once
 		} else if (!fSeries[id].active) {
@@ -172,7 +186,7 @@ void CTickEncoder::_PutValue(
 		return;
 	}
 	float raw = *value.raw;
-	bool own = reports_time(value.key.flags) && value.interval != tickInterval;
+	bool own = reports_time(value.key->flags) && value.interval != tickInterval;
 	uint64_t flag = own ? kOwnInterval : 0;
 	bool floated = false;
 	if (series.last && float_bits(*series.last) == float_bits(raw)) {
@@ -475,8 +489,10 @@ RecordedTick expand_tick(const DecodedBlock& block, const DecodedTick& tick)
 	expanded.cpuCount = tick.cpuCount;
 	expanded.pageSize = tick.pageSize;
 	expanded.maxPages = tick.maxPages;
-	for (const DecodedValue& value : tick.values)
-		expanded.values.push_back({block.series[value.series], value.raw, value.interval});
+	for (const DecodedValue& value : tick.values) {
+		expanded.values.push_back({std::make_shared<const SeriesKey>(block.series[value.series]),
+			value.raw, value.interval});
+	}
 	for (const DecodedTeam& team : tick.teams) {
 		TeamEntry entry = block.teams[team.team];
 		entry.state = team.state;

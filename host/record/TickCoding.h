@@ -39,6 +39,8 @@ private:
 	};
 
 	uint64_t _String(std::string_view text);
+	// The block's number for the value's series; `made` when it is new.
+	uint32 _SeriesId(const SeriesValue& value, bool& made);
 	void _PutSeries(const RecordedTick& tick, std::string& out);
 	void _PutValue(
 		const SeriesValue& value, bigtime_t tickInterval, Series& series, std::string& out);
@@ -52,7 +54,11 @@ private:
 	std::unordered_map<std::string, uint64_t> fStrings;
 	std::string fNewStrings; // this tick's, written before what refers to them
 	uint64_t fNewStringCount = 0;
+	// By key, and by the address of a key already seen (kept alive here,
+	// so that no other key takes its address within the block).
 	std::unordered_map<std::string, uint32> fSeriesIds;
+	std::unordered_map<const SeriesKey*, uint32> fSeriesByAddress;
+	std::vector<std::shared_ptr<const SeriesKey>> fKeysSeen;
 	std::vector<Series> fSeries;
 	std::vector<uint32> fActive; // in the order their values are written
 	std::unordered_map<std::string, uint32> fTeamIds;

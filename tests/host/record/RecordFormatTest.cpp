@@ -45,10 +45,7 @@ void write_ticks(const std::string& path, const std::vector<RecordedTick>& ticks
 	ASSERT_TRUE(writer.Open(path, error)) << error;
 	for (const RecordedTick& tick : ticks)
 		ASSERT_TRUE(writer.Append(tick, error)) << error;
-	if (finish)
-		ASSERT_TRUE(writer.Finish(error)) << error;
-	else
-		ASSERT_TRUE(writer.CloseBlock(error)) << error;
+	ASSERT_TRUE(finish ? writer.Finish(error) : writer.CloseBlock(error)) << error;
 }
 
 TEST(RecordFormat, TicksComeBackValueForValueByTheIndexAndByAScan)

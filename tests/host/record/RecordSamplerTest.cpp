@@ -54,7 +54,7 @@ protected:
 	const SeriesValue* ValueAt(const RecordedTick& tick, const std::string& path)
 	{
 		for (const SeriesValue& value : tick.values) {
-			if (value.key.path == path)
+			if (value.key->path == path)
 				return &value;
 		}
 		return nullptr;
@@ -159,8 +159,8 @@ TEST_F(RecordSamplerTest, ASelectionRecordsOnlyWhatLiesBelowItsPaths)
 		ASSERT_FALSE(tick.values.empty()) << selection[0];
 		for (const SeriesValue& value : tick.values) {
 			bool below = std::any_of(prefixes.begin(), prefixes.end(),
-				[&](const std::string& prefix) { return value.key.path.rfind(prefix, 0) == 0; });
-			EXPECT_TRUE(below) << selection[0] << ": " << value.key.path;
+				[&](const std::string& prefix) { return value.key->path.rfind(prefix, 0) == 0; });
+			EXPECT_TRUE(below) << selection[0] << ": " << value.key->path;
 		}
 		// Teams only when the selection reaches below /Teams.
 		EXPECT_EQ(tick.teams.empty(), selection[0] == "/Total") << selection[0];

@@ -43,8 +43,8 @@ inline std::vector<host::RecordedTick> scripted_ticks(int count)
 		tick.pageSize = 4096;
 		tick.maxPages = 1 << 20;
 		host::SeriesValue total;
-		total.key = {"/Total/Memory Usage", "Memory Usage", "Memory Usage",
-			DATA_PROVIDER_FLAG_ABSOLUTE, DATA_PROVIDER_UNIT_PAGES};
+		total.key = std::make_shared<host::SeriesKey>(host::SeriesKey{"/Total/Memory Usage",
+			"Memory Usage", "Memory Usage", DATA_PROVIDER_FLAG_ABSOLUTE, DATA_PROVIDER_UNIT_PAGES});
 		total.raw = static_cast<float>(100000 + (t * 37) % 500);
 		tick.values.push_back(total);
 		// Teams 100..104 live a while each; id 100 comes back as another
@@ -63,16 +63,18 @@ inline std::vector<host::RecordedTick> scripted_ticks(int count)
 			tick.teams.push_back(entry);
 			std::string folder = "/Teams/" + std::to_string(entry.id);
 			host::SeriesValue cpu;
-			cpu.key = {folder + "/CPU Usage", "CPU Usage", "CPU Usage of " + entry.name,
-				DATA_PROVIDER_FLAG_TIME | DATA_PROVIDER_FLAG_PERCENT, DATA_PROVIDER_UNIT_NONE};
+			cpu.key = std::make_shared<host::SeriesKey>(
+				host::SeriesKey{folder + "/CPU Usage", "CPU Usage", "CPU Usage of " + entry.name,
+					DATA_PROVIDER_FLAG_TIME | DATA_PROVIDER_FLAG_PERCENT, DATA_PROVIDER_UNIT_NONE});
 			if ((t + team) % 4 != 0) {
 				cpu.raw = static_cast<float>((t * 1000 + team * 77) % 250000);
 				cpu.interval = (t + team) % 6 == 1 ? 12345 : tick.interval;
 			}
 			tick.values.push_back(cpu);
 			host::SeriesValue odd;
-			odd.key = {folder + "/" + names[team], names[team], names[(team + 1) % names.size()],
-				static_cast<uint32>(team), DATA_PROVIDER_UNIT_KB};
+			odd.key = std::make_shared<host::SeriesKey>(host::SeriesKey{folder + "/" + names[team],
+				names[team], names[(team + 1) % names.size()], static_cast<uint32>(team),
+				DATA_PROVIDER_UNIT_KB});
 			odd.raw = kValues[(t + team) % std::size(kValues)];
 			tick.values.push_back(odd);
 		}
@@ -100,11 +102,12 @@ inline void expect_same_tick(const host::RecordedTick& read, const host::Recorde
 	// The record keeps a block's series in the order they came.
 	for (const host::SeriesValue& value : written.values) {
 		auto found = std::find_if(read.values.begin(), read.values.end(),
-			[&](const host::SeriesValue& other) { return other.key == value.key; });
-		ASSERT_NE(found, read.values.end()) << value.key.path;
-		EXPECT_TRUE(same_float(found->raw, value.raw)) << value.key.path;
-		if (value.raw && (value.key.flags & DATA_PROVIDER_FLAG_TIME) != 0)
-			EXPECT_EQ(found->interval, value.interval) << value.key.path;
+			[&](const host::SeriesValue& other) { return *other.key == *value.key; });
+		ASSERT_NE(found, read.values.end()) << value.key->path;
+		EXPECT_TRUE(same_float(found->raw, value.raw)) << value.key->path;
+		if (value.raw && (value.key->flags & DATA_PROVIDER_FLAG_TIME) != 0) {
+			EXPECT_EQ(found->interval, value.interval) << value.key->path;
+		}
 	}
 	ASSERT_EQ(read.teams.size(), written.teams.size());
 	for (size_t i = 0; i < written.teams.size(); i++) {
