@@ -1,5 +1,6 @@
 #include "host/cli/CommandSupport.h"
 
+#include "host/core/PathPattern.h"
 #include "host/format/ReadingFormat.h"
 #include "host/format/SystemText.h"
 #include "host/record/RecordFolder.h"
@@ -40,19 +41,6 @@ host::WallTime wall_time(int64_t microseconds)
 	return host::WallTime(std::chrono::microseconds(microseconds));
 }
 
-// A pattern names a recorded value when it matches the first components of
-// its path: a folder stands for everything below it.
-bool pattern_matches(const std::vector<std::string>& pattern, const std::vector<std::string>& path)
-{
-	if (pattern.size() > path.size())
-		return false;
-	for (size_t i = 0; i < pattern.size(); i++) {
-		if (pattern[i] != "*" && pattern[i] != path[i])
-			return false;
-	}
-	return true;
-}
-
 class CDumper {
 public:
 	CDumper(const DumpOptions& options, int64_t from, int64_t to) :
@@ -61,7 +49,7 @@ public:
 		fTo(to)
 	{
 		for (const std::string& path : options.paths)
-			fPatterns.push_back(host::split_counter_path(path));
+			fPatterns.emplace_back(path);
 		fMatched.assign(fPatterns.size(), false);
 	}
 
@@ -78,7 +66,8 @@ private:
 	const DumpOptions& fOptions;
 	int64_t fFrom;
 	int64_t fTo;
-	std::vector<std::vector<std::string>> fPatterns;
+	// A folder stands for everything recorded below it.
+	std::vector<host::CPathPattern> fPatterns;
 	std::vector<bool> fMatched;
 	bool fHeaderDone = false;
 };
@@ -90,7 +79,7 @@ bool CDumper::_Selected(const host::SeriesKey& key)
 	std::vector<std::string> path = host::split_counter_path(key.path);
 	bool selected = false;
 	for (size_t i = 0; i < fPatterns.size(); i++) {
-		if (pattern_matches(fPatterns[i], path)) {
+		if (fPatterns[i].Covers(path)) {
 			fMatched[i] = true;
 			selected = true;
 		}

@@ -1,5 +1,7 @@
 #include "host/record/RecordSampler.h"
 
+#include "host/core/ThreadState.h"
+
 #include <pwd.h>
 
 #include <chrono>
@@ -13,33 +15,6 @@ namespace {
 
 // The folder the kits' teams are published under, by their ids.
 const char kTeamsFolder[] = "Teams";
-
-bool components_match(
-	const std::vector<std::string>& pattern, const std::vector<std::string>& path, size_t count)
-{
-	for (size_t i = 0; i < count; i++) {
-		if (pattern[i] != "*" && pattern[i] != path[i])
-			return false;
-	}
-	return true;
-}
-
-char state_letter(thread_state state)
-{
-	switch (state) {
-		case B_THREAD_RUNNING:
-			return 'R';
-		case B_THREAD_READY:
-		case B_THREAD_RECEIVING:
-		case B_THREAD_ASLEEP:
-			return 'S';
-		case B_THREAD_SUSPENDED:
-			return 'T';
-		case B_THREAD_WAITING:
-			return 'D';
-	}
-	return '?';
-}
 
 // The team a "/Teams/<id>" folder stands for; -1 for any other path.
 int32 team_of(const char* path)
@@ -73,16 +48,16 @@ CRecordSampler::CRecordSampler(
 	fSampler(std::move(clock))
 {
 	for (const std::string& path : selection)
-		fSelection.push_back(split_counter_path(path));
+		fSelection.emplace_back(path);
 }
 
 CRecordSampler::~CRecordSampler() = default;
 
 bool CRecordSampler::CheckSelection(std::string& error)
 {
-	for (const std::vector<std::string>& pattern : fSelection) {
+	for (const CPathPattern& pattern : fSelection) {
 		std::string path;
-		for (const std::string& component : pattern)
+		for (const std::string& component : pattern.Components())
 			path += "/" + component;
 		if (fTree.Match(path.empty() ? "/" : path).empty()) {
 			error = "no counter at path \"" + (path.empty() ? "/" : path) + "\"";
@@ -96,8 +71,14 @@ bool CRecordSampler::_Leads(const std::vector<std::string>& path) const
 {
 	if (fSelection.empty())
 		return true;
-	for (const std::vector<std::string>& pattern : fSelection) {
-		if (components_match(pattern, path, std::min(pattern.size(), path.size())))
+	for (const CPathPattern& pattern : fSelection) {
+		if (pattern.Covers(path))
+			return true;
+		// Above what the pattern names: on the way to it.
+		bool above = path.size() < pattern.Components().size();
+		for (size_t depth = 0; above && depth < path.size(); depth++)
+			above = pattern.TakesAt(depth, path[depth]);
+		if (above)
 			return true;
 	}
 	return false;
@@ -107,8 +88,8 @@ bool CRecordSampler::_Selected(const std::vector<std::string>& path) const
 {
 	if (fSelection.empty())
 		return true;
-	for (const std::vector<std::string>& pattern : fSelection) {
-		if (pattern.size() <= path.size() && components_match(pattern, path, pattern.size()))
+	for (const CPathPattern& pattern : fSelection) {
+		if (pattern.Covers(path))
 			return true;
 	}
 	return false;

@@ -9,6 +9,7 @@
 #include "host/record/RecordedTick.h"
 
 #include "host/core/CounterTree.h"
+#include "host/core/PathPattern.h"
 #include "host/core/Sampler.h"
 
 #include <map>
@@ -55,7 +56,7 @@ private:
 	RecordedTick _Sample();
 
 	CCounterTree& fTree;
-	std::vector<std::vector<std::string>> fSelection;
+	std::vector<CPathPattern> fSelection;
 	CSampler fSampler;
 	std::map<std::string, Held, std::less<>> fHeld;
 	std::vector<Held*> fOrder; // the tree's order
