@@ -20,6 +20,7 @@ void add_watch_command(CLI::App& app, CommandBody& run);
 void add_save_command(CLI::App& app, CommandBody& run);
 void add_record_command(CLI::App& app, CommandBody& run);
 void add_dump_command(CLI::App& app, CommandBody& run);
+void add_replay_command(CLI::App& app, CommandBody& run);
 // `vantora serve` hands its arguments over to the server program beside
 // the command, which parses them.
 void add_serve_command(CLI::App& app, CommandBody& run);

@@ -26,6 +26,7 @@ int main(int argc, char** argv)
 	add_save_command(app, run);
 	add_record_command(app, run);
 	add_dump_command(app, run);
+	add_replay_command(app, run);
 	add_serve_command(app, run);
 
 	try {

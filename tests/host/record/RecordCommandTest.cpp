@@ -177,12 +177,17 @@ TEST(RecordCommand, ARecorderKilledAtAnyMomentLeavesOnlyWholeBlocksBehindIt)
 	CScratch scratch;
 	std::string folder = scratch / "record";
 	std::mt19937 random(25);
-	std::uniform_int_distribution<int> moment(20, 300);
+	std::uniform_int_distribution<int> moment(0, 200);
+	size_t blocks = 0;
 	for (int run = 0; run < 8; run++) {
 		CRecorder recorder(scratch,
 			{"--dir", folder, "--select", "/Total", "--interval", "0.005", "--block", "0.02"});
+		// Killed once it has closed a block of its own, at a moment after.
+		ASSERT_TRUE(eventually([&] { return has_blocks(folder, blocks + 1); }))
+			<< recorder.Errors();
 		std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
 		recorder.Stop(SIGKILL);
+		blocks = check_file(day_file(folder)).blocks;
 	}
 	std::string file = day_file(folder);
 	ASSERT_FALSE(file.empty());
