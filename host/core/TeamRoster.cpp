@@ -90,7 +90,7 @@ void CTeamRoster::SampleCPU(RosterTeam& team)
 		return;
 	team.cpuReading = fSampler.Sample(team.cpu->leaf);
 	if (team.cpuReading.value) {
-		team.cpuSeconds += CPUSeconds(team.cpuReading);
+		team.cpuSeconds += fSampler.CPUSeconds(team.cpuReading);
 		// A total that shrank (its threads' times, where the team's own
 		// record cannot be read) is a team that used nothing.
 		if (team.cpuReading.percent)
@@ -99,15 +99,6 @@ void CTeamRoster::SampleCPU(RosterTeam& team)
 	} else if (team.answered && fSampler.HasSnapshot()) {
 		team.ended = true;
 	}
-}
-
-double CTeamRoster::CPUSeconds(const Reading& reading) const
-{
-	// A CPU-time value is per CPU of those it covers: multiplied back, it
-	// is CPU seconds.
-	if (!reading.value || *reading.value <= 0 || !fSampler.HasSnapshot())
-		return 0;
-	return *reading.value * std::max<int32>(fSampler.Snapshot().cpu_count, 1) / 1e6;
 }
 
 void CTeamRoster::DropEnded()

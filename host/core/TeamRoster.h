@@ -91,9 +91,6 @@ public:
 
 	// The team's CPU time of this tick; once in a tick.
 	void SampleCPU(RosterTeam& team);
-	// A CPU-time reading as CPU seconds; a negative one (a total that
-	// shrank) is none.
-	double CPUSeconds(const Reading& reading) const;
 	// The ended teams leave.
 	void DropEnded();
 

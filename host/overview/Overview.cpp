@@ -42,7 +42,9 @@ struct COverview::Volume {
 COverview::COverview(CCounterTree& tree, CSampler& sampler) :
 	fTree(tree),
 	fSampler(sampler),
-	fRoster(tree, sampler, _RosterOptions())
+	fRoster(tree, sampler, _RosterOptions()),
+	// The branches the screen has a layout of its own for.
+	fBranches(tree, sampler, {"Total", "Volumes", "Teams"})
 {
 	// The totals' providers take their starting points as they are made: from
 	// one snapshot, not from a reading of the system each.
@@ -157,6 +159,8 @@ void COverview::Start()
 	if (fAverage)
 		fSampler.Sample(*fAverage);
 	fRoster.Start(_Sample(fTeamCount).value);
+	// The other branches' starting points.
+	fBranches.Sample();
 }
 
 OverviewFrame COverview::Tick(const OverviewQuery& query)
@@ -186,6 +190,8 @@ OverviewFrame COverview::Tick(const OverviewQuery& query)
 			_Sample(volume.capacity).bytes, _Sample(volume.usage).percent});
 	}
 
+	_SampleBranches(frame);
+
 	// Sorted by CPU, every team the filters let through is read; sorted by
 	// another key, only the teams shown are, below.
 	if (query.sort == OverviewSort::kCPU) {
@@ -201,6 +207,21 @@ OverviewFrame COverview::Tick(const OverviewQuery& query)
 	fRoster.DropEnded();
 	frame.tickSeconds = (steady_microseconds() - started) / 1e6;
 	return frame;
+}
+
+void COverview::_SampleBranches(OverviewFrame& frame)
+{
+	fBranches.Sample();
+	for (const BranchLeaf& leaf : fBranches.Leaves()) {
+		if (frame.branches.empty() || frame.branches.back().name != leaf.branch)
+			frame.branches.push_back({leaf.branch, {}});
+		std::string label;
+		for (const std::string& component : leaf.between)
+			label += component + "/";
+		label += leaf.owned.leaf.name;
+		frame.branches.back().leaves.push_back(
+			{std::move(label), reading_text(leaf.owned.leaf, leaf.reading)});
+	}
 }
 
 void COverview::Rank(const OverviewQuery& query, OverviewFrame& frame)
