@@ -1,5 +1,6 @@
 #include "host/record/ReplayFrame.h"
 
+#include "host/format/ReadingFormat.h"
 #include "host/overview/TeamOrder.h"
 
 #include <algorithm>
@@ -66,6 +67,20 @@ OverviewFrame replay_frame(
 				volume->capacityBytes = reading.bytes;
 			else if (path[2] == "Usage (%)")
 				volume->usedPercent = reading.percent;
+		} else if (path.size() >= 2 && path[0] != "Total" && path[0] != "Volumes"
+			&& path[0] != "Teams") {
+			// Another add-on's branch, shown as the live overview shows it.
+			if (frame.branches.empty() || frame.branches.back().name != path[0])
+				frame.branches.push_back({path[0], {}});
+			std::string label = path[1];
+			for (size_t i = 2; i < path.size(); i++)
+				label += "/" + path[i];
+			WatchedLeaf leaf;
+			leaf.path = key.path;
+			leaf.name = key.name;
+			leaf.flags = key.flags;
+			leaf.unit = key.unit;
+			frame.branches.back().leaves.push_back({label, reading_text(leaf, reading)});
 		} else if (path.size() == 3 && path[0] == "Teams") {
 			team_id id = team_id_of(path[1]);
 			if (path[2] == "CPU Usage" && reading.value && *reading.value >= 0)

@@ -47,6 +47,12 @@ inline std::vector<host::RecordedTick> scripted_ticks(int count)
 			"Memory Usage", "Memory Usage", DATA_PROVIDER_FLAG_ABSOLUTE, DATA_PROVIDER_UNIT_PAGES});
 		total.raw = static_cast<float>(100000 + (t * 37) % 500);
 		tick.values.push_back(total);
+		// A branch of another add-on's.
+		host::SeriesValue load;
+		load.key = std::make_shared<host::SeriesKey>(host::SeriesKey{"/Load/Average 1 min",
+			"Average 1 min", "Average 1 min", DATA_PROVIDER_FLAG_ABSOLUTE, 0});
+		load.raw = 0.25f * static_cast<float>(t % 8);
+		tick.values.push_back(load);
 		// Teams 100..104 live a while each; id 100 comes back as another
 		// team (a later start) after it ends.
 		for (int team = 0; team < 5; team++) {
