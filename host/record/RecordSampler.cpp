@@ -15,6 +15,8 @@ namespace {
 
 // The folder the kits' teams are published under, by their ids.
 const char kTeamsFolder[] = "Teams";
+// The longest the tree goes without a walk, in microseconds.
+const bigtime_t kGatherSpacing = 60000000;
 
 // The team a "/Teams/<id>" folder stands for; -1 for any other path.
 int32 team_of(const char* path)
@@ -174,7 +176,7 @@ const std::string& CRecordSampler::_UserName(uid_t uid)
 	return fUserNames.emplace(uid, name).first->second;
 }
 
-void CRecordSampler::_ListTeams(RecordedTick& tick)
+bool CRecordSampler::_ListTeams(RecordedTick& tick)
 {
 	bigtime_t boot = fSampler.HasSnapshot() ? fSampler.Snapshot().boot_time : 0;
 	std::map<int32, int64_t> starts;
@@ -206,7 +208,9 @@ void CRecordSampler::_ListTeams(RecordedTick& tick)
 			 held != fHeld.end() && held->first.compare(0, prefix.size(), prefix) == 0;)
 			held = fHeld.erase(held);
 	}
+	bool changed = starts != fTeamStarts;
 	fTeamStarts = std::move(starts);
+	return changed;
 }
 
 RecordedTick CRecordSampler::_Sample()
@@ -225,8 +229,17 @@ RecordedTick CRecordSampler::_Sample()
 		tick.pageSize = info.page_size;
 		tick.maxPages = info.max_pages;
 	}
-	_ListTeams(tick);
-	_Gather();
+	// The tree is walked again when teams or threads came or went, and now
+	// and then for what other branches gained; otherwise the leaves held
+	// are all there is.
+	bool teamsChanged = _ListTeams(tick);
+	int32 threads = fSampler.HasSnapshot() ? fSampler.Snapshot().used_threads : -1;
+	if (fLastGathering < 0 || teamsChanged || threads != fGatheredThreads
+		|| fSampler.TickTime() - fLastGathering >= kGatherSpacing) {
+		_Gather();
+		fLastGathering = fSampler.TickTime();
+		fGatheredThreads = threads;
+	}
 	for (TeamEntry& team : tick.teams) {
 		auto named = fTeamNames.find(team.id);
 		team.name

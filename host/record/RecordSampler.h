@@ -1,7 +1,8 @@
 // What the recorder samples at each tick: every leaf of every loaded
 // add-on (or those the selection names), found by a walk of the whole tree
-// through the namespace, and the teams running with what the overview
-// shows of them. A leaf found again keeps its provider, and with it its
+// through the namespace whenever teams or threads came or went (and at
+// least every minute), and the teams running with what the overview shows
+// of them. A leaf found again keeps its provider, and with it its
 // starting point; a new one takes its starting point at its first tick.
 #ifndef VANTORA_HOST_RECORD_RECORD_SAMPLER_H
 #define VANTORA_HOST_RECORD_RECORD_SAMPLER_H
@@ -51,7 +52,9 @@ private:
 	// The held leaf for `node`, found again or held now; null when its
 	// provider cannot be copied.
 	Held* _Hold(IPerformanceCounter* node);
-	void _ListTeams(RecordedTick& tick);
+	// The teams running into `tick`; true when they are not those of the
+	// tick before.
+	bool _ListTeams(RecordedTick& tick);
 	const std::string& _UserName(uid_t uid);
 	RecordedTick _Sample();
 
@@ -65,6 +68,8 @@ private:
 	std::map<int32, std::string> fTeamNames; // as the walk found them
 	std::map<uid_t, std::string> fUserNames;
 	bigtime_t fPreviousTick = -1;
+	bigtime_t fLastGathering = -1;
+	int32 fGatheredThreads = -1;
 };
 
 } // namespace vantora::host

@@ -87,6 +87,9 @@ TEST_F(RecordSamplerTest, RecordsEveryLeafAndTeamAsTheyComeGoAndComeBack)
 	fSource->Team(20)->usage = {100, 100};
 	ticks.push_back(TickAt(sampler, 3 * kSecond));
 	fSource->Team(20)->usage.user_time += kSecond / 4;
+	// A thread comes to a team held, with no team coming or going.
+	fSource->AddThread(10, 11, "helper");
+	fSource->System().used_threads += 1;
 	ticks.push_back(TickAt(sampler, 4 * kSecond));
 
 	// Every leaf of the tree, its totals and volumes as well as its teams.
@@ -108,6 +111,8 @@ TEST_F(RecordSamplerTest, RecordsEveryLeafAndTeamAsTheyComeGoAndComeBack)
 	reused = ValueAt(ticks[3], "/Teams/20/CPU Usage");
 	ASSERT_TRUE(reused != nullptr && reused->raw);
 	EXPECT_EQ(*reused->raw, kSecond / 8);
+	EXPECT_EQ(ValueAt(ticks[2], "/Teams/10/Threads/11/CPU Usage"), nullptr);
+	EXPECT_NE(ValueAt(ticks[3], "/Teams/10/Threads/11/CPU Usage"), nullptr);
 
 	auto team = [](const RecordedTick& tick, int32 id) {
 		auto found = std::find_if(tick.teams.begin(), tick.teams.end(),
