@@ -1,6 +1,7 @@
 #include "host/record/RecordSampler.h"
 
 #include "host/core/ThreadState.h"
+#include "host/core/TreeLeaves.h"
 
 #include <pwd.h>
 
@@ -25,13 +26,7 @@ int32 team_of(const char* path)
 	if (path[0] != '/' || strncmp(path + 1, kTeamsFolder, prefix - 2) != 0
 		|| path[prefix - 1] != '/')
 		return -1;
-	const char* digits = path + prefix;
-	char* end = nullptr;
-	long id = strtol(digits, &end, 10);
-	if (end == digits || *end != '\0' || id < 0 || id > INT32_MAX || digits[0] == '-'
-		|| digits[0] == '+' || digits[0] == ' ')
-		return -1;
-	return static_cast<int32>(id);
+	return id_of(path + prefix);
 }
 
 // A team without a node of its own is named by its program's file.
@@ -108,14 +103,13 @@ CRecordSampler::Held* CRecordSampler::_Hold(IPerformanceCounter* node)
 	}
 	if (held != fHeld.end() && held->second.walk == fWalk)
 		return nullptr; // a path two add-ons both publish is sampled once
-	// A copy, so that it outlives this walk's nodes; it starts without a
-	// sampling history, as the node's own would.
-	Held fresh;
-	fresh.provider.reset(node->DataProvider()->Clone());
-	if (!fresh.provider)
+	// A copy, so that it outlives this walk's nodes.
+	std::optional<OwnedLeaf> copied = copied_leaf(node);
+	if (!copied || !copied->provider)
 		return nullptr;
-	fresh.leaf = watched_leaf(std::string(path), fresh.provider.get());
-	fresh.leaf.name = node->InternalName();
+	Held fresh;
+	fresh.provider = std::move(copied->provider);
+	fresh.leaf = std::move(copied->leaf);
 	fresh.leaf.displayName = fresh.provider->DisplayName().String();
 	fresh.key = std::make_shared<const SeriesKey>(SeriesKey{fresh.leaf.path, fresh.leaf.name,
 		fresh.leaf.displayName, fresh.leaf.flags, fresh.leaf.unit});

@@ -1,5 +1,6 @@
 #include "host/record/ReplayFrame.h"
 
+#include "host/core/TreeLeaves.h"
 #include "host/format/ReadingFormat.h"
 #include "host/overview/TeamOrder.h"
 
@@ -16,15 +17,6 @@ struct TeamFigures {
 	std::optional<double> memoryBytes;
 	std::optional<double> threads;
 };
-
-team_id team_id_of(const std::string& name)
-{
-	char* end = nullptr;
-	long id = strtol(name.c_str(), &end, 10);
-	if (end == name.c_str() || *end != '\0' || id < 0 || id > INT32_MAX)
-		return -1;
-	return static_cast<team_id>(id);
-}
 
 } // namespace
 
@@ -82,7 +74,7 @@ OverviewFrame replay_frame(
 			leaf.unit = key.unit;
 			frame.branches.back().leaves.push_back({label, reading_text(leaf, reading)});
 		} else if (path.size() == 3 && path[0] == "Teams") {
-			team_id id = team_id_of(path[1]);
+			team_id id = id_of(path[1].c_str());
 			if (path[2] == "CPU Usage" && reading.value && *reading.value >= 0)
 				figures[id].cpuPercent = reading.percent;
 			else if (path[2] == "Memory Usage")
