@@ -80,6 +80,7 @@ std::vector<std::string> record_files(const std::string& folder)
 	}
 	std::sort(found.begin(), found.end());
 	std::vector<std::string> files;
+	files.reserve(found.size());
 	for (auto& [day, path] : found)
 		files.push_back(std::move(path));
 	return files;

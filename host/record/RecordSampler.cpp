@@ -39,8 +39,8 @@ std::string name_from_arguments(const std::string& arguments)
 
 } // namespace
 
-CRecordSampler::CRecordSampler(
-	CCounterTree& tree, std::vector<std::string> selection, std::function<bigtime_t()> clock) :
+CRecordSampler::CRecordSampler(CCounterTree& tree, const std::vector<std::string>& selection,
+	std::function<bigtime_t()> clock) :
 	fTree(tree),
 	fSampler(std::move(clock))
 {

@@ -24,7 +24,7 @@ class CRecordSampler {
 public:
 	// `selection`: paths, a component "*" matching every child there, a
 	// folder standing for everything below it; empty for everything.
-	CRecordSampler(CCounterTree& tree, std::vector<std::string> selection,
+	CRecordSampler(CCounterTree& tree, const std::vector<std::string>& selection,
 		std::function<bigtime_t()> clock = steady_microseconds);
 	~CRecordSampler();
 	CRecordSampler(const CRecordSampler&) = delete;
