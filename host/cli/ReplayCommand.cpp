@@ -28,7 +28,7 @@ namespace {
 
 const int64_t kMinute = 60000000;
 const int64_t kHour = 60 * kMinute;
-const char kReplayKeys[] = ", . tick  [ ] minute  { } hour  space play";
+const char kReplayKeys[] = ", . tick  [ ] minute  { } hour  g go to  space play";
 
 struct ReplayOptions {
 	std::string source;
@@ -53,6 +53,37 @@ std::string recorded_time(int64_t time)
 	char text[64];
 	strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S %Z", &parts);
 	return text;
+}
+
+// A time being typed after g, until Enter or Escape; a time of day is one
+// of the day shown.
+struct TimePrompt {
+	bool open = false;
+	std::string typed;
+};
+
+// Takes a key into the prompt; true when it was the prompt's.
+bool prompt_key(host::CReplayTimeline& timeline, TimePrompt& prompt, char key, std::string& news)
+{
+	if (!prompt.open)
+		return false;
+	if (key == host::kKeyEnter) {
+		prompt.open = false;
+		// "03:00" is on the day shown.
+		std::optional<int64_t> time = host::parse_record_time(prompt.typed, timeline.Tick().time);
+		if (time)
+			timeline.Seek(*time);
+		else
+			news = "\"" + host::visible_text(prompt.typed) + "\" is no time";
+	} else if (key == host::kKeyEscape) {
+		prompt.open = false;
+	} else if (key == host::kKeyBackspace) {
+		if (!prompt.typed.empty())
+			prompt.typed.pop_back();
+	} else if (static_cast<unsigned char>(key) >= 0x20) {
+		prompt.typed += key;
+	}
+	return true;
 }
 
 // What a key does to the position; false for a key of the view's.
@@ -85,6 +116,17 @@ bool move_key(host::CReplayTimeline& timeline, char key, bool& playing)
 			return true;
 	}
 	return false;
+}
+
+// The line under the header: where the replay is, or the time being typed.
+std::string replay_line(
+	const host::CReplayTimeline& timeline, const TimePrompt& prompt, bool playing)
+{
+	if (prompt.open)
+		return "go to: " + host::visible_text(prompt.typed)
+			+ "_  (03:00, yesterday 03:00, an ISO time; Enter goes, Escape drops)";
+	return "recorded " + recorded_time(timeline.Tick().time) + (playing ? "  playing" : "  paused")
+		+ "   " + kReplayKeys;
 }
 
 int run_replay(const ReplayOptions& options)
@@ -126,6 +168,8 @@ int run_replay(const ReplayOptions& options)
 			= host::color_wanted(host::color_of(options.color).value_or(host::ColorMode::kAuto),
 				screen.InPlace(), getenv("NO_COLOR"), term);
 		bool playing = false;
+		TimePrompt prompt;
+		std::string news; // shown once in place of where the replay is
 		auto draw = [&] {
 			size_t fit = screen.InPlace() ? screen.Rows() : 10;
 			size_t shown = options.teams > 0 ? std::min<size_t>(options.teams, fit) : fit;
@@ -133,10 +177,8 @@ int run_replay(const ReplayOptions& options)
 				shown = options.teams;
 			host::OverviewFrame frame = host::replay_frame(
 				timeline.Block(), timeline.Tick(), host::view_query(view, shown));
-			if (view.message.empty() || view.message.rfind("recorded ", 0) == 0) {
-				view.message = "recorded " + recorded_time(timeline.Tick().time)
-					+ (playing ? "  playing" : "  paused") + "   " + kReplayKeys;
-			}
+			view.message = news.empty() ? replay_line(timeline, prompt, playing) : news;
+			news.clear();
 			view.settings.interval = frame.intervalSeconds > 0 ? frame.intervalSeconds : 1;
 			screen.Draw(host::render_overview(
 				frame, view, screen.Columns(), screen.InPlace() ? screen.Rows() : 0, color));
@@ -163,8 +205,14 @@ int run_replay(const ReplayOptions& options)
 			bool quit = false;
 			if (result == host::CTickWait::kInput) {
 				for (char key : keys.Read()) {
-					if (view.prompt == host::OverviewView::kNoPrompt && !view.help
-						&& move_key(timeline, key, playing))
+					if (prompt_key(timeline, prompt, key, news))
+						continue;
+					bool ours = view.prompt == host::OverviewView::kNoPrompt && !view.help;
+					if (ours && key == 'g') {
+						prompt = {true, ""};
+						continue;
+					}
+					if (ours && move_key(timeline, key, playing))
 						continue;
 					quit = quit || host::press_key(view, key) == host::KeyOutcome::kQuit;
 				}

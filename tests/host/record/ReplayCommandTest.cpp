@@ -59,7 +59,7 @@ TEST_F(ReplayCommandTest, ShowsTheOverviewOfTheTimeAskedFor)
 	EXPECT_EQ(none.exitCode, 1);
 }
 
-TEST_F(ReplayCommandTest, KeysStepATickAMinuteAndBackOnATerminal)
+TEST_F(ReplayCommandTest, KeysStepATickAMinuteAndBackAndGoToATypedTimeOnATerminal)
 {
 	CTerminalSession session({"replay", fScratch.Path(), "--at", "2026-01-01T00:01:00Z"});
 	ASSERT_TRUE(session.Started());
@@ -70,6 +70,9 @@ TEST_F(ReplayCommandTest, KeysStepATickAMinuteAndBackOnATerminal)
 		{",", "recorded 2026-01-01 00:02:00"},
 		{"[", "recorded 2026-01-01 00:01:00"},
 		{"{", "recorded 2026-01-01 00:00:00"},
+		{"g00:05:3", "go to: 00:05:3_"},
+		{"0\n", "recorded 2026-01-01 00:05:30"},
+		{"gteatime\n", "\"teatime\" is no time"},
 	};
 	size_t from = 0;
 	for (const auto& [keys, shown] : steps) {
