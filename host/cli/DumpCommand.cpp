@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 
 namespace vantora::cli {
 
@@ -58,9 +60,9 @@ public:
 	const std::vector<bool>& Matched() const { return fMatched; }
 
 private:
-	bool _Selected(const host::SeriesKey& key);
-	void _Values(const host::DecodedBlock& block, const host::DecodedTick& tick,
-		const std::vector<bool>& selected);
+	// Whether the paths given take `path`, asked once a path.
+	bool _Selected(std::string_view path);
+	void _Values(const host::DecodedBlock& block, const host::DecodedTick& tick);
 	void _Teams(const host::DecodedBlock& block, const host::DecodedTick& tick);
 
 	const DumpOptions& fOptions;
@@ -69,32 +71,39 @@ private:
 	// A folder stands for everything recorded below it.
 	std::vector<host::CPathPattern> fPatterns;
 	std::vector<bool> fMatched;
+	struct TextHash {
+		using is_transparent = void;
+		size_t operator()(std::string_view text) const
+		{
+			return std::hash<std::string_view>()(text);
+		}
+	};
+	std::unordered_map<std::string, bool, TextHash, std::equal_to<>> fSelected;
 	bool fHeaderDone = false;
 };
 
-bool CDumper::_Selected(const host::SeriesKey& key)
+bool CDumper::_Selected(std::string_view path)
 {
-	if (fPatterns.empty())
-		return true;
-	std::vector<std::string> path = host::split_counter_path(key.path);
+	auto known = fSelected.find(path);
+	if (known != fSelected.end())
+		return known->second;
+	std::vector<std::string> components = host::split_counter_path(std::string(path));
 	bool selected = false;
 	for (size_t i = 0; i < fPatterns.size(); i++) {
-		if (fPatterns[i].Covers(path)) {
+		if (fPatterns[i].Covers(components)) {
 			fMatched[i] = true;
 			selected = true;
 		}
 	}
+	fSelected.emplace(std::string(path), selected);
 	return selected;
 }
 
-void CDumper::_Values(const host::DecodedBlock& block, const host::DecodedTick& tick,
-	const std::vector<bool>& selected)
+void CDumper::_Values(const host::DecodedBlock& block, const host::DecodedTick& tick)
 {
 	std::vector<host::WatchedLeaf> leaves;
 	std::vector<host::Reading> readings;
 	for (const host::DecodedValue& value : tick.values) {
-		if (!selected[value.series])
-			continue;
 		const host::SeriesKey& key = block.series[value.series];
 		host::WatchedLeaf leaf;
 		leaf.path = key.path;
@@ -173,20 +182,20 @@ bool CDumper::DumpFile(const std::string& path)
 	for (const host::RecordBlock& entry : reader.Blocks()) {
 		if (entry.header.lastTime < fFrom || entry.header.firstTime > fTo)
 			continue;
-		if (!reader.ReadBlock(entry, block)) {
+		host::SeriesFilter wanted;
+		if (!fPatterns.empty())
+			wanted = [this](std::string_view path) { return _Selected(path); };
+		if (!reader.ReadBlock(entry, block, wanted)) {
 			warn();
 			continue;
 		}
-		std::vector<bool> selected;
-		for (const host::SeriesKey& key : block.series)
-			selected.push_back(_Selected(key));
 		for (const host::DecodedTick& tick : block.ticks) {
 			if (tick.time < fFrom || tick.time > fTo)
 				continue;
 			if (fOptions.teams)
 				_Teams(block, tick);
 			else
-				_Values(block, tick, selected);
+				_Values(block, tick);
 		}
 		if (!output_written())
 			return false;

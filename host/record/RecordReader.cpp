@@ -239,7 +239,8 @@ void CRecordReader::_Scan()
 	}
 }
 
-bool CRecordReader::ReadBlock(const RecordBlock& block, DecodedBlock& decoded)
+bool CRecordReader::ReadBlock(
+	const RecordBlock& block, DecodedBlock& decoded, const SeriesFilter& wanted)
 {
 	std::string bytes, stored, raw, error;
 	std::optional<BlockHeader> header;
@@ -248,7 +249,7 @@ bool CRecordReader::ReadBlock(const RecordBlock& block, DecodedBlock& decoded)
 	bool intact = header && header->kind == BlockKind::kTicks
 		&& header->firstTime == block.header.firstTime && header->lastTime == block.header.lastTime
 		&& _Read(block.offset + kBlockHeaderSize, header->storedSize, stored)
-		&& unframe_payload(*header, stored, raw) && decode_ticks(raw, decoded, error)
+		&& unframe_payload(*header, stored, raw) && decode_ticks(raw, decoded, error, wanted)
 		&& decoded.ticks.size() == header->ticks;
 	if (!intact) {
 		decoded = DecodedBlock();

@@ -39,8 +39,10 @@ public:
 	uint64_t IntactEnd() const { return fIntactEnd; }
 	uint64_t Size() const { return fSize; }
 
-	// Decodes one block; false, with a warning, when it is damaged.
-	bool ReadBlock(const RecordBlock& block, DecodedBlock& decoded);
+	// Decodes one block, keeping the values of the series `wanted` (all
+	// when empty); false, with a warning, when it is damaged.
+	bool ReadBlock(
+		const RecordBlock& block, DecodedBlock& decoded, const SeriesFilter& wanted = {});
 
 	// The warnings found since the last call, one a damaged stretch.
 	std::vector<std::string> TakeWarnings();

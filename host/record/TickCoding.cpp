@@ -273,9 +273,10 @@ namespace {
 // The decoder's view of what the block has defined so far.
 class CBlockDecoder {
 public:
-	CBlockDecoder(std::string_view bytes, DecodedBlock& block) :
+	CBlockDecoder(std::string_view bytes, DecodedBlock& block, const SeriesFilter& wanted) :
 		fReader(bytes),
-		fBlock(block)
+		fBlock(block),
+		fWanted(wanted)
 	{
 	}
 
@@ -286,6 +287,7 @@ private:
 		std::optional<float> last;
 		int64_t lastInteger = 0;
 		bool active = false;
+		bool kept = true;
 	};
 	struct Team {
 		char state = '?';
@@ -297,6 +299,7 @@ private:
 	bool _Value(Series& series, uint32 flags, bigtime_t tickInterval, DecodedValue& value);
 	bool _Teams(std::string& error);
 	bool _StringAt(uint64_t index, std::string& text);
+	bool _ViewAt(uint64_t index, std::string_view& text);
 	// Ends the ids listed, which must be active, keeping the others' order.
 	template <class Item>
 	bool _End(std::vector<Item>& items, std::vector<uint32>& active);
@@ -304,6 +307,7 @@ private:
 	CByteReader fReader;
 	int64_t fLastTime = 0;
 	DecodedBlock& fBlock;
+	const SeriesFilter& fWanted;
 	std::vector<std::string_view> fStrings;
 	std::vector<Series> fSeries;
 	std::vector<uint32> fActive;
@@ -323,6 +327,14 @@ bool CBlockDecoder::Decode(std::string& error)
 		error = "a tick is cut short";
 		return false;
 	}
+	return true;
+}
+
+bool CBlockDecoder::_ViewAt(uint64_t index, std::string_view& text)
+{
+	if (index >= fStrings.size())
+		return false;
+	text = fStrings[index];
 	return true;
 }
 
@@ -374,7 +386,8 @@ bool CBlockDecoder::_Tick(DecodedTick& tick, std::string& error)
 			error = "a value does not decode";
 			return false;
 		}
-		tick.values.push_back(value);
+		if (fSeries[id].kept)
+			tick.values.push_back(value);
 	}
 	if (!_Teams(error))
 		return false;
@@ -393,15 +406,23 @@ bool CBlockDecoder::_Series(std::string& error)
 		uint64_t reference = fReader.Varint();
 		uint64_t id = reference - 1;
 		if (reference == 0) {
-			SeriesKey key;
-			if (!_StringAt(fReader.Varint(), key.path) || !_StringAt(fReader.Varint(), key.name)
-				|| !_StringAt(fReader.Varint(), key.displayName))
+			std::string_view path, name, displayName;
+			if (!_ViewAt(fReader.Varint(), path) || !_ViewAt(fReader.Varint(), name)
+				|| !_ViewAt(fReader.Varint(), displayName))
 				return false;
+			Series series;
+			series.kept = !fWanted || fWanted(path);
+			SeriesKey key;
+			if (series.kept) {
+				key.path = path;
+				key.name = name;
+				key.displayName = displayName;
+			}
 			key.flags = static_cast<uint32>(fReader.Varint());
 			key.unit = static_cast<uint32>(fReader.Varint());
 			id = fSeries.size();
 			fBlock.series.push_back(std::move(key));
-			fSeries.emplace_back();
+			fSeries.push_back(series);
 		} else if (reference > fSeries.size() || fSeries[id].active) {
 			return false;
 		}
@@ -474,10 +495,11 @@ bool CBlockDecoder::_Teams(std::string& error)
 
 } // namespace
 
-bool decode_ticks(std::string_view bytes, DecodedBlock& block, std::string& error)
+bool decode_ticks(
+	std::string_view bytes, DecodedBlock& block, std::string& error, const SeriesFilter& wanted)
 {
 	block = DecodedBlock();
-	CBlockDecoder decoder(bytes, block);
+	CBlockDecoder decoder(bytes, block, wanted);
 	return decoder.Decode(error);
 }
 

@@ -7,6 +7,7 @@
 
 #include "host/record/RecordedTick.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -93,9 +94,14 @@ struct DecodedBlock {
 	std::vector<DecodedTick> ticks;
 };
 
+// Which series a reader wants, by path; the values of the others are read
+// past and not kept, and their keys hold only their flags and unit.
+typedef std::function<bool(std::string_view path)> SeriesFilter;
+
 // Decodes what CTickEncoder wrote for a block; false with `error` when the
 // bytes do not decode.
-bool decode_ticks(std::string_view bytes, DecodedBlock& block, std::string& error);
+bool decode_ticks(std::string_view bytes, DecodedBlock& block, std::string& error,
+	const SeriesFilter& wanted = {});
 
 // One decoded tick with its names spelt out.
 RecordedTick expand_tick(const DecodedBlock& block, const DecodedTick& tick);
