@@ -1,7 +1,7 @@
 // Any bytes given to the record's reader are read or refused without a read
 // out of bounds: as a whole file (first byte even), and as the decoded
 // payload of one block (odd), which the checksums would otherwise keep the
-// fuzzer from reaching.
+// fuzzer from reaching; with its second bit, only some series are kept.
 #include "host/record/RecordReader.h"
 
 #include <cstdint>
@@ -34,8 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 	vantora::host::DecodedBlock block;
 	std::string error;
+	vantora::host::SeriesFilter some;
+	if ((data[0] & 2) != 0)
+		some = [](std::string_view path) { return path.size() % 2 == 0; };
 	if ((data[0] & 1) != 0) {
-		if (vantora::host::decode_ticks(bytes, block, error))
+		if (vantora::host::decode_ticks(bytes, block, error, some))
 			check_block(block);
 		return 0;
 	}
@@ -43,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	if (!reader.OpenBytes(std::move(bytes), error))
 		return 0;
 	for (const vantora::host::RecordBlock& entry : reader.Blocks()) {
-		if (reader.ReadBlock(entry, block))
+		if (reader.ReadBlock(entry, block, some))
 			check_block(block);
 	}
 	reader.TakeWarnings();
