@@ -22,6 +22,9 @@ void add_save_command(CLI::App& app, CommandBody& run);
 void add_addons_command(CLI::App& app, CommandBody& run);
 // A line "add-on: <file> <version>" for each add-on the search path loads.
 std::string loaded_add_ons_text();
+void add_record_command(CLI::App& app, CommandBody& run);
+void add_dump_command(CLI::App& app, CommandBody& run);
+void add_replay_command(CLI::App& app, CommandBody& run);
 // `vantora serve` hands its arguments over to the server program beside
 // the command, which parses them.
 void add_serve_command(CLI::App& app, CommandBody& run);

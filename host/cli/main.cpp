@@ -29,6 +29,9 @@ int main(int argc, char** argv)
 	add_watch_command(app, run);
 	add_save_command(app, run);
 	add_addons_command(app, run);
+	add_record_command(app, run);
+	add_dump_command(app, run);
+	add_replay_command(app, run);
 	add_serve_command(app, run);
 
 	try {

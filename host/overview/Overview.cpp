@@ -1,5 +1,8 @@
 #include "host/overview/Overview.h"
 
+#include "host/core/ThreadState.h"
+#include "host/overview/TeamOrder.h"
+
 #include <pwd.h>
 
 #include <algorithm>
@@ -94,15 +97,14 @@ std::vector<RosterTeam*> COverview::_Matching(const OverviewQuery& query)
 {
 	std::vector<RosterTeam*> matching;
 	for (auto& [id, team] : fRoster.Teams()) {
-		const std::string& text = query.matchCommandLine ? team->commandLine : team->name;
-		if (!query.nameFilter.empty() && text.find(query.nameFilter) == std::string::npos)
-			continue;
-		if (!query.user.empty()) {
-			auto known = fUserNames.find(team->uid.value_or(static_cast<uid_t>(-1)));
-			if (!team->uid || known == fUserNames.end() || known->second != query.user)
-				continue;
+		const std::string* user = nullptr;
+		if (team->uid) {
+			auto known = fUserNames.find(*team->uid);
+			if (known != fUserNames.end())
+				user = &known->second;
 		}
-		matching.push_back(team.get());
+		if (team_matches(team->name, team->commandLine, user, query))
+			matching.push_back(team.get());
 	}
 	return matching;
 }
@@ -128,55 +130,6 @@ void COverview::Start()
 	// The other branches' starting points.
 	fBranches.Sample();
 }
-
-namespace {
-
-char state_letter(thread_state state)
-{
-	switch (state) {
-		case B_THREAD_RUNNING:
-			return 'R';
-		case B_THREAD_READY:
-		case B_THREAD_RECEIVING:
-		case B_THREAD_ASLEEP:
-			return 'S';
-		case B_THREAD_SUSPENDED:
-			return 'T';
-		case B_THREAD_WAITING:
-			return 'D';
-	}
-	return '?';
-}
-
-// The key's own order: the most first for figures, ascending for ids and
-// names. Ties and missing values fall back to the id, so that rows keep
-// their places between ticks.
-bool comes_before(const OverviewTeam& a, const OverviewTeam& b, OverviewSort sort, bool reversed)
-{
-	auto figure = [&](const std::optional<double>& left, const std::optional<double>& right) {
-		double x = left.value_or(-1), y = right.value_or(-1);
-		if (x != y)
-			return reversed ? x < y : x > y;
-		return a.id < b.id;
-	};
-	switch (sort) {
-		case OverviewSort::kCPU:
-			return figure(a.cpuPercent, b.cpuPercent);
-		case OverviewSort::kMemory:
-			return figure(a.memoryBytes, b.memoryBytes);
-		case OverviewSort::kThreads:
-			return figure(a.threads, b.threads);
-		case OverviewSort::kName:
-			if (a.name != b.name)
-				return reversed ? a.name > b.name : a.name < b.name;
-			return a.id < b.id;
-		case OverviewSort::kId:
-			break;
-	}
-	return reversed ? a.id > b.id : a.id < b.id;
-}
-
-} // namespace
 
 OverviewFrame COverview::Tick(const OverviewQuery& query)
 {
@@ -274,7 +227,7 @@ void COverview::_Rank(const OverviewQuery& query, OverviewFrame& frame, bool sam
 	for (RosterTeam* team : matching)
 		rows.emplace_back(row(*team), team);
 	std::sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
-		return comes_before(a.first, b.first, query.sort, query.reversed);
+		return team_comes_before(a.first, b.first, query.sort, query.reversed);
 	});
 	for (auto& [team, held] : rows) {
 		if (frame.teams.size() == query.shown)
