@@ -66,7 +66,7 @@ function(vantora_bpf_skeleton target name source)
 	add_custom_command(OUTPUT ${dir}/${name}.bpf.o
 		COMMAND ${VANTORA_BPF_CLANG} -g -O2 -target bpf -D__TARGET_ARCH_${arch}
 			-ffile-prefix-map=${CMAKE_BINARY_DIR}=. -ffile-prefix-map=${CMAKE_SOURCE_DIR}=.
-			-I${dir} -I${records} ${LIBBPF_CFLAGS} -Wall ${werror} -c ${source} -o ${dir}/${name}.bpf.o
+			-isystem ${dir} -I${CMAKE_SOURCE_DIR} ${LIBBPF_CFLAGS} -Wall ${werror} -c ${source} -o ${dir}/${name}.bpf.o
 		DEPENDS ${source} ${vmlinux} ${records}/TaskRecords.h
 		COMMENT "BPF object ${name}"
 		VERBATIM)

@@ -1,4 +1,4 @@
-#include "AuthBackoff.h"
+#include "host/serve/AuthBackoff.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "BasicAuth.h"
+#include "host/serve/BasicAuth.h"
 
 #include <crypt.h>
 

@@ -1,4 +1,4 @@
-#include "HostCheck.h"
+#include "host/serve/HostCheck.h"
 
 #include <arpa/inet.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // slow or idle client costs a socket and never a thread; a thread runs the
 // server's handler only with a whole request, and a stream between two
 // ticks waits suspended.
-#include "HttpAdapter.h"
+#include "host/serve/HttpAdapter.h"
 
 #include <microhttpd.h>
 
@@ -290,6 +290,8 @@ MHD_Result CHttpAdapter::State::Access(void* self, MHD_Connection* connection, c
 	const MHD_ConnectionInfo* info
 		= MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
 	request.client = address_text(info != nullptr ? info->client_addr : nullptr);
+	info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+	request.socket = info != nullptr ? info->connect_fd : -1;
 	// A body is refused unread, and its connection closed after the answer.
 	if (request.hasBody) {
 		state->Answer(exchange);

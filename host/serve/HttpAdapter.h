@@ -4,7 +4,7 @@
 #ifndef VANTORA_HOST_SERVE_HTTP_ADAPTER_H
 #define VANTORA_HOST_SERVE_HTTP_ADAPTER_H
 
-#include "TlsFiles.h"
+#include "host/serve/TlsFiles.h"
 
 #include <functional>
 #include <memory>
@@ -20,6 +20,7 @@ struct HttpRequest {
 	std::vector<std::pair<std::string, std::string>> query; // decoded, in order
 	std::vector<std::pair<std::string, std::string>> headers;
 	std::string client; // the peer's address, without its port
+	int socket = -1; // the connection's, to look at its state: never read nor written
 	bool hasBody = false;
 
 	// The first header of that name (any case); empty when there is none.

@@ -1,4 +1,4 @@
-#include "ListenAddress.h"
+#include "host/serve/ListenAddress.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

@@ -1,12 +1,13 @@
-#include "ServeServer.h"
+#include "host/serve/ServeServer.h"
 
-#include "ListenAddress.h"
-#include "MetricsText.h"
-#include "PageAssets.h"
-#include "TickEvent.h"
+#include "host/serve/ListenAddress.h"
+#include "host/serve/MetricsText.h"
+#include "host/serve/PageAssets.h"
+#include "host/serve/TickEvent.h"
 
-#include "../NodeFormat.h"
-#include "../Sampler.h"
+#include "host/format/NodeFormat.h"
+#include "host/core/Sampler.h"
+#include "host/serve/ConnectionStall.h"
 
 #include <unistd.h>
 
@@ -45,6 +46,10 @@ bool path_matches(const std::vector<std::string>& pattern, const std::vector<std
 	}
 	return true;
 }
+
+// How long a stream's client may leave sent data untaken before the
+// stream is dropped.
+const bigtime_t kStallPatience = 3000000;
 
 HttpAnswer asset_answer(std::string_view body, const char* type)
 {
@@ -313,7 +318,7 @@ HttpAnswer CServeServer::_Tree(const HttpRequest& request)
 	return built->answer;
 }
 
-HttpAnswer CServeServer::_Stream(const HttpRequest&)
+HttpAnswer CServeServer::_Stream(const HttpRequest& request)
 {
 	if (++fStreams > fOptions.maxStreams) {
 		fStreams--;
@@ -324,8 +329,11 @@ HttpAnswer CServeServer::_Stream(const HttpRequest&)
 	HttpAnswer answer(200, "text/event-stream");
 	answer.headers.emplace_back("Cache-Control", "no-store");
 	auto sent = std::make_shared<uint64_t>(0);
-	answer.stream = [this, sent](std::string& chunk) {
-		if (fStopping)
+	auto stall = std::make_shared<CConnectionStall>(request.socket, kStallPatience);
+	answer.stream = [this, sent, stall](std::string& chunk) {
+		// Looked at every tick: past the kernel's buffers, the write makes
+		// no progress and the adapter's timeout ends the stream too.
+		if (fStopping || stall->Stalled(steady_microseconds()))
 			return false;
 		auto current = _Current();
 		if (current->tick.sequence != *sent) {

@@ -4,12 +4,12 @@
 #ifndef VANTORA_HOST_SERVE_SERVE_SERVER_H
 #define VANTORA_HOST_SERVE_SERVE_SERVER_H
 
-#include "AuthBackoff.h"
-#include "BasicAuth.h"
-#include "HostCheck.h"
-#include "HttpAdapter.h"
-#include "ServeSampler.h"
-#include "WebConfig.h"
+#include "host/serve/AuthBackoff.h"
+#include "host/serve/BasicAuth.h"
+#include "host/serve/HostCheck.h"
+#include "host/serve/HttpAdapter.h"
+#include "host/serve/ServeSampler.h"
+#include "host/serve/WebConfig.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "TlsFiles.h"
+#include "host/serve/TlsFiles.h"
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>

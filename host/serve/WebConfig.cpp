@@ -1,4 +1,4 @@
-#include "WebConfig.h"
+#include "host/serve/WebConfig.h"
 
 #include <yaml-cpp/yaml.h>
 

@@ -4,7 +4,7 @@
 #ifndef VANTORA_HOST_SERVE_WEB_CONFIG_H
 #define VANTORA_HOST_SERVE_WEB_CONFIG_H
 
-#include "TlsFiles.h"
+#include "host/serve/TlsFiles.h"
 
 #include <map>
 #include <string>
