@@ -25,6 +25,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A request's size beyond which it is refused: the URL and each header line,
+// the number of headers and their whole.
+const size_t kMostLine = 8192;
+const size_t kMostHeaders = 64;
+const size_t kMostHeaderBytes = 16384;
+
 bool same_name(const std::string& a, const std::string& b)
 {
 	return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
@@ -94,7 +100,7 @@ struct CHttpAdapter::State {
 	};
 	struct Exchange {
 		HttpRequest request;
-		bool malformed = false;
+		int refusal = 0; // the status of a request refused before the server sees it
 		bool queued = false;
 		HttpAnswer answer;
 	};
@@ -199,8 +205,9 @@ void CHttpAdapter::State::Answer(Exchange* exchange)
 {
 	HttpAnswer answer;
 	try {
-		answer = exchange->malformed ? HttpAnswer(400, "text/plain", "malformed header\n")
-									 : handler(exchange->request);
+		answer = exchange->refusal != 0
+			? HttpAnswer(exchange->refusal, "text/plain", "request refused\n")
+			: handler(exchange->request);
 	} catch (const std::bad_alloc&) {
 		answer = HttpAnswer(503, "text/plain", "out of memory\n");
 		answer.headers.emplace_back("Retry-After", "5");
@@ -270,7 +277,7 @@ MHD_Result CHttpAdapter::State::Access(void* self, MHD_Connection* connection, c
 			size_t valueSize) {
 			auto* exchange = static_cast<Exchange*>(into);
 			if (!clean_field(key, keySize) || !clean_field(value, valueSize))
-				exchange->malformed = true;
+				exchange->refusal = 400;
 			exchange->request.headers.emplace_back(
 				std::string(key, keySize), value != nullptr ? std::string(value, valueSize) : "");
 			return MHD_YES;
@@ -284,6 +291,20 @@ MHD_Result CHttpAdapter::State::Access(void* self, MHD_Connection* connection, c
 			return MHD_YES;
 		},
 		&request);
+	size_t targetBytes = request.path.size();
+	for (const auto& [key, value] : request.query)
+		targetBytes += key.size() + value.size() + 2;
+	size_t headerBytes = 0;
+	bool longLine = false;
+	for (const auto& [key, value] : request.headers) {
+		headerBytes += key.size() + value.size() + 4;
+		longLine |= key.size() + value.size() > kMostLine;
+	}
+	if (exchange->refusal == 0 && targetBytes > kMostLine)
+		exchange->refusal = 414;
+	else if (exchange->refusal == 0
+		&& (longLine || request.headers.size() > kMostHeaders || headerBytes > kMostHeaderBytes))
+		exchange->refusal = 431;
 	const std::string length = request.Header("Content-Length");
 	request.hasBody = (!length.empty() && length.find_first_not_of('0') != std::string::npos)
 		|| request.HasHeader("Transfer-Encoding");

@@ -60,7 +60,7 @@ struct HttpLimits {
 	int requestSeconds = 5; // a whole request, from its first byte or the previous answer
 	int idleSeconds = 5; // an answer's write making no progress
 	size_t connections = 512;
-	size_t connectionsPerClient = 32;
+	size_t connectionsPerClient = 128;
 	size_t threads = 8; // each moves the bytes of its connections and runs their handlers
 };
 
