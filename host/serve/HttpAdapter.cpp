@@ -230,10 +230,17 @@ MHD_Result CHttpAdapter::State::Queue(MHD_Connection* connection, Exchange* exch
 			return MHD_NO;
 		}
 	} else {
-		response = MHD_create_response_from_buffer(
-			answer.body.size(), answer.body.data(), MHD_RESPMEM_MUST_COPY);
-		if (response == nullptr)
+		// The response holds the body for as long as it is being sent.
+		auto* held = new std::shared_ptr<const std::string>(
+			answer.body ? answer.body : std::make_shared<const std::string>());
+		response = MHD_create_response_from_buffer_with_free_callback_cls((*held)->size(),
+			const_cast<char*>((*held)->data()),
+			[](void* body) { delete static_cast<std::shared_ptr<const std::string>*>(body); },
+			held);
+		if (response == nullptr) {
+			delete held;
 			return MHD_NO;
+		}
 	}
 	if (!answer.type.empty())
 		MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.type.c_str());
@@ -249,7 +256,7 @@ MHD_Result CHttpAdapter::State::Queue(MHD_Connection* connection, Exchange* exch
 // queued only once the request was read whole, which keeps the connection
 // for the next request, pipelined or not.
 MHD_Result CHttpAdapter::State::Access(void* self, MHD_Connection* connection, const char* url,
-	const char* method, const char*, const char*, size_t* uploadSize, void** context)
+	const char* method, const char* version, const char*, size_t* uploadSize, void** context)
 {
 	auto* state = static_cast<State*>(self);
 	auto* exchange = static_cast<Exchange*>(*context);
@@ -300,7 +307,10 @@ MHD_Result CHttpAdapter::State::Access(void* self, MHD_Connection* connection, c
 		headerBytes += key.size() + value.size() + 4;
 		longLine |= key.size() + value.size() > kMostLine;
 	}
-	if (exchange->refusal == 0 && targetBytes > kMostLine)
+	if (exchange->refusal == 0 && strcmp(version, MHD_HTTP_VERSION_1_1) == 0
+		&& !request.HasHeader("Host"))
+		exchange->refusal = 400;
+	else if (exchange->refusal == 0 && targetBytes > kMostLine)
 		exchange->refusal = 414;
 	else if (exchange->refusal == 0
 		&& (longLine || request.headers.size() > kMostHeaders || headerBytes > kMostHeaderBytes))
@@ -391,7 +401,9 @@ bool CHttpAdapter::Start(int listener, const HttpLimits& limits, const TlsFiles&
 		{MHD_OPTION_CONNECTION_TIMEOUT, limits.idleSeconds, nullptr},
 		// The request line and headers of one request, the bound on its size.
 		{MHD_OPTION_CONNECTION_MEMORY_LIMIT, 32768, nullptr},
-		{MHD_OPTION_STRICT_FOR_CLIENT, 1, nullptr},
+		// Its strict mode answers a missing Host with a garbled 400: the
+		// adapter checks that itself.
+		{MHD_OPTION_STRICT_FOR_CLIENT, 0, nullptr},
 		{MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&State::Notify), &state},
 		{MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&State::Completed), &state},
 		{secure ? MHD_OPTION_HTTPS_MEM_CERT : MHD_OPTION_END, 0,

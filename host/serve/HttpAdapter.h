@@ -39,13 +39,20 @@ struct HttpAnswer {
 	HttpAnswer(int status, std::string type, std::string body = std::string()) :
 		status(status),
 		type(std::move(type)),
+		body(std::make_shared<const std::string>(std::move(body)))
+	{
+	}
+	// A body many answers share, as a tick's: no copy per client.
+	HttpAnswer(int status, std::string type, std::shared_ptr<const std::string> body) :
+		status(status),
+		type(std::move(type)),
 		body(std::move(body))
 	{
 	}
 
 	int status = 200;
 	std::string type;
-	std::string body;
+	std::shared_ptr<const std::string> body;
 	std::vector<std::pair<std::string, std::string>> headers;
 	HttpStream stream; // set: the body is streamed, `body` unused
 	// Run when the connection of a stream ends, whatever ended it.

@@ -9,6 +9,7 @@
 #include "host/core/Sampler.h"
 #include "host/serve/ConnectionStall.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -254,7 +255,9 @@ HttpAnswer CServeServer::_Handle(const HttpRequest& request)
 
 HttpAnswer CServeServer::_Metrics(const HttpRequest&)
 {
-	return HttpAnswer(200, kMetricsContentType, _Current()->metrics);
+	auto current = _Current();
+	return HttpAnswer(
+		200, kMetricsContentType, std::shared_ptr<const std::string>(current, &current->metrics));
 }
 
 HttpAnswer CServeServer::_Values(const HttpRequest& request)
@@ -309,10 +312,17 @@ HttpAnswer CServeServer::_Tree(const HttpRequest& request)
 		busy.headers.emplace_back("Retry-After", "1");
 		return busy;
 	}
-	nlohmann::ordered_json json;
-	if (!tree_at(fTree, path, depth, json))
-		return error_answer(404, "no counter at path \"" + path + "\"");
-	auto built = std::make_shared<TreeAnswer>(TreeAnswer{sequence, query, json_answer(200, json)});
+	std::shared_ptr<TreeAnswer> built;
+	{
+		nlohmann::ordered_json json;
+		if (!tree_at(fTree, path, depth, json))
+			return error_answer(404, "no counter at path \"" + path + "\"");
+		built = std::make_shared<TreeAnswer>(TreeAnswer{sequence, query, json_answer(200, json)});
+	}
+	// The whole tree's JSON takes some ten times its text, freed now on
+	// whichever thread's heap built it: given back, so that builds on each
+	// of the threads do not keep as many peaks.
+	malloc_trim(0);
 	std::lock_guard<std::mutex> hold(fTreeLock);
 	fLastTree = built;
 	return built->answer;
