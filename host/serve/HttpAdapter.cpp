@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -139,6 +140,8 @@ struct CHttpAdapter::State {
 	static void Free(void* stream);
 
 	void Arrived(MHD_Connection* connection);
+	MHD_Result Take(MHD_Connection* connection, const char* url, const char* method,
+		const char* version, size_t* uploadSize, void** context);
 	void Answer(Exchange* exchange);
 	MHD_Result Queue(MHD_Connection* connection, Exchange* exchange);
 };
@@ -182,9 +185,13 @@ void CHttpAdapter::State::Notify(void* self, MHD_Connection* connection, void**,
 	}
 	const MHD_ConnectionInfo* info
 		= MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-	Watch& watch = state->watches[connection];
-	watch.fd = info != nullptr ? info->connect_fd : -1;
-	watch.deadline = Clock::now() + std::chrono::seconds(state->limits.requestSeconds);
+	try {
+		Watch& watch = state->watches[connection];
+		watch.fd = info != nullptr ? info->connect_fd : -1;
+		watch.deadline = Clock::now() + std::chrono::seconds(state->limits.requestSeconds);
+	} catch (const std::bad_alloc&) {
+		// Unwatched, it is still bounded by the library's idle timeout.
+	}
 }
 
 void CHttpAdapter::State::Completed(
@@ -258,7 +265,20 @@ MHD_Result CHttpAdapter::State::Queue(MHD_Connection* connection, Exchange* exch
 MHD_Result CHttpAdapter::State::Access(void* self, MHD_Connection* connection, const char* url,
 	const char* method, const char* version, const char*, size_t* uploadSize, void** context)
 {
-	auto* state = static_cast<State*>(self);
+	// Memory short for the request itself: its connection is closed, and
+	// the server goes on.
+	try {
+		return static_cast<State*>(self)->Take(
+			connection, url, method, version, uploadSize, context);
+	} catch (const std::bad_alloc&) {
+		return MHD_NO;
+	}
+}
+
+MHD_Result CHttpAdapter::State::Take(MHD_Connection* connection, const char* url,
+	const char* method, const char* version, size_t* uploadSize, void** context)
+{
+	State* state = this;
 	auto* exchange = static_cast<Exchange*>(*context);
 	if (exchange != nullptr) {
 		if (*uploadSize != 0) {
@@ -344,8 +364,12 @@ ssize_t CHttpAdapter::State::Read(void* opaque, uint64_t, char* buffer, size_t s
 		}
 		stream->pending.clear();
 		stream->sent = 0;
-		if (!stream->next(stream->pending))
-			return MHD_CONTENT_READER_END_OF_STREAM;
+		try {
+			if (!stream->next(stream->pending))
+				return MHD_CONTENT_READER_END_OF_STREAM;
+		} catch (const std::bad_alloc&) {
+			return MHD_CONTENT_READER_END_WITH_ERROR;
+		}
 		if (stream->pending.empty()) {
 			std::lock_guard<std::mutex> hold(state->lock);
 			// A wake between the look and now is not lost: it is taken at once.
@@ -399,6 +423,9 @@ bool CHttpAdapter::Start(int listener, const HttpLimits& limits, const TlsFiles&
 		{MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<intptr_t>(limits.connectionsPerClient),
 			nullptr},
 		{MHD_OPTION_CONNECTION_TIMEOUT, limits.idleSeconds, nullptr},
+		// Not the default 8 MiB each: a server under a small address-space
+		// limit still starts its threads.
+		{MHD_OPTION_THREAD_STACK_SIZE, 1 << 20, nullptr},
 		// The request line and headers of one request, the bound on its size.
 		{MHD_OPTION_CONNECTION_MEMORY_LIMIT, 32768, nullptr},
 		// Its strict mode answers a missing Host with a garbled 400: the
@@ -411,11 +438,14 @@ bool CHttpAdapter::Start(int listener, const HttpLimits& limits, const TlsFiles&
 		{MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(state.key.c_str())},
 		{MHD_OPTION_END, 0, nullptr},
 	};
+	errno = 0;
 	state.daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &State::Access, &state,
 		MHD_OPTION_ARRAY, options, MHD_OPTION_END);
 	if (state.daemon == nullptr) {
 		close(listener);
-		error = secure ? "cannot serve TLS with that certificate and key" : "cannot start serving";
+		error = std::string(secure ? "cannot serve TLS with that certificate and key"
+								   : "cannot start serving")
+			+ ": " + strerror(errno);
 		return false;
 	}
 	state.sweeper = std::thread([&state] { state.Sweep(); });

@@ -179,7 +179,15 @@ void CServeServer::_TickLoop()
 				return;
 		}
 		auto began = Clock::now();
-		ServedTick tick = fSampler.Tick();
+		ServedTick tick;
+		try {
+			tick = fSampler.Tick();
+		} catch (const std::bad_alloc&) {
+			// Memory short for a tick: the last one stays served, and the
+			// next is tried at its time.
+			planned = std::max(planned + interval, Clock::now());
+			continue;
+		}
 		auto took = Clock::now() - began;
 		health.ticks++;
 		health.tickSeconds = std::chrono::duration<double>(took).count();
@@ -189,7 +197,10 @@ void CServeServer::_TickLoop()
 		health.teamsSampled = tick.health.teamsSampled;
 		health.teamsExported = tick.health.teamsExported;
 		tick.health = health;
-		_Publish(std::move(tick));
+		try {
+			_Publish(std::move(tick));
+		} catch (const std::bad_alloc&) {
+		}
 		// A slow tick is not made up for with a burst of quick ones.
 		planned = std::max(planned + interval, Clock::now());
 	}
@@ -384,15 +395,15 @@ bool CServeServer::Start(std::string& error)
 		return false;
 	fPort = bound_port(listener);
 
-	fSampler.Start();
 	// The first values come one interval later; until then every reader
 	// gets the totals that need no interval.
 	_Publish(ServedTick());
-
+	// Its threads and their descriptors before the sampler's first files.
 	if (!fHttp.Start(
 			listener, fOptions.limits, fOptions.web.tls,
 			[this](const HttpRequest& request) { return _Handle(request); }, error))
 		return false;
+	fSampler.Start();
 	fTickThread = std::thread([this] { _TickLoop(); });
 	return true;
 }
