@@ -75,8 +75,8 @@ CBasicAuth::CBasicAuth(std::map<std::string, std::string> users) :
 	for (const auto& [name, hash] : fUsers)
 		cost = std::max(cost, bcrypt_cost(hash));
 	char setting[CRYPT_GENSALT_OUTPUT_SIZE];
-	if (crypt_gensalt_rn("$2b$", static_cast<unsigned long>(cost), nullptr, 0, setting,
-			sizeof(setting))
+	if (crypt_gensalt_rn(
+			"$2b$", static_cast<unsigned long>(cost), nullptr, 0, setting, sizeof(setting))
 		!= nullptr)
 		fDummyHash = hash_of("not a password", setting);
 }
@@ -95,8 +95,8 @@ bool CBasicAuth::Allows(const std::string& authorization)
 {
 	Digest digest{};
 	unsigned int size = 0;
-	EVP_Digest(authorization.data(), authorization.size(), digest.data(), &size, EVP_sha256(),
-		nullptr);
+	EVP_Digest(
+		authorization.data(), authorization.size(), digest.data(), &size, EVP_sha256(), nullptr);
 	if (_Remembered(digest))
 		return true;
 	std::string name, password;

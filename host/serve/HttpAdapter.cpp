@@ -132,8 +132,8 @@ struct CHttpAdapter::State {
 	static MHD_Result Access(void* self, MHD_Connection* connection, const char* url,
 		const char* method, const char* version, const char* upload, size_t* uploadSize,
 		void** context);
-	static void Completed(void* self, MHD_Connection* connection, void** context,
-		MHD_RequestTerminationCode code);
+	static void Completed(
+		void* self, MHD_Connection* connection, void** context, MHD_RequestTerminationCode code);
 	static void Notify(void* self, MHD_Connection* connection, void** socketContext,
 		MHD_ConnectionNotificationCode code);
 	static ssize_t Read(void* stream, uint64_t position, char* buffer, size_t size);
@@ -174,8 +174,8 @@ void CHttpAdapter::State::Sweep()
 	}
 }
 
-void CHttpAdapter::State::Notify(void* self, MHD_Connection* connection, void**,
-	MHD_ConnectionNotificationCode code)
+void CHttpAdapter::State::Notify(
+	void* self, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code)
 {
 	auto* state = static_cast<State*>(self);
 	std::lock_guard<std::mutex> hold(state->lock);
@@ -299,7 +299,8 @@ MHD_Result CHttpAdapter::State::Take(MHD_Connection* connection, const char* url
 	HttpRequest& request = exchange->request;
 	request.method = method;
 	request.path = url;
-	MHD_get_connection_values_n(connection, MHD_HEADER_KIND,
+	MHD_get_connection_values_n(
+		connection, MHD_HEADER_KIND,
 		[](void* into, MHD_ValueKind, const char* key, size_t keySize, const char* value,
 			size_t valueSize) {
 			auto* exchange = static_cast<Exchange*>(into);
@@ -310,7 +311,8 @@ MHD_Result CHttpAdapter::State::Take(MHD_Connection* connection, const char* url
 			return MHD_YES;
 		},
 		exchange);
-	MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND,
+	MHD_get_connection_values_n(
+		connection, MHD_GET_ARGUMENT_KIND,
 		[](void* into, MHD_ValueKind, const char* key, size_t keySize, const char* value,
 			size_t valueSize) {
 			static_cast<HttpRequest*>(into)->query.emplace_back(

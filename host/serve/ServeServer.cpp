@@ -1,12 +1,13 @@
 #include "host/serve/ServeServer.h"
 
+#include "host/serve/ApiQuery.h"
 #include "host/serve/ListenAddress.h"
 #include "host/serve/MetricsText.h"
 #include "host/serve/PageAssets.h"
 #include "host/serve/TickEvent.h"
 
-#include "host/format/NodeFormat.h"
 #include "host/core/Sampler.h"
+#include "host/format/NodeFormat.h"
 #include "host/serve/ConnectionStall.h"
 
 #include <malloc.h>
@@ -35,17 +36,6 @@ HttpAnswer json_answer(int status, const nlohmann::ordered_json& json)
 HttpAnswer error_answer(int status, const std::string& message)
 {
 	return json_answer(status, {{"error", message}});
-}
-
-bool path_matches(const std::vector<std::string>& pattern, const std::vector<std::string>& path)
-{
-	if (pattern.size() != path.size())
-		return false;
-	for (size_t i = 0; i < pattern.size(); i++) {
-		if (pattern[i] != "*" && pattern[i] != path[i])
-			return false;
-	}
-	return true;
 }
 
 // How long a stream's client may leave sent data untaken before the
@@ -274,9 +264,7 @@ HttpAnswer CServeServer::_Metrics(const HttpRequest&)
 HttpAnswer CServeServer::_Values(const HttpRequest& request)
 {
 	auto current = _Current();
-	std::vector<std::vector<std::string>> patterns;
-	for (const std::string& path : request.Params("path"))
-		patterns.push_back(split_counter_path(path));
+	const std::vector<std::vector<std::string>> patterns = value_patterns(request.Params("path"));
 	nlohmann::ordered_json values = nlohmann::ordered_json::array();
 	for (const auto& reading : current->tick.readings) {
 		std::vector<std::string> path = split_counter_path(reading["path"].get<std::string>());
@@ -299,14 +287,8 @@ HttpAnswer CServeServer::_Tree(const HttpRequest& request)
 	std::vector<std::string> depths = request.Params("depth");
 	const std::string path = paths.empty() ? "/" : paths[0];
 	int depth = -1;
-	if (!depths.empty()) {
-		const std::string& text = depths[0];
-		char* end = nullptr;
-		long value = strtol(text.c_str(), &end, 10);
-		if (text.empty() || *end != '\0' || value < 0 || value > 64)
-			return error_answer(400, "depth is a number from 0 to 64");
-		depth = static_cast<int>(value);
-	}
+	if (!depths.empty() && !parse_depth(depths[0], depth))
+		return error_answer(400, "depth is a number from 0 to 64");
 	// The same question within one tick gets the same answer, built once.
 	const uint64_t sequence = _Current()->tick.sequence;
 	const std::string query = std::to_string(depth) + " " + path;

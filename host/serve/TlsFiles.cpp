@@ -6,8 +6,8 @@
 #include <openssl/x509.h>
 
 #include <fstream>
-#include <memory>
 #include <iterator>
+#include <memory>
 
 namespace vantora::host {
 
@@ -40,19 +40,21 @@ int no_pass_phrase(char*, int, int, void*)
 
 } // namespace
 
-bool read_tls_files(const std::string& certificateFile, const std::string& keyFile,
-	TlsFiles& files, std::vector<std::string>& warnings, std::string& error)
+bool read_tls_files(const std::string& certificateFile, const std::string& keyFile, TlsFiles& files,
+	std::vector<std::string>& warnings, std::string& error)
 {
 	if (!read_text(certificateFile, files.certificate, error)
 		|| !read_text(keyFile, files.key, error))
 		return false;
 	if (files.key.find("ENCRYPTED") != std::string::npos) {
-		error = keyFile + " is encrypted: the server cannot ask for its pass phrase; give it the "
-						  "key decrypted (openssl pkey -in " + keyFile + " -out plain.key)";
+		error = keyFile
+			+ " is encrypted: the server cannot ask for its pass phrase; give it the "
+			  "key decrypted (openssl pkey -in "
+			+ keyFile + " -out plain.key)";
 		return false;
 	}
-	Bio certificateText(BIO_new_mem_buf(files.certificate.data(),
-		static_cast<int>(files.certificate.size())));
+	Bio certificateText(
+		BIO_new_mem_buf(files.certificate.data(), static_cast<int>(files.certificate.size())));
 	Certificate certificate(
 		PEM_read_bio_X509(certificateText.get(), nullptr, no_pass_phrase, nullptr));
 	if (!certificate) {

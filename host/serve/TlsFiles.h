@@ -17,8 +17,8 @@ struct TlsFiles {
 // encrypted key, or a key that is not the certificate's. A certificate
 // outside its validity period adds a line to `warnings`: the server still
 // starts, and clients will refuse it.
-bool read_tls_files(const std::string& certificateFile, const std::string& keyFile,
-	TlsFiles& files, std::vector<std::string>& warnings, std::string& error);
+bool read_tls_files(const std::string& certificateFile, const std::string& keyFile, TlsFiles& files,
+	std::vector<std::string>& warnings, std::string& error);
 
 } // namespace vantora::host
 

@@ -52,7 +52,8 @@ bool text_value(const YAML::Node& node, const std::string& where, const std::str
 	return true;
 }
 
-bool parse_tls(const YAML::Node& tls, const std::string& file, WebConfig& config, std::string& error)
+bool parse_tls(
+	const YAML::Node& tls, const std::string& file, WebConfig& config, std::string& error)
 {
 	if (!check_mapping(tls, "tls_server_config", file, error))
 		return false;

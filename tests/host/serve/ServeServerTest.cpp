@@ -125,9 +125,8 @@ TEST(ServeServerTest, ATickIsTakenWhileARequestBuildsItsTree)
 		armed = true;
 	}
 	int status = -1;
-	std::thread request([&] {
-		status = status_of(fetch(server.Port(), "/api/tree?path=/Teams", 60));
-	});
+	std::thread request(
+		[&] { status = status_of(fetch(server.Port(), "/api/tree?path=/Teams", 60)); });
 	bool entered = false;
 	{
 		std::unique_lock<std::mutex> hold(lock);

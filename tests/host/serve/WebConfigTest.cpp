@@ -1,6 +1,6 @@
+#include "host/serve/WebConfig.h"
 #include "host/serve/AuthBackoff.h"
 #include "host/serve/BasicAuth.h"
-#include "host/serve/WebConfig.h"
 
 #include <gtest/gtest.h>
 
