@@ -8,8 +8,10 @@
 #ifndef VANTORA_HOST_OVERVIEW_H
 #define VANTORA_HOST_OVERVIEW_H
 
+#include "host/core/BranchLeaves.h"
 #include "host/core/CounterTree.h"
 #include "host/core/Sampler.h"
+#include "host/core/TeamRoster.h"
 #include "host/format/ReadingFormat.h"
 
 #include <map>
@@ -43,6 +45,17 @@ struct OverviewTeam {
 	std::optional<double> threads;
 };
 
+// A leaf of a branch that another add-on publishes, shown as it is.
+struct OverviewBranchLeaf {
+	std::string label; // its path below the branch
+	std::string value; // with its unit
+};
+
+struct OverviewBranch {
+	std::string name;
+	std::vector<OverviewBranchLeaf> leaves;
+};
+
 enum class OverviewSort { kCPU, kMemory, kThreads, kId, kName };
 
 // Which teams a tick shows, and in which order.
@@ -67,6 +80,7 @@ struct OverviewFrame {
 	std::optional<double> threadCount;
 	std::optional<double> teamCount;
 	std::vector<OverviewVolume> volumes;
+	std::vector<OverviewBranch> branches; // of the other add-ons, in the tree's order
 	size_t teamsSampled = 0;
 	size_t teamsMatching = 0; // of those, the ones the filters let through
 	std::vector<OverviewTeam> teams; // in the query's order
@@ -90,40 +104,32 @@ public:
 	void Rank(const OverviewQuery& query, OverviewFrame& frame);
 
 private:
-	struct Team;
 	struct Volume;
 
+	RosterOptions _RosterOptions();
 	void _FindTotals();
 	// Gathers "/Volumes" afresh; the list changes only when the volumes
 	// did.
 	void _RescanVolumes();
-	// Gathers "/Teams" afresh through the namespace; teams already known
-	// keep their nodes, and with them their CPU starting points, and new
-	// ones take theirs.
-	void _RescanTeams(std::optional<double> teamCount);
-	void _TakeTeamRecord(Team& team);
-	void _SampleCPU(Team& team);
-	void _DropEnded();
+	void _SampleBranches(OverviewFrame& frame);
 	void _Rank(const OverviewQuery& query, OverviewFrame& frame, bool sampleCPU);
 	const std::string& _UserName(uid_t uid);
-	std::vector<Team*> _Matching(const OverviewQuery& query) const;
+	std::vector<RosterTeam*> _Matching(const OverviewQuery& query);
 	// An empty reading for a value the tree does not have.
 	Reading _Sample(std::optional<WatchedLeaf>& leaf);
+	Reading _Sample(std::optional<OwnedLeaf>& leaf);
 
 	CCounterTree& fTree;
 	CSampler& fSampler;
+	CTeamRoster fRoster;
+	CBranchLeaves fBranches;
 	std::vector<std::pair<std::string, WatchedLeaf>> fCPUs;
 	std::optional<WatchedLeaf> fAverage;
 	std::optional<WatchedLeaf> fMemory;
 	std::optional<WatchedLeaf> fThreadCount;
 	std::optional<WatchedLeaf> fTeamCount;
 	std::vector<Volume> fVolumes;
-	std::map<team_id, std::unique_ptr<Team>> fTeams;
 	std::map<uid_t, std::string> fUserNames;
-	// The system's team count less the teams held, after the last
-	// gathering; none when the count was unknown.
-	std::optional<double> fUnheldTeams;
-	bigtime_t fLastScan = 0;
 	bigtime_t fLastVolumeScan = 0;
 };
 
