@@ -164,8 +164,9 @@ void CHttpAdapter::State::Sweep()
 		auto now = Clock::now();
 		for (auto& [connection, watch] : watches) {
 			if (watch.waiting && watch.fd >= 0 && watch.deadline <= now) {
-				// The library sees the end and closes the connection; the
-				// descriptor stays its own until then.
+				// The library sees the end and closes the connection. It tells
+				// of a close before it closes, under this lock, so the
+				// descriptor is still this connection's.
 				shutdown(watch.fd, SHUT_RDWR);
 				watch.fd = -1;
 			}

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
 namespace vantora {
@@ -39,6 +40,10 @@ uint64 entry_key(int32 id, ProcFile file)
 
 // A generous hard limit is no reason to take all of it.
 constexpr rlim_t kMostRaised = 1 << 16;
+
+// Kept by every instance together: the sources that keep files share the
+// one half of the limit, and the host keeps the other.
+std::atomic<size_t> gKeptInProcess{0};
 
 // The descriptor table grows by doubling, and while a process has more than
 // one thread each growth waits for an RCU grace period (expand_fdtable):
@@ -76,8 +81,9 @@ size_t CKeptFiles::KeptCount()
 	return fEntries.size();
 }
 
-// Half the soft limit leaves the host the other half; the soft limit is
-// raised towards the hard one first, as a process may for itself.
+// Half the soft limit, for every instance together, leaves the host the
+// other half; the soft limit is raised towards the hard one first, as a
+// process may for itself.
 size_t CKeptFiles::_Cap()
 {
 	if (fCap != 0)
@@ -107,6 +113,7 @@ void CKeptFiles::_Follow(uint64 tick)
 			if (it->second.lastTick < fTick) {
 				close(it->second.fd);
 				it = fEntries.erase(it);
+				gKeptInProcess--;
 			} else {
 				++it;
 			}
@@ -119,6 +126,7 @@ void CKeptFiles::_CloseAll()
 {
 	for (auto& [key, entry] : fEntries)
 		close(entry.fd);
+	gKeptInProcess -= fEntries.size();
 	fEntries.clear();
 	fTick = 0;
 }
@@ -131,6 +139,7 @@ void CKeptFiles::_Drop(int32 id)
 			continue;
 		close(found->second.fd);
 		fEntries.erase(found);
+		gKeptInProcess--;
 	}
 }
 
@@ -155,8 +164,9 @@ int CKeptFiles::_Acquire(
 		return found->second.fd;
 	}
 	int fd = open_file(directory, path);
-	if (fd >= 0 && fEntries.size() < _Cap()) {
+	if (fd >= 0 && gKeptInProcess < _Cap()) {
 		fEntries.emplace(key, Entry{fd, tick});
+		gKeptInProcess++;
 		kept = true;
 	}
 	return fd;

@@ -5,8 +5,9 @@
 // with ESRCH, even when its id has gone to a new one, so ESRCH is the sign
 // to drop the id's descriptors and open afresh. Descriptors not used in the
 // previous tick (their process ended and is no longer asked for) are
-// closed. At most half the soft descriptor limit is kept; past it, and
-// outside ticks, files are opened, read and closed.
+// closed. At most half the soft descriptor limit is kept, by all instances
+// together (the host keeps the other half); past it, and outside ticks,
+// files are opened, read and closed.
 #ifndef VANTORA_LINUX_KEPT_FILES_H
 #define VANTORA_LINUX_KEPT_FILES_H
 

@@ -108,13 +108,16 @@ def check_small_limits(vantora):
             if "serving" not in line:
                 fail("%s: the server did not start: %r" % (what, process.stderr.read()))
             url = "http://127.0.0.1:%d" % port
-            if get(url + "/metrics")[0] != 200:
-                fail("%s: /metrics was not served" % what)
-            status = get(url + "/api/tree", timeout=60)[0]
-            if status not in tree_statuses:
-                fail("%s: /api/tree answered %d" % (what, status))
-            if process.poll() is not None or get(url + "/metrics")[0] != 200:
-                fail("%s: the server did not survive /api/tree" % what)
+            for path, wanted in (("/metrics", {200}), ("/api/tree", tree_statuses),
+                                 ("/metrics", {200})):
+                try:
+                    status = get(url + path, timeout=30)[0]
+                except OSError as error:
+                    status = error
+                if status not in wanted:
+                    fail("%s: %s answered %s (the server %s)"
+                         % (what, path, status,
+                            "ended" if process.poll() is not None else "runs"))
         finally:
             process.terminate()
             ended_within(process, 10)
