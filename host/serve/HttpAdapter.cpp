@@ -119,6 +119,7 @@ struct CHttpAdapter::State {
 	HttpHandler handler;
 	std::string certificate;
 	std::string key;
+	HttpAnswer outOfMemory;
 
 	std::mutex lock;
 	std::condition_variable changed;
@@ -217,8 +218,8 @@ void CHttpAdapter::State::Answer(Exchange* exchange)
 			? HttpAnswer(exchange->refusal, "text/plain", "request refused\n")
 			: handler(exchange->request);
 	} catch (const std::bad_alloc&) {
-		answer = HttpAnswer(503, "text/plain", "out of memory\n");
-		answer.headers.emplace_back("Retry-After", "5");
+		// Made at start: when memory is short, answering takes little more.
+		answer = outOfMemory;
 	} catch (const std::exception&) {
 		answer = HttpAnswer(500, "text/plain", "internal error\n");
 	}
@@ -413,6 +414,8 @@ bool CHttpAdapter::Start(int listener, const HttpLimits& limits, const TlsFiles&
 	State& state = *fState;
 	state.limits = limits;
 	state.handler = std::move(handler);
+	state.outOfMemory = HttpAnswer(503, "text/plain", "out of memory\n");
+	state.outOfMemory.headers.emplace_back("Retry-After", "5");
 	state.certificate = tls.certificate;
 	state.key = tls.key;
 	unsigned int flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
