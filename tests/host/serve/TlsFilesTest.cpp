@@ -93,8 +93,9 @@ TEST(TlsFiles, KeysAndValidityAreCheckedAtStart)
 		for (const std::string& warning : warnings)
 			said += warning;
 		EXPECT_NE(said.find(test.said), std::string::npos) << test.what << ": " << said;
-		if (test.said[0] == '\0')
+		if (test.said[0] == '\0') {
 			EXPECT_TRUE(said.empty()) << test.what << ": " << said;
+		}
 	}
 	CTlsPair one(-day, day), other(-day, day);
 	std::vector<std::string> warnings;
