@@ -238,3 +238,63 @@ TEST(ServeServerTest, AStreamWhoseClientReadsIsKeptPastThePatience)
 }
 
 } // namespace
+
+namespace {
+
+// A tick stuck in a read the kernel does not interrupt must not keep the
+// port: stopping closes it at once, and the rest waits for the tick (the
+// program's watchdog ends the process past its patience).
+TEST(ServeServerTest, StoppingReleasesThePortWhileATickIsStuck)
+{
+	vantora::test::system_info_script() = {};
+	vantora::test::CScopedScriptedSource source;
+	source->SetCPUs({1000, 1000});
+	source->AddTeam(10, "worker").usage = {1000, 1000};
+	source->AddThread(10, 1000, "main");
+	vantora::host::CCounterTree tree;
+	std::vector<std::string> problems;
+	ASSERT_TRUE(tree.Load(problems));
+	std::mutex lock;
+	std::condition_variable changed;
+	bool armed = false, inside = false, released = false;
+	source->beforeThreadQuery = [&](thread_id) {
+		std::unique_lock<std::mutex> hold(lock);
+		if (!armed)
+			return;
+		inside = true;
+		changed.notify_all();
+		changed.wait_for(hold, 30s, [&] { return released; });
+	};
+	vantora::host::ServeOptions options;
+	options.port = 0;
+	options.intervalSeconds = 0.05;
+	vantora::host::CServeServer server(tree, options);
+	std::string error;
+	ASSERT_TRUE(server.Start(error)) << error;
+	const int port = server.Port();
+	{
+		std::unique_lock<std::mutex> hold(lock);
+		armed = true;
+		ASSERT_TRUE(changed.wait_for(hold, 30s, [&] { return inside; }))
+			<< "no tick asked for threads";
+	}
+	std::thread stopping([&] { server.Stop(); });
+	bool refused = false;
+	for (auto deadline = std::chrono::steady_clock::now() + 10s;
+		 !refused && std::chrono::steady_clock::now() < deadline;) {
+		int fd = connect_to(port, 1);
+		refused = fd < 0;
+		if (fd >= 0)
+			close(fd);
+		std::this_thread::sleep_for(20ms);
+	}
+	{
+		std::lock_guard<std::mutex> hold(lock);
+		released = true;
+		changed.notify_all();
+	}
+	stopping.join();
+	EXPECT_TRUE(refused) << "the port stayed open while the tick was stuck";
+}
+
+} // namespace
