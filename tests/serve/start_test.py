@@ -71,18 +71,21 @@ def check_port_taken(vantora):
 
 def check_signals(vantora):
     """SIGTERM or SIGINT at random moments from the start: each run ends
-    within 2 s of it, exit 0, and leaves its port free."""
+    within 2 s of it, exit 0 (or by the signal, before the server takes
+    them), and leaves its port free."""
     randomness = random.Random(30)
     for run in range(12):
         port = free_port()
         process = start(vantora, port)
         time.sleep(randomness.uniform(0, 0.6))
-        process.send_signal(signal.SIGINT if run % 2 else signal.SIGTERM)
+        sent_signal = signal.SIGINT if run % 2 else signal.SIGTERM
+        process.send_signal(sent_signal)
         sent = time.monotonic()
         if not ended_within(process, 2):
             fail("run %d: the server was still running 2 s after the signal" % run)
         took = time.monotonic() - sent
-        if process.returncode not in (0, 1):
+        # Before the server takes the signals, the signal's own action ends it.
+        if process.returncode not in (0, -sent_signal):
             fail("run %d: exit %d after the signal: %s" % (run, process.returncode,
                                                            process.stderr.read()))
         if not wait_for("the port released", lambda: port_free(port), 5):
@@ -101,6 +104,9 @@ def check_small_limits(vantora):
         # the connection: the server lives on either way.
         ("150 MB of address space", {resource.RLIMIT_AS: 150000 * 1024}, {200, 503, None}),
     ]
+    if os.environ.get("VANTORA_TEST_SANITIZED") == "1":
+        print("no address-space limit: an instrumented build reserves terabytes for its shadow")
+        cases = cases[:1]
     for what, limits, tree_statuses in cases:
         port = free_port()
         process = start(vantora, port, limits=limits)
