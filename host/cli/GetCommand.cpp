@@ -46,6 +46,7 @@ int run_get(const GetOptions& options)
 	}
 	sampler.BeginTick();
 	std::vector<host::Reading> readings;
+	readings.reserve(leaves.size());
 	for (host::WatchedLeaf& leaf : leaves)
 		readings.push_back(sampler.Sample(leaf));
 

@@ -10,19 +10,6 @@ namespace vantora::host {
 
 namespace {
 
-std::optional<WatchedLeaf> child_leaf(IPerformanceCounter* folder, const char* name)
-{
-	if (folder == nullptr)
-		return std::nullopt;
-	for (long i = 0; i < folder->CountChildren(); i++) {
-		IPerformanceCounter* child = folder->ChildAt(i);
-		if (child != nullptr && child->DataProvider() != nullptr
-			&& strcmp(child->InternalName(), name) == 0)
-			return watched_leaf(child);
-	}
-	return std::nullopt;
-}
-
 // At most one gathering of the teams in this time, in microseconds.
 const bigtime_t kRescanSpacing = 3000000;
 
@@ -64,21 +51,12 @@ RosterOptions COverview::_RosterOptions()
 
 void COverview::_FindTotals()
 {
-	if (IPerformanceCounter* cpus = fTree.Find("/Total/CPU Usage")) {
-		for (long i = 0; i < cpus->CountChildren(); i++) {
-			IPerformanceCounter* cpu = cpus->ChildAt(i);
-			if (cpu == nullptr || cpu->DataProvider() == nullptr)
-				continue;
-			if (strcmp(cpu->InternalName(), "Average") == 0)
-				fAverage = watched_leaf(cpu);
-			else
-				fCPUs.emplace_back(cpu->InternalName(), watched_leaf(cpu));
-		}
-	}
-	IPerformanceCounter* total = fTree.Find("/Total");
-	fMemory = child_leaf(total, "Memory Usage");
-	fThreadCount = child_leaf(total, "Thread Count");
-	fTeamCount = child_leaf(total, "Team Count");
+	TotalLeaves totals = find_total_leaves(fTree);
+	fCPUs = std::move(totals.cpus);
+	fAverage = std::move(totals.average);
+	fMemory = std::move(totals.memory);
+	fThreadCount = std::move(totals.threadCount);
+	fTeamCount = std::move(totals.teamCount);
 }
 
 void COverview::_RescanVolumes()

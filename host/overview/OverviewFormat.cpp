@@ -264,22 +264,22 @@ void add_branch_lines(const OverviewFrame& frame, const OverviewView& view, size
 		size_t titleWidth = std::min(display_width(title) + 1, width / 4);
 		ScreenLine line{{padded(title, titleWidth), Tone::kColumns}};
 		size_t used = titleWidth;
-		size_t made = 0;
+		size_t made = 1;
 		for (const OverviewBranchLeaf& leaf : branch.leaves) {
 			std::string cell = "  " + visible_text(leaf.label) + " " + visible_text(leaf.value);
 			size_t cellWidth = display_width(cell);
 			if (used + cellWidth > width && used > titleWidth) {
-				out.push_back(std::move(line));
-				if (++made == lines)
+				if (made == lines)
 					break;
+				made++;
+				out.push_back(line);
 				line = {{std::string(titleWidth, ' ')}};
 				used = titleWidth;
 			}
 			line.push_back({cut_to_width(cell, width - used)});
 			used += std::min(cellWidth, width - used);
 		}
-		if (made < lines)
-			out.push_back(std::move(line));
+		out.push_back(std::move(line));
 	}
 }
 

@@ -11,20 +11,6 @@
 
 namespace vantora::host {
 
-namespace {
-
-std::optional<WatchedLeaf> child_leaf(IPerformanceCounter* folder, const char* name)
-{
-	IPerformanceCounter* child = child_named(folder, name);
-	if (child == nullptr || child->DataProvider() == nullptr)
-		return std::nullopt;
-	WatchedLeaf leaf = watched_leaf(child);
-	leaf.displayName = leaf.provider->DisplayName().String();
-	return leaf;
-}
-
-} // namespace
-
 struct CServeSampler::Volume {
 	std::string name;
 	std::optional<OwnedLeaf> used;
@@ -83,24 +69,13 @@ CServeSampler::~CServeSampler() = default;
 
 void CServeSampler::_FindTotals()
 {
-	if (IPerformanceCounter* cpus = fTree.Find("/Total/CPU Usage")) {
-		for (long i = 0; i < cpus->CountChildren(); i++) {
-			IPerformanceCounter* cpu = cpus->ChildAt(i);
-			if (cpu == nullptr || cpu->DataProvider() == nullptr)
-				continue;
-			WatchedLeaf leaf = watched_leaf(cpu);
-			leaf.displayName = leaf.provider->DisplayName().String();
-			if (strcmp(cpu->InternalName(), "Average") == 0)
-				fAverage = leaf;
-			else
-				fCPUs.emplace_back(cpu->InternalName(), leaf);
-		}
-	}
+	TotalLeaves totals = find_total_leaves(fTree);
+	fCPUs = std::move(totals.cpus);
+	fAverage = std::move(totals.average);
+	fMemory = std::move(totals.memory);
+	fThreadCount = std::move(totals.threadCount);
+	fTeamCount = std::move(totals.teamCount);
 	fCPUBusySeconds.assign(fCPUs.size(), 0);
-	IPerformanceCounter* total = fTree.Find("/Total");
-	fMemory = child_leaf(total, "Memory Usage");
-	fThreadCount = child_leaf(total, "Thread Count");
-	fTeamCount = child_leaf(total, "Team Count");
 }
 
 void CServeSampler::_FindVolumes()
