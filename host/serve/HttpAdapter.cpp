@@ -301,6 +301,8 @@ MHD_Result CHttpAdapter::State::Take(MHD_Connection* connection, const char* url
 	HttpRequest& request = exchange->request;
 	request.method = method;
 	request.path = url;
+	// No exception may cross the library's C frames: memory short for a
+	// header ends the walk, and the request is refused.
 	MHD_get_connection_values_n(
 		connection, MHD_HEADER_KIND,
 		[](void* into, MHD_ValueKind, const char* key, size_t keySize, const char* value,
@@ -308,8 +310,13 @@ MHD_Result CHttpAdapter::State::Take(MHD_Connection* connection, const char* url
 			auto* exchange = static_cast<Exchange*>(into);
 			if (!clean_field(key, keySize) || !clean_field(value, valueSize))
 				exchange->refusal = 400;
-			exchange->request.headers.emplace_back(
-				std::string(key, keySize), value != nullptr ? std::string(value, valueSize) : "");
+			try {
+				exchange->request.headers.emplace_back(std::string(key, keySize),
+					value != nullptr ? std::string(value, valueSize) : "");
+			} catch (const std::bad_alloc&) {
+				exchange->refusal = 503;
+				return MHD_NO;
+			}
 			return MHD_YES;
 		},
 		exchange);
@@ -317,11 +324,17 @@ MHD_Result CHttpAdapter::State::Take(MHD_Connection* connection, const char* url
 		connection, MHD_GET_ARGUMENT_KIND,
 		[](void* into, MHD_ValueKind, const char* key, size_t keySize, const char* value,
 			size_t valueSize) {
-			static_cast<HttpRequest*>(into)->query.emplace_back(
-				std::string(key, keySize), value != nullptr ? std::string(value, valueSize) : "");
+			auto* exchange = static_cast<Exchange*>(into);
+			try {
+				exchange->request.query.emplace_back(std::string(key, keySize),
+					value != nullptr ? std::string(value, valueSize) : "");
+			} catch (const std::bad_alloc&) {
+				exchange->refusal = 503;
+				return MHD_NO;
+			}
 			return MHD_YES;
 		},
-		&request);
+		exchange);
 	size_t targetBytes = request.path.size();
 	for (const auto& [key, value] : request.query)
 		targetBytes += key.size() + value.size() + 2;
@@ -378,8 +391,12 @@ ssize_t CHttpAdapter::State::Read(void* opaque, uint64_t, char* buffer, size_t s
 			std::lock_guard<std::mutex> hold(state->lock);
 			// A wake between the look and now is not lost: it is taken at once.
 			if (wakes == state->wakes && !state->stopping) {
+				try {
+					state->suspendedStreams.push_back(stream->connection);
+				} catch (const std::bad_alloc&) {
+					return MHD_CONTENT_READER_END_WITH_ERROR;
+				}
 				MHD_suspend_connection(stream->connection);
-				state->suspendedStreams.push_back(stream->connection);
 			}
 			return 0;
 		}

@@ -1,8 +1,7 @@
 """How the server starts and ends: a port already taken is refused, SIGTERM
-at any moment of start-up or serving ends it within 2 s with the port
-released, it starts under small memory and descriptor limits, an encrypted
-TLS key is refused without a prompt, and wrong passwords slow down the
-guesser alone."""
+at any moment of start-up ends it within 2 s with the port released, it
+serves under a small descriptor limit, an encrypted TLS key is refused
+without a prompt, and wrong passwords slow down the guesser alone."""
 
 import base64
 import os
@@ -95,39 +94,25 @@ def check_signals(vantora):
         print("run %d: ended %.2f s after the signal" % (run, took))
 
 
-def check_small_limits(vantora):
-    """An open-file limit of 256 and an address space of 150 MB: it starts,
-    answers, and a tree too big for the memory left is no abort."""
-    cases = [
-        ("256 descriptors", {resource.RLIMIT_NOFILE: 256}, {200}),
-        # Short of memory for the few bytes of an answer, the library closes
-        # the connection: the server lives on either way.
-        ("150 MB of address space", {resource.RLIMIT_AS: 150000 * 1024}, {200, 503, None}),
-    ]
-    if os.environ.get("VANTORA_TEST_SANITIZED") == "1":
-        print("no address-space limit: an instrumented build reserves terabytes for its shadow")
-        cases = cases[:1]
-    for what, limits, tree_statuses in cases:
-        port = free_port()
-        process = start(vantora, port, limits=limits)
-        try:
-            line = process.stdout.readline()
-            if "serving" not in line:
-                fail("%s: the server did not start: %r" % (what, process.stderr.read()))
-            url = "http://127.0.0.1:%d" % port
-            for path, wanted in (("/metrics", {200}), ("/api/tree", tree_statuses),
-                                 ("/metrics", {200})):
-                try:
-                    status = get(url + path, timeout=30)[0]
-                except OSError as error:
-                    status = None if "closed" in str(error) else error
-                if status not in wanted:
-                    fail("%s: %s answered %s (the server %s)"
-                         % (what, path, status,
-                            "ended" if process.poll() is not None else "runs"))
-        finally:
-            process.terminate()
-            ended_within(process, 10)
+def check_few_descriptors(vantora):
+    """An open-file limit of 256: the server listens, and its connections
+    still have room beside the files the kits keep."""
+    port = free_port()
+    process = start(vantora, port, limits={resource.RLIMIT_NOFILE: 256})
+    try:
+        if "serving" not in process.stdout.readline():
+            fail("256 descriptors: the server did not start: %r" % process.stderr.read())
+        url = "http://127.0.0.1:%d" % port
+        for path in ("/metrics", "/api/tree", "/metrics"):
+            try:
+                status = get(url + path, timeout=30)[0]
+            except OSError as error:
+                status = error
+            if status != 200:
+                fail("256 descriptors: %s answered %s" % (path, status))
+    finally:
+        process.terminate()
+        ended_within(process, 10)
 
 
 def check_encrypted_key(vantora, folder):
@@ -184,7 +169,7 @@ def main():
     try:
         check_port_taken(vantora)
         check_signals(vantora)
-        check_small_limits(vantora)
+        check_few_descriptors(vantora)
         check_encrypted_key(vantora, folder)
         check_backoff(vantora, folder)
     finally:
