@@ -1,20 +1,22 @@
 #include "host/serve/ServeServer.h"
 
+#include "host/serve/ApiQuery.h"
+#include "host/serve/ListenAddress.h"
 #include "host/serve/MetricsText.h"
 #include "host/serve/PageAssets.h"
 #include "host/serve/TickEvent.h"
 
 #include "host/core/Sampler.h"
 #include "host/format/NodeFormat.h"
-
 #include "host/serve/ConnectionStall.h"
 
-#include <arpa/inet.h>
-#include <httplib.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 
 namespace vantora::host {
 
@@ -26,36 +28,86 @@ std::string json_text(const nlohmann::ordered_json& json)
 	return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-void answer_json(httplib::Response& response, int status, const nlohmann::ordered_json& json)
+HttpAnswer json_answer(int status, const nlohmann::ordered_json& json)
 {
-	response.status = status;
-	response.set_content(json_text(json), "application/json");
+	return HttpAnswer(status, "application/json", json_text(json));
 }
 
-void answer_error(httplib::Response& response, int status, const std::string& message)
+HttpAnswer error_answer(int status, const std::string& message)
 {
-	answer_json(response, status, {{"error", message}});
+	return json_answer(status, {{"error", message}});
 }
 
-bool path_matches(const std::vector<std::string>& pattern, const std::vector<std::string>& path)
-{
-	if (pattern.size() != path.size())
-		return false;
-	for (size_t i = 0; i < pattern.size(); i++) {
-		if (pattern[i] != "*" && pattern[i] != path[i])
-			return false;
-	}
-	return true;
-}
-
-// A request's size beyond which it is refused: the URL and each header line
-// are bounded by the HTTP library (8 KiB); these bound the whole.
-const size_t kMaxHeaderBytes = 16384;
-const size_t kMaxHeaders = 64;
-const size_t kMaxBody = 0;
 // How long a stream's client may leave sent data untaken before the
 // stream is dropped.
 const bigtime_t kStallPatience = 3000000;
+
+HttpAnswer asset_answer(std::string_view body, const char* type)
+{
+	HttpAnswer answer(200, type, std::string(body));
+	answer.headers.emplace_back("Content-Security-Policy",
+		"default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'");
+	return answer;
+}
+
+// The tree's node at `path` as JSON, `depth` levels down; false when no
+// node has that path.
+bool tree_at(CCounterTree& tree, const std::string& path, int depth, nlohmann::ordered_json& json)
+{
+	// A fresh tree of the request's own, so that it shows the teams of now.
+	// The tick goes on meanwhile: the kits answer several threads at once,
+	// and this tree shares no node with the tick.
+	CPointerList<IPerformanceCounter> roots;
+	tree.Namespace()->EnumChildren("/", &roots);
+	if (path == "/") {
+		json = {{"path", "/"}, {"name", ""}, {"display_name", "/"}};
+		nlohmann::ordered_json children = nlohmann::ordered_json::array();
+		for (int32 i = 0; depth != 0 && i < roots.CountItems(); i++) {
+			if (auto* root = static_cast<IPerformanceCounter*>(roots.ItemAt(i)))
+				children.push_back(tree_json(root, 0, depth));
+		}
+		json["children"] = children;
+		return true;
+	}
+	std::vector<std::string> wanted = split_counter_path(path);
+	IPerformanceCounter* node = nullptr;
+	for (int32 i = 0; node == nullptr && i < roots.CountItems(); i++) {
+		auto* root = static_cast<IPerformanceCounter*>(roots.ItemAt(i));
+		if (root != nullptr && !wanted.empty() && wanted[0] == root->InternalName())
+			node = root;
+	}
+	for (size_t level = 1; node != nullptr && level < wanted.size(); level++) {
+		IPerformanceCounter* found = nullptr;
+		for (long i = 0; found == nullptr && i < node->CountChildren(); i++) {
+			IPerformanceCounter* child = node->ChildAt(i);
+			if (child != nullptr && wanted[level] == child->InternalName())
+				found = child;
+		}
+		node = found;
+	}
+	if (node == nullptr)
+		return false;
+	json = tree_json(node, -1, depth);
+	return true;
+}
+
+// Holds one of a bounded number of places while it lives.
+class CPlace {
+public:
+	CPlace(std::atomic<size_t>& taken, size_t most) :
+		fTaken(taken),
+		fHeld(++fTaken <= most)
+	{
+	}
+	~CPlace() { fTaken--; }
+	CPlace(const CPlace&) = delete;
+	CPlace& operator=(const CPlace&) = delete;
+	bool Held() const { return fHeld; }
+
+private:
+	std::atomic<size_t>& fTaken;
+	bool fHeld;
+};
 
 } // namespace
 
@@ -65,23 +117,17 @@ struct CServeServer::Published {
 	std::string event;
 };
 
-bool is_loopback(const std::string& host)
-{
-	if (host == "localhost")
-		return true;
-	in_addr v4;
-	if (inet_pton(AF_INET, host.c_str(), &v4) == 1)
-		return (ntohl(v4.s_addr) >> 24) == 127;
-	in6_addr v6;
-	if (inet_pton(AF_INET6, host.c_str(), &v6) == 1)
-		return IN6_IS_ADDR_LOOPBACK(&v6);
-	return false;
-}
+struct CServeServer::TreeAnswer {
+	uint64_t sequence;
+	std::string query;
+	HttpAnswer answer;
+};
 
 CServeServer::CServeServer(CCounterTree& tree, ServeOptions options) :
 	fTree(tree),
 	fOptions(std::move(options)),
-	fSampler(tree, fOptions.selection)
+	fSampler(tree, fOptions.selection),
+	fHosts(fOptions.host, fOptions.allowedHosts)
 {
 }
 
@@ -99,15 +145,14 @@ std::shared_ptr<const CServeServer::Published> CServeServer::_Current()
 void CServeServer::_Publish(ServedTick tick)
 {
 	auto published = std::make_shared<Published>();
-	CWorkerPool* pool = fPool;
-	published->metrics = metrics_text(tick, pool != nullptr ? pool->Streams() : 0);
+	published->metrics = metrics_text(tick, fStreams);
 	published->event = json_text(tick_event(tick, fOptions.selection.tableTeams));
 	published->tick = std::move(tick);
 	{
 		std::lock_guard<std::mutex> hold(fPublishLock);
 		fCurrent = std::move(published);
 	}
-	fPublished.notify_all();
+	fHttp.Wake();
 }
 
 void CServeServer::_TickLoop()
@@ -124,7 +169,15 @@ void CServeServer::_TickLoop()
 				return;
 		}
 		auto began = Clock::now();
-		ServedTick tick = fSampler.Tick();
+		ServedTick tick;
+		try {
+			tick = fSampler.Tick();
+		} catch (const std::bad_alloc&) {
+			// Memory short for a tick: the last one stays served, and the
+			// next is tried at its time.
+			planned = std::max(planned + interval, Clock::now());
+			continue;
+		}
 		auto took = Clock::now() - began;
 		health.ticks++;
 		health.tickSeconds = std::chrono::duration<double>(took).count();
@@ -134,223 +187,205 @@ void CServeServer::_TickLoop()
 		health.teamsSampled = tick.health.teamsSampled;
 		health.teamsExported = tick.health.teamsExported;
 		tick.health = health;
-		_Publish(std::move(tick));
+		try {
+			_Publish(std::move(tick));
+		} catch (const std::bad_alloc&) {
+		}
 		// A slow tick is not made up for with a burst of quick ones.
 		planned = std::max(planned + interval, Clock::now());
 	}
 }
 
-void CServeServer::_Route()
+std::optional<HttpAnswer> CServeServer::_Refusal(const HttpRequest& request)
 {
-	httplib::Server& server = *fServer;
-	server.set_pre_routing_handler(
-		[this](const httplib::Request& request, httplib::Response& response) {
-			if (request.method != "GET" && request.method != "HEAD") {
-				response.set_header("Allow", "GET, HEAD");
-				answer_error(response, 405, "only GET and HEAD are served");
-				return httplib::Server::HandlerResponse::Handled;
-			}
-			size_t headerBytes = request.target.size();
-			for (const auto& [name, value] : request.headers)
-				headerBytes += name.size() + value.size() + 4;
-			if (request.headers.size() > kMaxHeaders || headerBytes > kMaxHeaderBytes) {
-				answer_error(response, 431, "request headers too large");
-				return httplib::Server::HandlerResponse::Handled;
-			}
-			if (!request.body.empty()) {
-				answer_error(response, 413, "a GET request has no body");
-				return httplib::Server::HandlerResponse::Handled;
-			}
-			if (fAuth && !fAuth->Allows(request.get_header_value("Authorization"))) {
-				response.set_header("WWW-Authenticate", "Basic realm=\"vantora\"");
-				answer_error(response, 401, "authentication required");
-				return httplib::Server::HandlerResponse::Handled;
-			}
-			response.set_header("X-Content-Type-Options", "nosniff");
-			return httplib::Server::HandlerResponse::Unhandled;
-		});
-	server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
-		if (response.body.empty()) {
-			answer_error(
-				response, response.status, response.status == 404 ? "no such page" : "bad request");
+	if (request.method != "GET" && request.method != "HEAD") {
+		HttpAnswer answer = error_answer(405, "only GET and HEAD are served");
+		answer.headers.emplace_back("Allow", "GET, HEAD");
+		return answer;
+	}
+	if (request.hasBody)
+		return error_answer(413, "a GET request has no body");
+	if (!fHosts.Allows(request.Header("Host")))
+		return error_answer(421, "this server does not answer to that Host (see --allow-host)");
+	if (fAuth) {
+		bigtime_t wait = fBackoff.Wait(request.client, steady_microseconds());
+		if (wait > 0) {
+			HttpAnswer answer = error_answer(429, "too many failed attempts: wait");
+			answer.headers.emplace_back("Retry-After", std::to_string((wait + 999999) / 1000000));
+			return answer;
 		}
-	});
+		const bool offered = request.HasHeader("Authorization");
+		if (!offered || !fAuth->Allows(request.Header("Authorization"))) {
+			// A browser's first request offers nothing: that is no attempt.
+			if (offered)
+				fBackoff.Failed(request.client, steady_microseconds());
+			HttpAnswer answer = error_answer(401, "authentication required");
+			answer.headers.emplace_back("WWW-Authenticate", "Basic realm=\"vantora\"");
+			return answer;
+		}
+		fBackoff.Succeeded(request.client);
+	} else if (fOptions.exposure == Exposure::kMetrics && request.path != "/metrics") {
+		return error_answer(403, "only /metrics is served here (see --expose)");
+	}
+	return std::nullopt;
+}
 
-	server.Get("/metrics", [this](const httplib::Request&, httplib::Response& response) {
-		auto current = _Current();
-		response.set_content(current->metrics, kMetricsContentType);
-	});
-	server.Get("/api/values", [this](const httplib::Request& request, httplib::Response& response) {
-		auto current = _Current();
-		std::vector<std::vector<std::string>> patterns;
-		for (size_t i = 0; i < request.get_param_value_count("path"); i++)
-			patterns.push_back(split_counter_path(request.get_param_value("path", i)));
-		nlohmann::ordered_json values = nlohmann::ordered_json::array();
-		for (const auto& reading : current->tick.readings) {
-			std::vector<std::string> path = split_counter_path(reading["path"].get<std::string>());
-			bool wanted = patterns.empty()
-				|| std::any_of(patterns.begin(), patterns.end(),
-					[&](const auto& pattern) { return path_matches(pattern, path); });
-			if (wanted)
-				values.push_back(reading);
-		}
-		if (values.empty() && !patterns.empty()) {
-			answer_error(response, 404, "no value of the last tick has that path");
-			return;
-		}
-		answer_json(response, 200,
-			{{"time", iso_time(current->tick.time)}, {"sequence", current->tick.sequence},
-				{"values", values}});
-	});
-	server.Get("/api/tree", [this](const httplib::Request& request, httplib::Response& response) {
-		std::string path = request.has_param("path") ? request.get_param_value("path") : "/";
-		int depth = -1;
-		if (request.has_param("depth")) {
-			const std::string text = request.get_param_value("depth");
-			char* end = nullptr;
-			long value = strtol(text.c_str(), &end, 10);
-			if (text.empty() || *end != '\0' || value < 0 || value > 64) {
-				answer_error(response, 400, "depth is a number from 0 to 64");
-				return;
-			}
-			depth = static_cast<int>(value);
-		}
-		nlohmann::ordered_json json;
-		{
-			// A fresh tree of the request's own, so that it shows the teams
-			// of now. The tick goes on meanwhile: the kits answer several
-			// threads at once, and this tree shares no node with the tick.
-			CPointerList<IPerformanceCounter> roots;
-			fTree.Namespace()->EnumChildren("/", &roots);
-			if (path == "/") {
-				json = {{"path", "/"}, {"name", ""}, {"display_name", "/"}};
-				nlohmann::ordered_json children = nlohmann::ordered_json::array();
-				for (int32 i = 0; depth != 0 && i < roots.CountItems(); i++) {
-					if (auto* root = static_cast<IPerformanceCounter*>(roots.ItemAt(i)))
-						children.push_back(tree_json(root, 0, depth));
-				}
-				json["children"] = children;
-			} else {
-				std::vector<std::string> wanted = split_counter_path(path);
-				IPerformanceCounter* node = nullptr;
-				for (int32 i = 0; node == nullptr && i < roots.CountItems(); i++) {
-					auto* root = static_cast<IPerformanceCounter*>(roots.ItemAt(i));
-					if (root != nullptr && !wanted.empty() && wanted[0] == root->InternalName())
-						node = root;
-				}
-				for (size_t level = 1; node != nullptr && level < wanted.size(); level++) {
-					IPerformanceCounter* found = nullptr;
-					for (long i = 0; found == nullptr && i < node->CountChildren(); i++) {
-						IPerformanceCounter* child = node->ChildAt(i);
-						if (child != nullptr && wanted[level] == child->InternalName())
-							found = child;
-					}
-					node = found;
-				}
-				if (node == nullptr) {
-					answer_error(response, 404, "no counter at path \"" + path + "\"");
-					return;
-				}
-				json = tree_json(node, -1, depth);
-			}
-		}
-		answer_json(response, 200, json);
-	});
-	server.Get("/api/stream", [this](const httplib::Request& request, httplib::Response& response) {
-		if (!fPool.load()->BecomeStream()) {
-			response.set_header("Retry-After", "5");
-			answer_error(response, 503, "too many streams open");
-			return;
-		}
-		response.set_header("Cache-Control", "no-store");
-		auto sent = std::make_shared<uint64_t>(0);
-		auto stall = std::make_shared<CConnectionStall>(
-			find_connection(
-				request.local_addr, request.local_port, request.remote_addr, request.remote_port),
-			kStallPatience);
-		response.set_chunked_content_provider(
-			"text/event-stream", [this, sent, stall](size_t, httplib::DataSink& sink) {
-				std::shared_ptr<const Published> current;
-				{
-					std::unique_lock<std::mutex> hold(fPublishLock);
-					// A bounded wait, so that a server that stops is seen.
-					fPublished.wait_for(hold, std::chrono::seconds(1),
-						[&] { return fStopping.load() || fCurrent->tick.sequence != *sent; });
-					current = fCurrent;
-				}
-				if (fStopping) {
-					sink.done();
-					return true;
-				}
-				// Looked at every second, whether or not a tick came.
-				if (stall->Stalled(steady_microseconds()))
-					return false;
-				if (current->tick.sequence == *sent)
-					return true;
-				*sent = current->tick.sequence;
-				std::string event = "id: " + std::to_string(*sent)
-					+ "\nevent: tick\ndata: " + current->event + "\n\n";
-				// Past the kernel's buffers, a client that stops reading makes
-				// this fail after the write timeout, which ends the stream too.
-				return sink.write(event.data(), event.size());
-			});
-	});
-	auto asset = [&server](const char* path, std::string_view (*content)(), const char* type) {
-		server.Get(path, [content, type](const httplib::Request&, httplib::Response& response) {
-			std::string_view body = content();
-			response.set_content(body.data(), body.size(), type);
-			response.set_header("Content-Security-Policy",
-				"default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'");
-		});
+HttpAnswer CServeServer::_Handle(const HttpRequest& request)
+{
+	static const std::map<std::string, Route> kRoutes = {
+		{"/metrics", &CServeServer::_Metrics},
+		{"/api/values", &CServeServer::_Values},
+		{"/api/tree", &CServeServer::_Tree},
+		{"/api/stream", &CServeServer::_Stream},
+		{"/", &CServeServer::_Page},
+		{"/page.js", &CServeServer::_PageScript},
+		{"/chart.js", &CServeServer::_ChartScript},
 	};
-	asset("/", page_html, "text/html; charset=utf-8");
-	asset("/page.js", page_script, "text/javascript; charset=utf-8");
-	asset("/chart.js", chart_script, "text/javascript; charset=utf-8");
+	std::optional<HttpAnswer> refusal = _Refusal(request);
+	HttpAnswer answer;
+	if (refusal) {
+		answer = std::move(*refusal);
+	} else {
+		auto route = kRoutes.find(request.path);
+		answer = route != kRoutes.end() ? (this->*route->second)(request)
+										: error_answer(404, "no such page");
+	}
+	answer.headers.emplace_back("X-Content-Type-Options", "nosniff");
+	return answer;
+}
+
+HttpAnswer CServeServer::_Metrics(const HttpRequest&)
+{
+	auto current = _Current();
+	return HttpAnswer(
+		200, kMetricsContentType, std::shared_ptr<const std::string>(current, &current->metrics));
+}
+
+HttpAnswer CServeServer::_Values(const HttpRequest& request)
+{
+	auto current = _Current();
+	const std::vector<std::vector<std::string>> patterns = value_patterns(request.Params("path"));
+	nlohmann::ordered_json values = nlohmann::ordered_json::array();
+	for (const auto& reading : current->tick.readings) {
+		std::vector<std::string> path = split_counter_path(reading["path"].get<std::string>());
+		bool wanted = patterns.empty()
+			|| std::any_of(patterns.begin(), patterns.end(),
+				[&](const auto& pattern) { return path_matches(pattern, path); });
+		if (wanted)
+			values.push_back(reading);
+	}
+	if (values.empty() && !patterns.empty())
+		return error_answer(404, "no value of the last tick has that path");
+	return json_answer(200,
+		{{"time", iso_time(current->tick.time)}, {"sequence", current->tick.sequence},
+			{"values", values}});
+}
+
+HttpAnswer CServeServer::_Tree(const HttpRequest& request)
+{
+	std::vector<std::string> paths = request.Params("path");
+	std::vector<std::string> depths = request.Params("depth");
+	const std::string path = paths.empty() ? "/" : paths[0];
+	int depth = -1;
+	if (!depths.empty() && !parse_depth(depths[0], depth))
+		return error_answer(400, "depth is a number from 0 to 64");
+	// The same question within one tick gets the same answer, built once.
+	const uint64_t sequence = _Current()->tick.sequence;
+	const std::string query = std::to_string(depth) + " " + path;
+	{
+		std::lock_guard<std::mutex> hold(fTreeLock);
+		if (fLastTree && fLastTree->sequence == sequence && fLastTree->query == query)
+			return fLastTree->answer;
+	}
+	// Each tree being built holds the whole tree's JSON: a bound on how
+	// many at once is a bound on memory.
+	CPlace place(fTreesBuilding, fOptions.maxTreesAtOnce);
+	if (!place.Held()) {
+		HttpAnswer busy = error_answer(503, "too many trees being built: try again");
+		busy.headers.emplace_back("Retry-After", "1");
+		return busy;
+	}
+	std::shared_ptr<TreeAnswer> built;
+	{
+		nlohmann::ordered_json json;
+		if (!tree_at(fTree, path, depth, json))
+			return error_answer(404, "no counter at path \"" + path + "\"");
+		built = std::make_shared<TreeAnswer>(TreeAnswer{sequence, query, json_answer(200, json)});
+	}
+	// The whole tree's JSON takes some ten times its text, freed now on
+	// whichever thread's heap built it: given back, so that builds on each
+	// of the threads do not keep as many peaks.
+	malloc_trim(0);
+	std::lock_guard<std::mutex> hold(fTreeLock);
+	fLastTree = built;
+	return built->answer;
+}
+
+HttpAnswer CServeServer::_Stream(const HttpRequest& request)
+{
+	if (++fStreams > fOptions.maxStreams) {
+		fStreams--;
+		HttpAnswer busy = error_answer(503, "too many streams open");
+		busy.headers.emplace_back("Retry-After", "5");
+		return busy;
+	}
+	HttpAnswer answer(200, "text/event-stream");
+	answer.headers.emplace_back("Cache-Control", "no-store");
+	auto sent = std::make_shared<uint64_t>(0);
+	auto stall = std::make_shared<CConnectionStall>(request.socket, kStallPatience);
+	answer.stream = [this, sent, stall](std::string& chunk) {
+		// Looked at every tick: past the kernel's buffers, the write makes
+		// no progress and the adapter's timeout ends the stream too.
+		if (fStopping || stall->Stalled(steady_microseconds()))
+			return false;
+		auto current = _Current();
+		if (current->tick.sequence != *sent) {
+			*sent = current->tick.sequence;
+			chunk = "id: " + std::to_string(*sent) + "\nevent: tick\ndata: " + current->event
+				+ "\n\n";
+		}
+		return true;
+	};
+	answer.streamEnded = [this] { fStreams--; };
+	return answer;
+}
+
+HttpAnswer CServeServer::_Page(const HttpRequest&)
+{
+	return asset_answer(page_html(), "text/html; charset=utf-8");
+}
+
+HttpAnswer CServeServer::_PageScript(const HttpRequest&)
+{
+	return asset_answer(page_script(), "text/javascript; charset=utf-8");
+}
+
+HttpAnswer CServeServer::_ChartScript(const HttpRequest&)
+{
+	return asset_answer(chart_script(), "text/javascript; charset=utf-8");
 }
 
 bool CServeServer::Start(std::string& error)
 {
-	if (fOptions.web.Tls()) {
-		auto server = std::make_unique<httplib::SSLServer>(
-			fOptions.web.certFile.c_str(), fOptions.web.keyFile.c_str());
-		if (!server->is_valid()) {
-			error = "cannot use the TLS certificate " + fOptions.web.certFile + " with the key "
-				+ fOptions.web.keyFile;
-			return false;
-		}
-		fServer = std::move(server);
-	} else {
-		fServer = std::make_unique<httplib::Server>();
-	}
 	if (fOptions.web.Auth())
 		fAuth = std::make_unique<CBasicAuth>(fOptions.web.users);
-	fServer->new_task_queue = [this] {
-		auto* pool = new CWorkerPool(fOptions.workers, fOptions.maxStreams);
-		fPool = pool;
-		return pool;
-	};
-	fServer->set_read_timeout(fOptions.timeoutSeconds, 0);
-	fServer->set_write_timeout(fOptions.timeoutSeconds, 0);
-	fServer->set_keep_alive_timeout(fOptions.timeoutSeconds);
-	fServer->set_keep_alive_max_count(100);
-	fServer->set_payload_max_length(kMaxBody);
-	_Route();
+	int listener = fOptions.listener;
+	fOptions.listener = -1;
+	if (listener < 0)
+		listener = listen_socket(fOptions.host, fOptions.port, error);
+	if (listener < 0)
+		return false;
+	fPort = bound_port(listener);
 
-	fSampler.Start();
 	// The first values come one interval later; until then every reader
 	// gets the totals that need no interval.
 	_Publish(ServedTick());
-
-	if (fOptions.port == 0)
-		fPort = fServer->bind_to_any_port(fOptions.host);
-	else
-		fPort = fServer->bind_to_port(fOptions.host, fOptions.port) ? fOptions.port : -1;
-	if (fPort < 0) {
-		error = "cannot listen on " + fOptions.host + ":" + std::to_string(fOptions.port) + ": "
-			+ strerror(errno);
+	// Its threads and their descriptors before the sampler's first files.
+	if (!fHttp.Start(
+			listener, fOptions.limits, fOptions.web.tls,
+			[this](const HttpRequest& request) { return _Handle(request); }, error))
 		return false;
-	}
-	fHttpThread = std::thread([this] { fServer->listen_after_bind(); });
+	fSampler.Start();
 	fTickThread = std::thread([this] { _TickLoop(); });
 	return true;
 }
@@ -362,13 +397,10 @@ void CServeServer::Stop()
 		std::lock_guard<std::mutex> hold(fStopLock);
 	}
 	fStopWake.notify_all();
-	fPublished.notify_all();
+	// The port first: a tick that is stuck must not keep it.
+	fHttp.Stop();
 	if (fTickThread.joinable())
 		fTickThread.join();
-	if (fServer)
-		fServer->stop();
-	if (fHttpThread.joinable())
-		fHttpThread.join();
 }
 
 } // namespace vantora::host

@@ -4,36 +4,42 @@
 #ifndef VANTORA_HOST_SERVE_SERVE_SERVER_H
 #define VANTORA_HOST_SERVE_SERVE_SERVER_H
 
+#include "host/serve/AuthBackoff.h"
+#include "host/serve/BasicAuth.h"
+#include "host/serve/HostCheck.h"
+#include "host/serve/HttpAdapter.h"
 #include "host/serve/ServeSampler.h"
 #include "host/serve/WebConfig.h"
-#include "host/serve/WorkerPool.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
-namespace httplib {
-class Server;
-}
-
 namespace vantora::host {
+
+// What clients without credentials are served.
+enum class Exposure {
+	kMetrics, // /metrics alone
+	kAll, // the API and the page too
+};
 
 struct ServeOptions {
 	std::string host = "127.0.0.1";
 	int port = 9631; // 0: any free port
+	int listener = -1; // a socket already listening on host:port, else Start binds one
 	double intervalSeconds = 5;
 	ServeSelection selection;
 	WebConfig web;
-	size_t workers = 8;
+	Exposure exposure = Exposure::kAll;
+	std::vector<std::string> allowedHosts; // Host header names besides the usual
 	size_t maxStreams = 64;
-	int timeoutSeconds = 5; // reading a request, writing any part of an answer
+	size_t maxTreesAtOnce = 2;
+	HttpLimits limits;
 };
-
-// Whether `host` reaches only this machine.
-bool is_loopback(const std::string& host);
 
 class CServeServer {
 public:
@@ -50,8 +56,20 @@ public:
 
 private:
 	struct Published;
+	struct TreeAnswer;
+	using Route = HttpAnswer (CServeServer::*)(const HttpRequest& request);
 
-	void _Route();
+	HttpAnswer _Handle(const HttpRequest& request);
+	// A refusal before any page is looked at, or nothing.
+	std::optional<HttpAnswer> _Refusal(const HttpRequest& request);
+	HttpAnswer _Metrics(const HttpRequest& request);
+	HttpAnswer _Values(const HttpRequest& request);
+	HttpAnswer _Tree(const HttpRequest& request);
+	HttpAnswer _Stream(const HttpRequest& request);
+	HttpAnswer _Page(const HttpRequest& request);
+	HttpAnswer _PageScript(const HttpRequest& request);
+	HttpAnswer _ChartScript(const HttpRequest& request);
+
 	void _TickLoop();
 	void _Publish(ServedTick tick);
 	std::shared_ptr<const Published> _Current();
@@ -59,15 +77,18 @@ private:
 	CCounterTree& fTree;
 	ServeOptions fOptions;
 	CServeSampler fSampler; // the tick thread's alone; Start runs before it
-	std::unique_ptr<httplib::Server> fServer;
-	std::atomic<CWorkerPool*> fPool{nullptr}; // owned by fServer while it listens
+	CHostCheck fHosts;
 	std::unique_ptr<CBasicAuth> fAuth;
+	CAuthBackoff fBackoff;
+	CHttpAdapter fHttp;
 	int fPort = -1;
-	std::thread fHttpThread;
 	std::thread fTickThread;
 	std::mutex fPublishLock;
-	std::condition_variable fPublished;
 	std::shared_ptr<const Published> fCurrent;
+	std::atomic<size_t> fStreams{0};
+	std::atomic<size_t> fTreesBuilding{0};
+	std::mutex fTreeLock;
+	std::shared_ptr<const TreeAnswer> fLastTree; // the last one built, shared by its tick
 	std::atomic<bool> fStopping{false};
 	std::mutex fStopLock;
 	std::condition_variable fStopWake;

@@ -1,13 +1,9 @@
 #include "host/serve/WebConfig.h"
 
-#include <crypt.h>
-#include <unistd.h>
 #include <yaml-cpp/yaml.h>
 
-#include <cstring>
-#include <memory>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
+#include <fstream>
+#include <iterator>
 
 namespace vantora::host {
 
@@ -27,40 +23,91 @@ bool is_bcrypt(const std::string& hash)
 		&& (hash[2] == 'a' || hash[2] == 'b' || hash[2] == 'y') && hash[3] == '$';
 }
 
-bool read_tls(const YAML::Node& tls, const std::string& file, WebConfig& config, std::string& error)
+// A mapping with at least one entry, each key a plain string.
+bool check_mapping(
+	const YAML::Node& node, const std::string& where, const std::string& file, std::string& error)
 {
-	for (const auto& entry : tls) {
-		std::string key = entry.first.as<std::string>();
-		if (key == "cert_file")
-			config.certFile = beside(file, entry.second.as<std::string>());
-		else if (key == "key_file")
-			config.keyFile = beside(file, entry.second.as<std::string>());
-		else {
-			error = file + ": tls_server_config." + key + " is not supported (only cert_file and "
-				+ "key_file)";
-			return false;
-		}
-	}
-	if (config.certFile.empty() || config.keyFile.empty()) {
-		error = file + ": tls_server_config needs both cert_file and key_file";
+	if (!node.IsMap() || node.size() == 0) {
+		error = file + ": " + where + " must be a mapping with at least one entry";
 		return false;
 	}
-	for (const std::string& path : {config.certFile, config.keyFile}) {
-		if (access(path.c_str(), R_OK) != 0) {
-			error = file + ": cannot read " + path + ": " + strerror(errno);
+	for (const auto& entry : node) {
+		if (!entry.first.IsScalar() || entry.first.Scalar().empty()) {
+			error = file + ": " + where + " has a key that is not a name";
 			return false;
 		}
 	}
 	return true;
 }
 
+bool text_value(const YAML::Node& node, const std::string& where, const std::string& file,
+	std::string& value, std::string& error)
+{
+	// A quoted "" or a YAML null are both no value at all.
+	if (!node.IsScalar() || node.Scalar().empty() || node.Tag() == "tag:yaml.org,2002:null") {
+		error = file + ": " + where + " must be a text";
+		return false;
+	}
+	value = node.Scalar();
+	return true;
+}
+
+bool parse_tls(
+	const YAML::Node& tls, const std::string& file, WebConfig& config, std::string& error)
+{
+	if (!check_mapping(tls, "tls_server_config", file, error))
+		return false;
+	for (const auto& entry : tls) {
+		const std::string key = entry.first.Scalar();
+		const std::string where = "tls_server_config." + key;
+		std::string value;
+		if (key != "cert_file" && key != "key_file") {
+			error = file + ": " + where + " is not supported (only cert_file and key_file)";
+			return false;
+		}
+		if (!text_value(entry.second, where, file, value, error))
+			return false;
+		(key == "cert_file" ? config.certFile : config.keyFile) = beside(file, value);
+	}
+	if (config.certFile.empty() || config.keyFile.empty()) {
+		error = file + ": tls_server_config needs both cert_file and key_file";
+		return false;
+	}
+	return true;
+}
+
+bool parse_users(
+	const YAML::Node& users, const std::string& file, WebConfig& config, std::string& error)
+{
+	if (!check_mapping(users, "basic_auth_users", file, error))
+		return false;
+	for (const auto& entry : users) {
+		const std::string name = entry.first.Scalar();
+		const std::string where = "basic_auth_users." + name;
+		std::string hash;
+		if (name.find(':') != std::string::npos) {
+			error = file + ": " + where + ": a user name cannot hold ':'";
+			return false;
+		}
+		if (!text_value(entry.second, where, file, hash, error))
+			return false;
+		if (!is_bcrypt(hash)) {
+			error = file + ": " + where + " is not a bcrypt hash";
+			return false;
+		}
+		config.users[name] = hash;
+	}
+	return true;
+}
+
 } // namespace
 
-bool read_web_config(const std::string& file, WebConfig& config, std::string& error)
+bool parse_web_config(
+	const std::string& text, const std::string& file, WebConfig& config, std::string& error)
 {
 	config = WebConfig();
 	try {
-		YAML::Node root = YAML::LoadFile(file);
+		YAML::Node root = YAML::Load(text);
 		if (root.IsNull())
 			return true;
 		if (!root.IsMap()) {
@@ -68,29 +115,19 @@ bool read_web_config(const std::string& file, WebConfig& config, std::string& er
 			return false;
 		}
 		for (const auto& entry : root) {
-			std::string key = entry.first.as<std::string>();
+			const std::string key = entry.first.IsScalar() ? entry.first.Scalar() : "?";
 			if (key == "tls_server_config") {
-				if (!read_tls(entry.second, file, config, error))
+				if (!parse_tls(entry.second, file, config, error))
 					return false;
 			} else if (key == "basic_auth_users") {
-				for (const auto& user : entry.second) {
-					std::string name = user.first.as<std::string>();
-					std::string hash = user.second.as<std::string>();
-					if (!is_bcrypt(hash)) {
-						error = file + ": the password of \"" + name + "\" is not a bcrypt hash";
-						return false;
-					}
-					config.users[name] = hash;
-				}
+				if (!parse_users(entry.second, file, config, error))
+					return false;
 			} else {
 				error = file + ": " + key + " is not supported (only tls_server_config and "
 					+ "basic_auth_users)";
 				return false;
 			}
 		}
-	} catch (const YAML::BadFile&) {
-		error = "cannot read the web config " + file;
-		return false;
 	} catch (const YAML::Exception& problem) {
 		error = file + ": " + problem.what();
 		return false;
@@ -98,48 +135,21 @@ bool read_web_config(const std::string& file, WebConfig& config, std::string& er
 	return true;
 }
 
-CBasicAuth::CBasicAuth(std::map<std::string, std::string> users) :
-	fUsers(std::move(users))
+bool read_web_config(const std::string& file, WebConfig& config, std::string& error)
 {
-}
-
-bool CBasicAuth::Allows(const std::string& authorization)
-{
-	const std::string scheme = "Basic ";
-	if (authorization.compare(0, scheme.size(), scheme) != 0 || authorization.size() > 1024)
+	std::ifstream in(file, std::ios::binary);
+	std::string text(std::istreambuf_iterator<char>(in), {});
+	if (!in.eof() && !in) {
+		error = "cannot read the web config " + file;
 		return false;
-	{
-		std::lock_guard<std::mutex> hold(fLock);
-		if (fAccepted.count(authorization) != 0)
-			return true;
 	}
-	std::string encoded = authorization.substr(scheme.size());
-	std::string decoded(encoded.size(), '\0');
-	int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
-		reinterpret_cast<const unsigned char*>(encoded.data()), static_cast<int>(encoded.size()));
-	if (length < 0 || static_cast<size_t>(length) < 2)
+	if (!parse_web_config(text, file, config, error))
 		return false;
-	// EVP_DecodeBlock counts the padding as zero bytes.
-	size_t padding = 0;
-	for (size_t i = encoded.size(); i > 0 && encoded[i - 1] == '=' && padding < 2; i--)
-		padding++;
-	decoded.resize(static_cast<size_t>(length) - padding);
-	size_t colon = decoded.find(':');
-	if (colon == std::string::npos)
+	if (config.Tls()
+		&& !read_tls_files(config.certFile, config.keyFile, config.tls, config.warnings, error)) {
+		error = file + ": " + error;
 		return false;
-	auto user = fUsers.find(decoded.substr(0, colon));
-	if (user == fUsers.end())
-		return false;
-	std::string password = decoded.substr(colon + 1);
-	auto data = std::make_unique<crypt_data>();
-	const char* hashed = crypt_r(password.c_str(), user->second.c_str(), data.get());
-	if (hashed == nullptr || strlen(hashed) != user->second.size()
-		|| CRYPTO_memcmp(hashed, user->second.data(), user->second.size()) != 0)
-		return false;
-	std::lock_guard<std::mutex> hold(fLock);
-	// A bound, so that no one fills memory with accepted variants.
-	if (fAccepted.size() < 64)
-		fAccepted.insert(authorization);
+	}
 	return true;
 }
 

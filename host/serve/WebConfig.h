@@ -4,40 +4,35 @@
 #ifndef VANTORA_HOST_SERVE_WEB_CONFIG_H
 #define VANTORA_HOST_SERVE_WEB_CONFIG_H
 
+#include "host/serve/TlsFiles.h"
+
 #include <map>
-#include <mutex>
-#include <set>
 #include <string>
+#include <vector>
 
 namespace vantora::host {
 
 struct WebConfig {
 	std::string certFile; // both set, or TLS is off
 	std::string keyFile;
+	TlsFiles tls; // their content
 	std::map<std::string, std::string> users; // name to bcrypt hash
+	std::vector<std::string> warnings; // what does not stop the server
 
 	bool Tls() const { return !certFile.empty(); }
 	bool Auth() const { return !users.empty(); }
 };
 
-// False, with `error` saying what and where, for a file that cannot be
-// read, is not such YAML, holds a key this server does not know, names TLS
-// files that cannot be read, or a hash that is not bcrypt. Relative paths are
-// taken from the file's folder.
+// The file's text checked whole: false, with `error` naming the key, for
+// text that is not such YAML, a key this server does not know, a value of
+// the wrong type, a section present but empty, or a user without a bcrypt
+// hash. `file` names it in messages; relative paths are taken from its
+// folder. The TLS files are not read.
+bool parse_web_config(
+	const std::string& text, const std::string& file, WebConfig& config, std::string& error);
+
+// The file read, parsed, and its TLS files read and checked.
 bool read_web_config(const std::string& file, WebConfig& config, std::string& error);
-
-// Checks "Authorization: Basic ..." against the users. A bcrypt check takes
-// tens of milliseconds by design, so answers already checked are kept.
-class CBasicAuth {
-public:
-	explicit CBasicAuth(std::map<std::string, std::string> users);
-	bool Allows(const std::string& authorization);
-
-private:
-	std::map<std::string, std::string> fUsers;
-	std::mutex fLock;
-	std::set<std::string> fAccepted; // header values that passed
-};
 
 } // namespace vantora::host
 

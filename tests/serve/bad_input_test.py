@@ -23,7 +23,7 @@ with warnings.catch_warnings():
 def status_of(server, target, headers=b""):
     """The status of a hand-written request, or None when the connection closes."""
     with socket.create_connection(("127.0.0.1", server.port), timeout=10) as connection:
-        connection.sendall(b"GET " + target + b" HTTP/1.1\r\nHost: x\r\n" + headers + b"\r\n")
+        connection.sendall(b"GET " + target + b" HTTP/1.1\r\nHost: localhost\r\n" + headers + b"\r\n")
         answer = connection.recv(200)
     return int(answer.split()[1]) if answer.startswith(b"HTTP/1.1 ") else None
 
@@ -61,7 +61,7 @@ def check_refusals(server):
 def check_slow_client(server):
     """A client that never finishes its headers is dropped after the timeout."""
     with socket.create_connection(("127.0.0.1", server.port), timeout=30) as connection:
-        connection.sendall(b"GET /metrics HTTP/1.1\r\nHost: x\r\nX-Slow: ")
+        connection.sendall(b"GET /metrics HTTP/1.1\r\nHost: localhost\r\nX-Slow: ")
         began = time.monotonic()
         closed = connection.recv(100)
         took = time.monotonic() - began

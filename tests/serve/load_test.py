@@ -55,7 +55,7 @@ def main():
                 # A tick may take seconds on a machine of many processes
                 # under a sanitizer build.
                 with socket.create_connection(("127.0.0.1", server.port), timeout=60) as stream:
-                    stream.sendall(b"GET /api/stream HTTP/1.1\r\nHost: x\r\n\r\n")
+                    stream.sendall(b"GET /api/stream HTTP/1.1\r\nHost: localhost\r\n\r\n")
                     buffered = b""
                     while time.monotonic() < stop_at:
                         chunk = stream.recv(65536)

@@ -4,10 +4,14 @@
 #include "host/cli/CommandSupport.h"
 #include "host/cli/NumberOptions.h"
 
+#include "host/core/ExitWatchdog.h"
+#include "host/serve/ListenAddress.h"
 #include "host/serve/ServeServer.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 
@@ -22,6 +26,8 @@ struct ServeCommandOptions {
 	int topTeams = 20;
 	int maxSeriesPerBranch = 200;
 	std::string webConfig;
+	std::string expose;
+	std::vector<std::string> allowHosts;
 };
 
 // "HOST:PORT", "[V6]:PORT"; false for anything else.
@@ -41,8 +47,41 @@ bool split_listen(const std::string& listen, std::string& host, int& port)
 	return port <= 65535 && !host.empty();
 }
 
+// The connections the server can hold: the kits keep files open up to half
+// the descriptor limit, and the server's own files need a few.
+size_t connection_budget(size_t wanted)
+{
+	rlimit limit{};
+	if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+		return wanted;
+	const size_t half = static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur, 1 << 20) / 2);
+	return std::max<size_t>(8, std::min(wanted, half > 64 ? half - 64 : 0));
+}
+
+// Each of the library's threads holds an event queue and a descriptor to
+// wake it: under a small limit fewer threads leave the kits and the
+// connections their room.
+size_t thread_budget(size_t wanted)
+{
+	rlimit limit{};
+	if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+		return wanted;
+	const size_t soft = static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
+	return std::clamp<size_t>((soft > 32 ? soft - 32 : 0) / 8, 1, wanted);
+}
+
 int run_serve(const ServeCommandOptions& options)
 {
+	// The signals that end the server are taken by this thread alone; one
+	// that comes while it starts, or while a tick is stuck, ends it anyway.
+	sigset_t ending;
+	sigemptyset(&ending);
+	sigaddset(&ending, SIGINT);
+	sigaddset(&ending, SIGTERM);
+	pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+	signal(SIGPIPE, SIG_IGN);
+	host::CExitWatchdog watchdog(host::kStuckTickPatience);
+
 	host::ServeOptions serve;
 	if (!split_listen(options.listen, serve.host, serve.port)) {
 		std::cerr << "vantora serve: --listen takes HOST:PORT (\"127.0.0.1:9631\", "
@@ -58,31 +97,41 @@ int run_serve(const ServeCommandOptions& options)
 		std::string error;
 		if (!host::read_web_config(options.webConfig, serve.web, error))
 			return fail(error);
+		for (const std::string& warning : serve.web.warnings)
+			std::cerr << "vantora: warning: " << warning << "\n";
 	}
+	const bool loopback = host::is_loopback(serve.host);
+	if (options.expose.empty())
+		serve.exposure = loopback ? host::Exposure::kAll : host::Exposure::kMetrics;
+	else
+		serve.exposure = options.expose == "all" ? host::Exposure::kAll : host::Exposure::kMetrics;
+	serve.allowedHosts = options.allowHosts;
 	for (const std::string& path : options.select) {
 		if (path.empty() || path[0] != '/')
 			return fail(
 				"--select takes tree paths such as \"/Teams/*/Threads\", not \"" + path + "\"");
 	}
-	// The signals that end the server are taken by this thread alone.
-	sigset_t ending;
-	sigemptyset(&ending);
-	sigaddset(&ending, SIGINT);
-	sigaddset(&ending, SIGTERM);
-	pthread_sigmask(SIG_BLOCK, &ending, nullptr);
-	signal(SIGPIPE, SIG_IGN);
+	// The port is taken before the kits open their files, so that they
+	// cannot leave it none.
+	std::string error;
+	serve.listener = host::listen_socket(serve.host, serve.port, error);
+	if (serve.listener < 0)
+		return fail(error);
 
 	host::CCounterTree tree;
 	if (!load_counter_tree(tree))
 		return kExitFailure;
+	serve.limits.connections = connection_budget(serve.limits.connections);
+	serve.limits.threads = thread_budget(serve.limits.threads);
 	host::CServeServer server(tree, serve);
-	std::string error;
 	if (!server.Start(error))
 		return fail(error);
-	if (!host::is_loopback(serve.host) && !serve.web.Tls() && !serve.web.Auth()) {
+	if (!loopback && !serve.web.Tls() && !serve.web.Auth()) {
 		std::cerr << "vantora: warning: serving " << serve.host
-				  << " without TLS or basic auth: anyone who reaches it reads this machine's "
-					 "processes (see --web-config)\n";
+				  << " without TLS or basic auth: anyone who reaches it reads "
+				  << (serve.exposure == host::Exposure::kAll ? "this machine's processes"
+															 : "its metrics")
+				  << " (see --web-config)\n";
 	}
 	std::string shown
 		= serve.host.find(':') != std::string::npos ? "[" + serve.host + "]" : serve.host;
@@ -90,6 +139,8 @@ int run_serve(const ServeCommandOptions& options)
 			  << ":" << server.Port() << "/ (metrics at /metrics)" << std::endl;
 	int signal = 0;
 	sigwait(&ending, &signal);
+	// A stuck tick or request cannot hold the exit past the patience.
+	watchdog.Finish(kExitDone);
 	server.Stop();
 	return kExitDone;
 }
@@ -116,6 +167,14 @@ void add_serve_options(CLI::App& command, ServeCommandOptions& options)
 	command.add_option("--web-config", options.webConfig,
 		"YAML file as Prometheus exporters take it: tls_server_config (cert_file, key_file) "
 		"and basic_auth_users (bcrypt hashes)");
+	command
+		.add_option("--expose", options.expose,
+			"What clients without credentials get: \"metrics\" (/metrics alone) or \"all\" (the "
+			"API and the page too); default all on loopback, metrics elsewhere")
+		->check(CLI::IsMember({"metrics", "all"}));
+	command.add_option("--allow-host", options.allowHosts,
+		"A name clients may give in the Host header besides localhost, the machine's name and "
+		"addresses (repeat for more)");
 }
 
 } // namespace

@@ -1,9 +1,8 @@
 // Every command under a small open-file limit, as `ulimit -n` sets it for
 // soft and hard alike: it starts, works and warns of nothing, the sources'
 // kept descriptors leaving room for the program's own.
+#include "tests/support/LoopbackHttp.h"
 #include "tests/support/VantoraRun.h"
-
-#include <httplib.h>
 
 #include <gtest/gtest.h>
 
@@ -91,14 +90,13 @@ TEST(CliDescriptorLimit, EveryCommandWorksUnderASmallLimit)
 		close(err);
 		int port = served_port(scratch / "err", scratch / "out");
 		EXPECT_NE(port, 0);
-		httplib::Client client("127.0.0.1", port);
 		// Over several ticks, each a sample of every team.
 		for (int request = 0; port != 0 && request < 4; request++) {
 			std::this_thread::sleep_for(std::chrono::milliseconds(60));
-			auto metrics = client.Get("/metrics");
+			auto metrics = vantora::test::http_get(port, "/metrics");
 			ASSERT_TRUE(metrics);
 			EXPECT_EQ(metrics->status, 200);
-			auto page = client.Get("/");
+			auto page = vantora::test::http_get(port, "/");
 			ASSERT_TRUE(page);
 			EXPECT_EQ(page->status, 200);
 		}

@@ -1,8 +1,7 @@
 // A program whose file name is hostile is shown by one name everywhere:
 // the tree's, escaped by each output's own rule, under both system sources.
+#include "tests/support/LoopbackHttp.h"
 #include "tests/support/VantoraRun.h"
-
-#include <httplib.h>
 
 #include <gtest/gtest.h>
 
@@ -94,8 +93,7 @@ std::string metrics_of(const char* source, const std::vector<std::string>& selec
 		size_t at = said.find("http://127.0.0.1:");
 		if (at == std::string::npos || said.find('/', at + 17) == std::string::npos)
 			continue;
-		httplib::Client client("127.0.0.1", std::atoi(said.c_str() + at + 17));
-		auto response = client.Get("/metrics");
+		auto response = vantora::test::http_get(std::atoi(said.c_str() + at + 17), "/metrics");
 		if (response && response->status == 200
 			&& response->body.find("vantora_team_threads{") != std::string::npos)
 			metrics = response->body;

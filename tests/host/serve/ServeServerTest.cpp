@@ -6,8 +6,6 @@
 #include "tests/support/ScriptedSystemSource.h"
 #include "tests/support/TestSystemInfo.h"
 
-#include <httplib.h>
-
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -18,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <regex>
 #include <thread>
@@ -26,15 +25,57 @@ namespace {
 
 using namespace std::chrono_literals;
 
+int connect_to(int port, int timeoutSeconds)
+{
+	int fd = socket(AF_INET, SOCK_STREAM, 0);
+	timeval timeout{timeoutSeconds, 0};
+	setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+	sockaddr_in address = {};
+	address.sin_family = AF_INET;
+	address.sin_port = htons(static_cast<uint16_t>(port));
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+		close(fd);
+		return -1;
+	}
+	return fd;
+}
+
+// The answer to one request on a connection of its own, headers included;
+// `more` is called with what came so far and says whether to read on.
+std::string fetch(int port, const std::string& target, int timeoutSeconds,
+	const std::function<bool(const std::string&)>& more = {})
+{
+	int fd = connect_to(port, timeoutSeconds);
+	if (fd < 0)
+		return std::string();
+	std::string ask = "GET " + target + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
+	std::string answer;
+	if (write(fd, ask.data(), ask.size()) == static_cast<ssize_t>(ask.size())) {
+		char buffer[4096];
+		ssize_t got;
+		while ((got = read(fd, buffer, sizeof(buffer))) > 0) {
+			answer.append(buffer, static_cast<size_t>(got));
+			if (more && !more(answer))
+				break;
+		}
+	}
+	close(fd);
+	return answer;
+}
+
+int status_of(const std::string& answer)
+{
+	return answer.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(answer.c_str() + 9) : -1;
+}
+
 // The server's tick count, as /metrics gives it; -1 when it cannot be read.
 long ticks_of(int port)
 {
-	httplib::Client client("127.0.0.1", port);
-	auto answer = client.Get("/metrics");
+	std::string answer = fetch(port, "/metrics", 10);
 	std::smatch match;
-	if (!answer || answer->status != 200
-		|| !std::regex_search(
-			answer->body, match, std::regex("\nvantora_serve_ticks_total (\\d+)")))
+	if (status_of(answer) != 200
+		|| !std::regex_search(answer, match, std::regex("\nvantora_serve_ticks_total (\\d+)")))
 		return -1;
 	return std::stol(match[1]);
 }
@@ -84,12 +125,8 @@ TEST(ServeServerTest, ATickIsTakenWhileARequestBuildsItsTree)
 		armed = true;
 	}
 	int status = -1;
-	std::thread request([&] {
-		httplib::Client client("127.0.0.1", server.Port());
-		client.set_read_timeout(60, 0);
-		auto answer = client.Get("/api/tree?path=/Teams");
-		status = answer ? answer->status : -1;
-	});
+	std::thread request(
+		[&] { status = status_of(fetch(server.Port(), "/api/tree?path=/Teams", 60)); });
 	bool entered = false;
 	{
 		std::unique_lock<std::mutex> hold(lock);
@@ -146,17 +183,7 @@ struct CQuickServer {
 // The status of a stream request; the request ends with it.
 int stream_status(int port)
 {
-	httplib::Client client("127.0.0.1", port);
-	client.set_read_timeout(5, 0);
-	int status = -1;
-	client.Get(
-		"/api/stream",
-		[&](const httplib::Response& response) {
-			status = response.status;
-			return false;
-		},
-		[](const char*, size_t) { return false; });
-	return status;
+	return status_of(fetch(port, "/api/stream", 5, [](const std::string&) { return false; }));
 }
 
 // A client that asks for the stream and never reads frees its slot a few
@@ -201,16 +228,73 @@ TEST(ServeServerTest, AStreamWhoseClientReadsIsKeptPastThePatience)
 {
 	CQuickServer quick(1);
 	ASSERT_TRUE(quick.started);
-	httplib::Client client("127.0.0.1", quick.server->Port());
-	client.set_read_timeout(5, 0);
 	auto start = std::chrono::steady_clock::now();
 	auto last = start;
-	auto answer = client.Get("/api/stream", [&](const char*, size_t) {
+	fetch(quick.server->Port(), "/api/stream", 5, [&](const std::string&) {
 		last = std::chrono::steady_clock::now();
 		return last - start < 6s;
 	});
 	EXPECT_GE(last - start, 6s) << "the stream ended before the reader let go";
-	EXPECT_EQ(answer.error(), httplib::Error::Canceled);
+}
+
+} // namespace
+
+namespace {
+
+// A tick stuck in a read the kernel does not interrupt must not keep the
+// port: stopping closes it at once, and the rest waits for the tick (the
+// program's watchdog ends the process past its patience).
+TEST(ServeServerTest, StoppingReleasesThePortWhileATickIsStuck)
+{
+	vantora::test::system_info_script() = {};
+	vantora::test::CScopedScriptedSource source;
+	source->SetCPUs({1000, 1000});
+	source->AddTeam(10, "worker").usage = {1000, 1000};
+	source->AddThread(10, 1000, "main");
+	vantora::host::CCounterTree tree;
+	std::vector<std::string> problems;
+	ASSERT_TRUE(tree.Load(problems));
+	std::mutex lock;
+	std::condition_variable changed;
+	bool armed = false, inside = false, released = false;
+	source->beforeThreadQuery = [&](thread_id) {
+		std::unique_lock<std::mutex> hold(lock);
+		if (!armed)
+			return;
+		inside = true;
+		changed.notify_all();
+		changed.wait_for(hold, 30s, [&] { return released; });
+	};
+	vantora::host::ServeOptions options;
+	options.port = 0;
+	options.intervalSeconds = 0.05;
+	vantora::host::CServeServer server(tree, options);
+	std::string error;
+	ASSERT_TRUE(server.Start(error)) << error;
+	const int port = server.Port();
+	{
+		std::unique_lock<std::mutex> hold(lock);
+		armed = true;
+		ASSERT_TRUE(changed.wait_for(hold, 30s, [&] { return inside; }))
+			<< "no tick asked for threads";
+	}
+	std::thread stopping([&] { server.Stop(); });
+	bool refused = false;
+	for (auto deadline = std::chrono::steady_clock::now() + 10s;
+		 !refused && std::chrono::steady_clock::now() < deadline;) {
+		int fd = connect_to(port, 1);
+		refused = fd < 0;
+		if (fd >= 0)
+			close(fd);
+		std::this_thread::sleep_for(20ms);
+	}
+	{
+		std::lock_guard<std::mutex> hold(lock);
+		released = true;
+		changed.notify_all();
+	}
+	stopping.join();
+	EXPECT_TRUE(refused) << "the port stayed open while the tick was stuck";
 }
 
 } // namespace
