@@ -75,6 +75,13 @@ status_t get_thread_info(thread_id thread, thread_info* info)
 	return vantora::system_source().GetThreadInfo(-1, thread, *info);
 }
 
+status_t get_thread_cpu_time(thread_id thread, bigtime_t* cpuTime)
+{
+	if (cpuTime == nullptr)
+		return B_BAD_VALUE;
+	return vantora::system_source().GetThreadCPUTime(-1, thread, *cpuTime);
+}
+
 status_t get_next_thread_info(team_id team, int32* cookie, thread_info* info)
 {
 	if (cookie == nullptr || info == nullptr)
