@@ -6,8 +6,8 @@
 // CPU time (user + system), the bare reads' alike;
 // `vs_bare` is the kit's time over the bare reads', `us_per_item` and
 // `bare_us_per_item` the times per team (or thread) read.
-#include <bench/support/BareRead.h>
-#include <bench/support/LoadSpawner.h>
+#include "bench/support/BareRead.h"
+#include "bench/support/LoadSpawner.h"
 
 #include <OS.h>
 

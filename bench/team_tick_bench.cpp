@@ -7,11 +7,11 @@
 //
 // Sizes: VANTORA_BENCH_TEAMS (N; default 200 and 1000), VANTORA_BENCH_THREADS
 // (M; default 4); VANTORA_BENCH_SMOKE picks N = 4, M = 2.
-#include <bench/support/BareRead.h>
-#include <bench/support/LoadSpawner.h>
-#include <framework/SystemInfo.h>
-#include <providers/TeamDataProviders.h>
-#include <providers/ThreadCPUDataProvider.h>
+#include "bench/support/BareRead.h"
+#include "bench/support/LoadSpawner.h"
+#include "framework/SystemInfo.h"
+#include "providers/TeamDataProviders.h"
+#include "providers/ThreadCPUDataProvider.h"
 
 #include <benchmark/benchmark.h>
 

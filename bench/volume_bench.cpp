@@ -8,9 +8,9 @@
 // files, for the cost per mount.
 //
 // Sizes: N = 20, 200 and 2000 mounts; VANTORA_BENCH_SMOKE picks N = 20.
-#include <bench/support/BareRead.h>
-#include <platform/linux/LinuxSystemSource.h>
-#include <platform/linux/LinuxVolumes.h>
+#include "bench/support/BareRead.h"
+#include "platform/linux/LinuxSystemSource.h"
+#include "platform/linux/LinuxVolumes.h"
 
 #include <Volume.h>
 #include <VolumeRoster.h>

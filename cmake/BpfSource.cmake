@@ -63,11 +63,10 @@ function(vantora_bpf_skeleton target name source)
 		set(werror -Werror)
 	endif()
 	# The object is embedded in the library: its debug information names no path of this machine.
-	# The kernel's types are not our code: their warnings are not ours to mend.
 	add_custom_command(OUTPUT ${dir}/${name}.bpf.o
 		COMMAND ${VANTORA_BPF_CLANG} -g -O2 -target bpf -D__TARGET_ARCH_${arch}
 			-ffile-prefix-map=${CMAKE_BINARY_DIR}=. -ffile-prefix-map=${CMAKE_SOURCE_DIR}=.
-			-isystem ${dir} -I${records} ${LIBBPF_CFLAGS} -Wall ${werror} -c ${source} -o ${dir}/${name}.bpf.o
+			-isystem ${dir} -I${CMAKE_SOURCE_DIR} ${LIBBPF_CFLAGS} -Wall ${werror} -c ${source} -o ${dir}/${name}.bpf.o
 		DEPENDS ${source} ${vmlinux} ${records}/TaskRecords.h
 		COMMENT "BPF object ${name}"
 		VERBATIM)

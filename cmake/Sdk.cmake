@@ -7,20 +7,9 @@ include(CMakePackageConfigHelpers)
 set(VANTORA_SDK_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/vantora)
 set(VANTORA_SDK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Vantora)
 
-# SystemSource.h is the stand-in's own door to the system, not a kit.
+# platform/include holds the kits' public headers and nothing else.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/platform/include/ DESTINATION ${VANTORA_SDK_INCLUDE_DIR})
 set(VANTORA_SDK_HEADERS
-	${CMAKE_SOURCE_DIR}/platform/include/Archivable.h
-	${CMAKE_SOURCE_DIR}/platform/include/Errors.h
-	${CMAKE_SOURCE_DIR}/platform/include/List.h
-	${CMAKE_SOURCE_DIR}/platform/include/Message.h
-	${CMAKE_SOURCE_DIR}/platform/include/OS.h
-	${CMAKE_SOURCE_DIR}/platform/include/Path.h
-	${CMAKE_SOURCE_DIR}/platform/include/StorageDefs.h
-	${CMAKE_SOURCE_DIR}/platform/include/String.h
-	${CMAKE_SOURCE_DIR}/platform/include/SupportDefs.h
-	${CMAKE_SOURCE_DIR}/platform/include/TypeConstants.h
-	${CMAKE_SOURCE_DIR}/platform/include/Volume.h
-	${CMAKE_SOURCE_DIR}/platform/include/VolumeRoster.h
 	${CMAKE_SOURCE_DIR}/framework/DataProvider.h
 	${CMAKE_SOURCE_DIR}/framework/Plugin.h
 	${CMAKE_SOURCE_DIR}/framework/SystemInfo.h)

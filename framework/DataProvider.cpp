@@ -1,4 +1,4 @@
-#include "DataProvider.h"
+#include "framework/DataProvider.h"
 
 // Out of line, so that the interfaces' type information lives here alone
 // and dynamic_cast agrees across add-ons.

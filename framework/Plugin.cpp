@@ -1,4 +1,4 @@
-#include "Plugin.h"
+#include "framework/Plugin.h"
 
 #include <memory>
 

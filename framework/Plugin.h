@@ -1,15 +1,23 @@
-// The plug-in entry point and the counter nodes of the tree.
+// The plug-in entry point, the counter nodes of the tree, and the host's
+// namespace through which a node gathers what every plug-in gives it.
 #ifndef VANTORA_FRAMEWORK_PLUGIN_H
 #define VANTORA_FRAMEWORK_PLUGIN_H
 
-#include "DataProvider.h"
-#include "SystemInfo.h"
-
+#include <DataProvider.h>
 #include <List.h>
 #include <String.h>
 #include <SupportDefs.h>
 
 class IPerformanceCounter;
+
+// Through it a counter node gathers what every loaded plug-in contributes
+// for the node's path. The host implements it.
+class _EXPORT IPerformanceCounterNamespace {
+public:
+	virtual ~IPerformanceCounterNamespace() { }
+	// Appends to `list` the children that the loaded plug-ins give `path`.
+	virtual status_t EnumChildren(const char* path, BList* list) = 0;
+};
 
 class _EXPORT IPerformanceCounterPlugin {
 public:

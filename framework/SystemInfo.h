@@ -1,9 +1,8 @@
-// Components the host supplies to the add-ons it loads. The add-on only
-// declares them; the host's executable defines and exports them.
+// The component the host supplies to the add-ons it loads. The add-on only
+// declares it; the host's executable defines and exports it.
 #ifndef VANTORA_FRAMEWORK_SYSTEM_INFO_H
 #define VANTORA_FRAMEWORK_SYSTEM_INFO_H
 
-#include <List.h>
 #include <OS.h>
 #include <SupportDefs.h>
 
@@ -17,15 +16,6 @@ public:
 	// 0 and a filled *info, or a failure after which *info is not read.
 	// `second` is unused by the add-ons and may be null.
 	virtual status_t GetSystemInfo(system_info* info, long long* second);
-};
-
-// Through it a counter node gathers what every loaded plug-in contributes
-// for the node's path.
-class _EXPORT IPerformanceCounterNamespace {
-public:
-	virtual ~IPerformanceCounterNamespace() { }
-	// Appends to `list` the children that the loaded plug-ins give `path`.
-	virtual status_t EnumChildren(const char* path, BList* list) = 0;
 };
 
 #endif

@@ -3,7 +3,7 @@
 #ifndef VANTORA_PLUGIN_BRANCHES_H
 #define VANTORA_PLUGIN_BRANCHES_H
 
-#include "../framework/Plugin.h"
+#include "framework/Plugin.h"
 
 void enum_root(IPerformanceCounterNamespace* ns, const char* path, BList* list);
 void enum_total(IPerformanceCounterNamespace* ns, const char* path, BList* list);

@@ -1,6 +1,6 @@
-#include "DefaultPlugin.h"
+#include "plugin/DefaultPlugin.h"
 
-#include "Branches.h"
+#include "plugin/Branches.h"
 
 #include <cstring>
 #include <new>

@@ -2,7 +2,7 @@
 #ifndef VANTORA_PLUGIN_DEFAULT_PLUGIN_H
 #define VANTORA_PLUGIN_DEFAULT_PLUGIN_H
 
-#include "../framework/Plugin.h"
+#include "framework/Plugin.h"
 
 class CDefaultPlugin : public IPerformanceCounterPlugin {
 public:

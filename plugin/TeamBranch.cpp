@@ -1,6 +1,6 @@
-#include "Branches.h"
+#include "plugin/Branches.h"
 
-#include "TeamCounters.h"
+#include "plugin/TeamCounters.h"
 
 #include <OS.h>
 

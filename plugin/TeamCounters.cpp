@@ -1,8 +1,8 @@
-#include "TeamCounters.h"
+#include "plugin/TeamCounters.h"
 
-#include "../providers/TeamDataProviders.h"
-#include "../providers/TeamNames.h"
-#include "../providers/ThreadCPUDataProvider.h"
+#include "providers/TeamDataProviders.h"
+#include "providers/TeamNames.h"
+#include "providers/ThreadCPUDataProvider.h"
 
 CTeamPerformanceCounter::CTeamPerformanceCounter(team_id team, IPerformanceCounterNamespace* ns,
 	const char* parentPath, const char* name, IDataProvider* provider) :

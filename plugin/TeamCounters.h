@@ -4,7 +4,7 @@
 #ifndef VANTORA_PLUGIN_TEAM_COUNTERS_H
 #define VANTORA_PLUGIN_TEAM_COUNTERS_H
 
-#include "../framework/Plugin.h"
+#include "framework/Plugin.h"
 
 #include <OS.h>
 

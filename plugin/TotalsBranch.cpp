@@ -1,6 +1,6 @@
-#include "Branches.h"
+#include "plugin/Branches.h"
 
-#include "../providers/SystemDataProviders.h"
+#include "providers/SystemDataProviders.h"
 
 #include <OS.h>
 

@@ -1,5 +1,5 @@
-#include "Branches.h"
-#include "VolumeCounter.h"
+#include "plugin/Branches.h"
+#include "plugin/VolumeCounter.h"
 
 #include <StorageDefs.h>
 #include <VolumeRoster.h>

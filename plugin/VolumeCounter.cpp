@@ -1,6 +1,6 @@
-#include "VolumeCounter.h"
+#include "plugin/VolumeCounter.h"
 
-#include "../providers/VolumeDataProviders.h"
+#include "providers/VolumeDataProviders.h"
 
 CVolumePerformaceCounter::CVolumePerformaceCounter(const BVolume& volume,
 	IPerformanceCounterNamespace* ns, const char* parentPath, const char* name,

@@ -3,7 +3,7 @@
 #ifndef VANTORA_PLUGIN_VOLUME_COUNTER_H
 #define VANTORA_PLUGIN_VOLUME_COUNTER_H
 
-#include "../framework/Plugin.h"
+#include "framework/Plugin.h"
 
 #include <Volume.h>
 

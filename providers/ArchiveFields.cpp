@@ -1,4 +1,4 @@
-#include "ArchiveFields.h"
+#include "providers/ArchiveFields.h"
 
 const char* const DATA_PROVIDER_ARCHIVE_CPU_NUM = "DATAPROVIDER:CpuNum";
 const char* const DATA_PROVIDER_ARCHIVE_TEAM_ID = "DATAPROVIDER:TeamId";

@@ -1,6 +1,6 @@
-#include "CPUTimeSample.h"
+#include "providers/CPUTimeSample.h"
 
-#include "SystemDataProviders.h"
+#include "providers/SystemDataProviders.h"
 
 bool snapshot_cpu_count(int32& cpuCount)
 {

@@ -1,8 +1,8 @@
-#include "SystemDataProviders.h"
+#include "providers/SystemDataProviders.h"
 
-#include "CPUTimeSample.h"
+#include "providers/CPUTimeSample.h"
 
-#include "../framework/SystemInfo.h"
+#include "framework/SystemInfo.h"
 
 #include <algorithm>
 #include <limits>

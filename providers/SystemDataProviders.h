@@ -4,8 +4,8 @@
 #ifndef VANTORA_PROVIDERS_SYSTEM_DATA_PROVIDERS_H
 #define VANTORA_PROVIDERS_SYSTEM_DATA_PROVIDERS_H
 
-#include "../framework/DataProvider.h"
-#include "ArchiveFields.h"
+#include "framework/DataProvider.h"
+#include "providers/ArchiveFields.h"
 
 #include <OS.h>
 

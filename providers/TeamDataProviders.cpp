@@ -1,7 +1,7 @@
-#include "TeamDataProviders.h"
+#include "providers/TeamDataProviders.h"
 
-#include "CPUTimeSample.h"
-#include "TeamNames.h"
+#include "providers/CPUTimeSample.h"
+#include "providers/TeamNames.h"
 
 namespace {
 

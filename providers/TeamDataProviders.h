@@ -3,8 +3,8 @@
 #ifndef VANTORA_PROVIDERS_TEAM_DATA_PROVIDERS_H
 #define VANTORA_PROVIDERS_TEAM_DATA_PROVIDERS_H
 
-#include "../framework/DataProvider.h"
-#include "ArchiveFields.h"
+#include "framework/DataProvider.h"
+#include "providers/ArchiveFields.h"
 
 #include <OS.h>
 

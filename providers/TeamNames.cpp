@@ -1,4 +1,4 @@
-#include "TeamNames.h"
+#include "providers/TeamNames.h"
 
 #include <Path.h>
 

@@ -1,7 +1,7 @@
-#include "ThreadCPUDataProvider.h"
+#include "providers/ThreadCPUDataProvider.h"
 
-#include "CPUTimeSample.h"
-#include "TeamNames.h"
+#include "providers/CPUTimeSample.h"
+#include "providers/TeamNames.h"
 
 CThreadCPUDataProvider::CThreadCPUDataProvider(thread_id thread) :
 	fThreadId(thread)

@@ -2,8 +2,8 @@
 #ifndef VANTORA_PROVIDERS_THREAD_CPU_DATA_PROVIDER_H
 #define VANTORA_PROVIDERS_THREAD_CPU_DATA_PROVIDER_H
 
-#include "../framework/DataProvider.h"
-#include "ArchiveFields.h"
+#include "framework/DataProvider.h"
+#include "providers/ArchiveFields.h"
 
 #include <OS.h>
 

@@ -1,4 +1,4 @@
-#include "VolumeDataProviders.h"
+#include "providers/VolumeDataProviders.h"
 
 #include <StorageDefs.h>
 

@@ -2,8 +2,8 @@
 #ifndef VANTORA_PROVIDERS_VOLUME_DATA_PROVIDERS_H
 #define VANTORA_PROVIDERS_VOLUME_DATA_PROVIDERS_H
 
-#include "../framework/DataProvider.h"
-#include "ArchiveFields.h"
+#include "framework/DataProvider.h"
+#include "providers/ArchiveFields.h"
 
 #include <Volume.h>
 

@@ -1,4 +1,4 @@
-#include "BareRead.h"
+#include "bench/support/BareRead.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "LoadSpawner.h"
+#include "bench/support/LoadSpawner.h"
 
 #include <signal.h>
 #include <sys/prctl.h>

@@ -18,11 +18,11 @@
 //                         with a file of pids, only those teams' leaves
 //   source-load           makes the system source VANTORA_SOURCE asks for;
 //                         prints the CPU time that took and which source runs
-#include <bench/support/LoadSpawner.h>
-#include <host/CounterTree.h>
-#include <host/Sampler.h>
+#include "bench/support/LoadSpawner.h"
+#include "host/core/CounterTree.h"
+#include "host/core/Sampler.h"
 
-#include <SystemSource.h>
+#include "platform/internal/SystemSource.h"
 
 #include <fcntl.h>
 #include <signal.h>

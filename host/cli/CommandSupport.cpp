@@ -1,9 +1,9 @@
-#include "CommandSupport.h"
+#include "host/cli/CommandSupport.h"
 
-#include "NumberOptions.h"
+#include "host/cli/NumberOptions.h"
 
-#include "../LeafSelection.h"
-#include "../SystemText.h"
+#include "host/core/LeafSelection.h"
+#include "host/format/SystemText.h"
 
 #include <cerrno>
 #include <cmath>

@@ -3,10 +3,10 @@
 #ifndef VANTORA_HOST_CLI_COMMAND_SUPPORT_H
 #define VANTORA_HOST_CLI_COMMAND_SUPPORT_H
 
-#include "Commands.h"
+#include "host/cli/Commands.h"
 
-#include "../CounterTree.h"
-#include "../Sampler.h"
+#include "host/core/CounterTree.h"
+#include "host/core/Sampler.h"
 
 #include <string>
 #include <vector>

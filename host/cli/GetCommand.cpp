@@ -1,7 +1,7 @@
-#include "CommandSupport.h"
+#include "host/cli/CommandSupport.h"
 
-#include "../ReadingFormat.h"
-#include "../TickWait.h"
+#include "host/core/TickWait.h"
+#include "host/format/ReadingFormat.h"
 
 #include <algorithm>
 #include <iostream>

@@ -1,4 +1,4 @@
-#include "NumberOptions.h"
+#include "host/cli/NumberOptions.h"
 
 #include <charconv>
 #include <climits>

@@ -1,13 +1,13 @@
-#include "CommandSupport.h"
-#include "NumberOptions.h"
+#include "host/cli/CommandSupport.h"
+#include "host/cli/NumberOptions.h"
 
-#include "../ExitWatchdog.h"
-#include "../Overview.h"
-#include "../OverviewFormat.h"
-#include "../OverviewKeys.h"
-#include "../TerminalKeys.h"
-#include "../TerminalScreen.h"
-#include "../TickWait.h"
+#include "host/core/ExitWatchdog.h"
+#include "host/core/TickWait.h"
+#include "host/overview/Overview.h"
+#include "host/overview/OverviewFormat.h"
+#include "host/overview/OverviewKeys.h"
+#include "host/overview/TerminalKeys.h"
+#include "host/overview/TerminalScreen.h"
 
 #include <climits>
 #include <signal.h>

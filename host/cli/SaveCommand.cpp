@@ -1,7 +1,7 @@
-#include "CommandSupport.h"
+#include "host/cli/CommandSupport.h"
 
-#include "../ArchiveFile.h"
-#include "../SystemText.h"
+#include "host/format/ArchiveFile.h"
+#include "host/format/SystemText.h"
 
 #include <iostream>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "Commands.h"
+#include "host/cli/Commands.h"
 
-#include "CommandSupport.h"
+#include "host/cli/CommandSupport.h"
 
-#include <AppPath.h>
+#include "platform/internal/AppPath.h"
 
 #include <unistd.h>
 

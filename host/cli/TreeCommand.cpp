@@ -1,9 +1,9 @@
-#include "CommandSupport.h"
-#include "NumberOptions.h"
+#include "host/cli/CommandSupport.h"
+#include "host/cli/NumberOptions.h"
 
-#include "../CounterTree.h"
-#include "../NodeFormat.h"
-#include "../PathHint.h"
+#include "host/core/CounterTree.h"
+#include "host/core/PathHint.h"
+#include "host/format/NodeFormat.h"
 
 #include <iostream>
 #include <memory>

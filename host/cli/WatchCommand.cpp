@@ -1,10 +1,10 @@
-#include "CommandSupport.h"
-#include "NumberOptions.h"
+#include "host/cli/CommandSupport.h"
+#include "host/cli/NumberOptions.h"
 
-#include "../ArchiveFile.h"
-#include "../ExitWatchdog.h"
-#include "../ReadingFormat.h"
-#include "../TickWait.h"
+#include "host/core/ExitWatchdog.h"
+#include "host/core/TickWait.h"
+#include "host/format/ArchiveFile.h"
+#include "host/format/ReadingFormat.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 // vantora: a system monitor host for counter add-ons.
-#include "CommandSupport.h"
+#include "host/cli/CommandSupport.h"
 
-#include <SystemSource.h>
+#include "platform/internal/SystemSource.h"
 
 #include <exception>
 #include <iostream>

@@ -1,4 +1,4 @@
-#include "MetricsText.h"
+#include "host/serve/MetricsText.h"
 
 #include <prometheus/metric_family.h>
 #include <prometheus/text_serializer.h>

@@ -4,7 +4,7 @@
 #ifndef VANTORA_HOST_SERVE_METRICS_TEXT_H
 #define VANTORA_HOST_SERVE_METRICS_TEXT_H
 
-#include "ServedTick.h"
+#include "host/serve/ServedTick.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "PageAssets.h"
+#include "host/serve/PageAssets.h"
 
 // Each file's bytes and its end, from the assembler: the build names the
 // files, and the object is rebuilt when one of them changes.

@@ -1,4 +1,4 @@
-#include "ProviderTemplate.h"
+#include "host/serve/ProviderTemplate.h"
 
 #include <Archivable.h>
 #include <TypeConstants.h>

@@ -6,7 +6,7 @@
 #ifndef VANTORA_HOST_SERVE_PROVIDER_TEMPLATE_H
 #define VANTORA_HOST_SERVE_PROVIDER_TEMPLATE_H
 
-#include "../../framework/Plugin.h"
+#include "framework/Plugin.h"
 
 #include <Message.h>
 

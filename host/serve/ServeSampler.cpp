@@ -1,6 +1,6 @@
-#include "ServeSampler.h"
+#include "host/serve/ServeSampler.h"
 
-#include "../SystemText.h"
+#include "host/format/SystemText.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -6,11 +6,11 @@
 #ifndef VANTORA_HOST_SERVE_SERVE_SAMPLER_H
 #define VANTORA_HOST_SERVE_SERVE_SAMPLER_H
 
-#include "ProviderTemplate.h"
-#include "ServedTick.h"
+#include "host/serve/ProviderTemplate.h"
+#include "host/serve/ServedTick.h"
 
-#include "../CounterTree.h"
-#include "../Sampler.h"
+#include "host/core/CounterTree.h"
+#include "host/core/Sampler.h"
 
 #include <map>
 #include <memory>

@@ -1,13 +1,13 @@
-#include "ServeServer.h"
+#include "host/serve/ServeServer.h"
 
-#include "MetricsText.h"
-#include "PageAssets.h"
-#include "TickEvent.h"
+#include "host/serve/MetricsText.h"
+#include "host/serve/PageAssets.h"
+#include "host/serve/TickEvent.h"
 
-#include "../NodeFormat.h"
-#include "../Sampler.h"
+#include "host/core/Sampler.h"
+#include "host/format/NodeFormat.h"
 
-#include <ConnectionStall.h>
+#include "host/serve/ConnectionStall.h"
 
 #include <arpa/inet.h>
 #include <httplib.h>

@@ -4,9 +4,9 @@
 #ifndef VANTORA_HOST_SERVE_SERVE_SERVER_H
 #define VANTORA_HOST_SERVE_SERVE_SERVER_H
 
-#include "ServeSampler.h"
-#include "WebConfig.h"
-#include "WorkerPool.h"
+#include "host/serve/ServeSampler.h"
+#include "host/serve/WebConfig.h"
+#include "host/serve/WorkerPool.h"
 
 #include <atomic>
 #include <condition_variable>

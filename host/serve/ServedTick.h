@@ -4,7 +4,7 @@
 #ifndef VANTORA_HOST_SERVE_SERVED_TICK_H
 #define VANTORA_HOST_SERVE_SERVED_TICK_H
 
-#include "../ReadingFormat.h"
+#include "host/format/ReadingFormat.h"
 
 #include <SupportDefs.h>
 

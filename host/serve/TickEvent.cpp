@@ -1,4 +1,4 @@
-#include "TickEvent.h"
+#include "host/serve/TickEvent.h"
 
 #include <optional>
 

@@ -3,7 +3,7 @@
 #ifndef VANTORA_HOST_SERVE_TICK_EVENT_H
 #define VANTORA_HOST_SERVE_TICK_EVENT_H
 
-#include "ServedTick.h"
+#include "host/serve/ServedTick.h"
 
 #include <nlohmann/json.hpp>
 

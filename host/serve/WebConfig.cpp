@@ -1,4 +1,4 @@
-#include "WebConfig.h"
+#include "host/serve/WebConfig.h"
 
 #include <crypt.h>
 #include <unistd.h>

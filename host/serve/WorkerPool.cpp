@@ -1,4 +1,4 @@
-#include "WorkerPool.h"
+#include "host/serve/WorkerPool.h"
 
 namespace vantora::host {
 

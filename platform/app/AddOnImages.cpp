@@ -1,4 +1,4 @@
-#include "AddOnImages.h"
+#include "platform/app/AddOnImages.h"
 
 #include <Archivable.h>
 

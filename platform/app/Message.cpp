@@ -1,4 +1,4 @@
-#include "MessageData.h"
+#include "platform/app/MessageData.h"
 
 #include <cstring>
 #include <string>

@@ -1,5 +1,5 @@
 // The byte format is documented in Message.h.
-#include "MessageData.h"
+#include "platform/app/MessageData.h"
 
 #include <cstring>
 #include <limits>

@@ -1,8 +1,8 @@
-#include "CurrentTeam.h"
-#include "IndexWalk.h"
+#include "platform/kernel/CurrentTeam.h"
+#include "platform/kernel/IndexWalk.h"
 
+#include "platform/internal/SystemSource.h"
 #include <OS.h>
-#include <SystemSource.h>
 
 status_t get_next_area_info(team_id team, ssize_t* cookie, area_info* info)
 {

@@ -7,8 +7,8 @@
 #ifndef VANTORA_KERNEL_ID_WALK_H
 #define VANTORA_KERNEL_ID_WALK_H
 
+#include "platform/internal/SystemSource.h"
 #include <SupportDefs.h>
-#include <SystemSource.h>
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include <SystemSource.h>
+#include "platform/internal/SystemSource.h"
 
 #include <atomic>
 

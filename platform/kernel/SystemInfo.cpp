@@ -1,5 +1,5 @@
+#include "platform/internal/SystemSource.h"
 #include <OS.h>
-#include <SystemSource.h>
 
 status_t get_system_info(system_info* info)
 {

@@ -1,9 +1,9 @@
-#include "CurrentTeam.h"
-#include "IdWalk.h"
-#include "TickMemo.h"
+#include "platform/internal/TickMemo.h"
+#include "platform/kernel/CurrentTeam.h"
+#include "platform/kernel/IdWalk.h"
 
+#include "platform/internal/SystemSource.h"
 #include <OS.h>
-#include <SystemSource.h>
 
 using vantora::resolve_team;
 

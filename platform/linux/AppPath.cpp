@@ -1,6 +1,6 @@
-#include <AppPath.h>
+#include "platform/internal/AppPath.h"
 
-#include "ProcFiles.h"
+#include "platform/linux/ProcFiles.h"
 
 #include <cerrno>
 #include <climits>

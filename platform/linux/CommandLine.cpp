@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "platform/linux/CommandLine.h"
 
 #include <algorithm>
 

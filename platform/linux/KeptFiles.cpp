@@ -1,6 +1,6 @@
-#include "KeptFiles.h"
+#include "platform/linux/KeptFiles.h"
 
-#include <SystemSource.h>
+#include "platform/internal/SystemSource.h"
 
 #include <errno.h>
 #include <fcntl.h>

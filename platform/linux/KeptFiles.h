@@ -10,7 +10,7 @@
 #ifndef VANTORA_LINUX_KEPT_FILES_H
 #define VANTORA_LINUX_KEPT_FILES_H
 
-#include "ProcFiles.h"
+#include "platform/linux/ProcFiles.h"
 
 #include <SupportDefs.h>
 

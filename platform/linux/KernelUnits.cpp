@@ -1,4 +1,4 @@
-#include "KernelUnits.h"
+#include "platform/linux/KernelUnits.h"
 
 #include <unistd.h>
 

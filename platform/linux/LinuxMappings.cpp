@@ -1,13 +1,13 @@
 // Areas are a team's mappings, images the executable files among them.
 // Both need the right to trace the process: another user's gives EACCES.
-#include "LinuxSystemSource.h"
+#include "platform/linux/LinuxSystemSource.h"
 
-#include "MappedImages.h"
-#include "MapsQuery.h"
-#include "ProcFiles.h"
-#include "ProcMaps.h"
-#include "TaskStat.h"
-#include "TextFields.h"
+#include "platform/linux/MappedImages.h"
+#include "platform/linux/MapsQuery.h"
+#include "platform/linux/ProcFiles.h"
+#include "platform/linux/ProcMaps.h"
+#include "platform/linux/TaskStat.h"
+#include "platform/linux/TextFields.h"
 
 #include <cstring>
 

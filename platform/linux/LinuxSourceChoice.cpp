@@ -1,10 +1,7 @@
-#include "LinuxSourceChoice.h"
+#include "platform/linux/LinuxSourceChoice.h"
 
-#include "LinuxSystemSource.h"
-
-#ifdef VANTORA_HAVE_BPF
-#include "bpf/BpfSystemSource.h"
-#endif
+#include "platform/linux/BpfSourceChoice.h"
+#include "platform/linux/LinuxSystemSource.h"
 
 #include <cstdio>
 
@@ -37,27 +34,10 @@ SourceChoice choose_linux_source(
 			static_cast<int>(setting.size()), setting.data());
 	}
 	std::string problem;
-	if (root != "/") {
+	if (root != "/")
 		problem = "a system recorded under " + root + " has no task list to walk";
-	} else {
-#ifdef VANTORA_HAVE_BPF
-		auto walk = std::make_unique<CBpfTaskWalk>();
-		BpfWalkLoader built = built_task_walk();
-		if (walk->Load(loader != nullptr ? *loader : built, problem) == B_OK) {
-			auto bpf = std::make_shared<CBpfSystemSource>(files, std::move(walk));
-			std::weak_ptr<CBpfSystemSource> watched = bpf;
-			return {bpf, [watched] {
-						auto source = watched.lock();
-						std::string failed = source ? source->Problem() : std::string();
-						return failed.empty() ? std::string("bpf (the kernel's task iterators)")
-											  : "files (the BPF source failed: " + failed + ")";
-					}};
-		}
-#else
-		(void)loader;
-		problem = "built without the BPF source";
-#endif
-	}
+	else if (std::optional<SourceChoice> bpf = bpf_source_choice(files, loader, problem))
+		return *bpf;
 	if (asked)
 		fprintf(stderr, "vantora: no BPF source (%s); reading the system from its files\n",
 			problem.c_str());

@@ -6,7 +6,7 @@
 #ifndef VANTORA_LINUX_SOURCE_CHOICE_H
 #define VANTORA_LINUX_SOURCE_CHOICE_H
 
-#include <SystemSource.h>
+#include "platform/internal/SystemSource.h"
 
 #include <functional>
 #include <memory>

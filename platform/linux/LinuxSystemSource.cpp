@@ -1,11 +1,11 @@
-#include "LinuxSystemSource.h"
+#include "platform/linux/LinuxSystemSource.h"
 
-#include "KernelUnits.h"
-#include "LinuxVolumes.h"
-#include "LoadAvg.h"
-#include "MemInfo.h"
-#include "ProcFiles.h"
-#include "ProcStat.h"
+#include "platform/linux/KernelUnits.h"
+#include "platform/linux/LinuxVolumes.h"
+#include "platform/linux/LoadAvg.h"
+#include "platform/linux/MemInfo.h"
+#include "platform/linux/ProcFiles.h"
+#include "platform/linux/ProcStat.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>

@@ -6,12 +6,12 @@
 #ifndef VANTORA_LINUX_SYSTEM_SOURCE_H
 #define VANTORA_LINUX_SYSTEM_SOURCE_H
 
-#include "KeptFiles.h"
-#include "ThreadTeams.h"
+#include "platform/linux/KeptFiles.h"
+#include "platform/linux/ThreadTeams.h"
 
-#include "../kernel/TickMemo.h"
+#include "platform/internal/TickMemo.h"
 
-#include <SystemSource.h>
+#include "platform/internal/SystemSource.h"
 
 #include <memory>
 #include <string>

@@ -1,14 +1,14 @@
 // Teams are processes (thread groups): /proc lists their leaders only.
-#include "LinuxSystemSource.h"
+#include "platform/linux/LinuxSystemSource.h"
 
-#include "CommandLine.h"
-#include "KernelUnits.h"
-#include "MappedImages.h"
-#include "ProcFiles.h"
-#include "ProcMaps.h"
-#include "ProcStatm.h"
-#include "TaskStat.h"
-#include "TextFields.h"
+#include "platform/linux/CommandLine.h"
+#include "platform/linux/KernelUnits.h"
+#include "platform/linux/MappedImages.h"
+#include "platform/linux/ProcFiles.h"
+#include "platform/linux/ProcMaps.h"
+#include "platform/linux/ProcStatm.h"
+#include "platform/linux/TaskStat.h"
+#include "platform/linux/TextFields.h"
 
 #include <sys/stat.h>
 

@@ -1,13 +1,13 @@
 // Threads are tasks: /proc/PID/task lists a group's, the leader included.
-#include "LinuxSystemSource.h"
+#include "platform/linux/LinuxSystemSource.h"
 
-#include "KernelUnits.h"
-#include "ProcFiles.h"
-#include "SchedStat.h"
-#include "TaskStat.h"
-#include "TaskStatus.h"
-#include "TextFields.h"
-#include "ThreadFacts.h"
+#include "platform/linux/KernelUnits.h"
+#include "platform/linux/ProcFiles.h"
+#include "platform/linux/SchedStat.h"
+#include "platform/linux/TaskStat.h"
+#include "platform/linux/TaskStatus.h"
+#include "platform/linux/TextFields.h"
+#include "platform/linux/ThreadFacts.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,8 +1,8 @@
-#include "LinuxVolumes.h"
+#include "platform/linux/LinuxVolumes.h"
 
-#include "MountFilesystemTypes.h"
-#include "MountInfo.h"
-#include "TextFields.h"
+#include "platform/linux/MountFilesystemTypes.h"
+#include "platform/linux/MountInfo.h"
+#include "platform/linux/TextFields.h"
 
 #include <Errors.h>
 

@@ -6,12 +6,12 @@
 #ifndef VANTORA_LINUX_VOLUMES_H
 #define VANTORA_LINUX_VOLUMES_H
 
-#include "MountTableFile.h"
-#include "VolumeDeviceIds.h"
-#include "VolumeProbe.h"
-#include "VolumeTable.h"
+#include "platform/linux/MountTableFile.h"
+#include "platform/linux/VolumeDeviceIds.h"
+#include "platform/linux/VolumeProbe.h"
+#include "platform/linux/VolumeTable.h"
 
-#include <SystemSource.h>
+#include "platform/internal/SystemSource.h"
 
 #include <memory>
 #include <mutex>

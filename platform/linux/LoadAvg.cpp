@@ -1,6 +1,6 @@
-#include "LoadAvg.h"
+#include "platform/linux/LoadAvg.h"
 
-#include "TextFields.h"
+#include "platform/linux/TextFields.h"
 
 namespace vantora {
 

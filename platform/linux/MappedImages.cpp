@@ -1,7 +1,7 @@
-#include "MappedImages.h"
+#include "platform/linux/MappedImages.h"
 
-#include "TextFields.h"
-#include "VolumeDeviceIds.h"
+#include "platform/linux/TextFields.h"
+#include "platform/linux/VolumeDeviceIds.h"
 
 #include <cstring>
 #include <set>

@@ -5,7 +5,7 @@
 #ifndef VANTORA_LINUX_MAPPED_IMAGES_H
 #define VANTORA_LINUX_MAPPED_IMAGES_H
 
-#include "ProcMaps.h"
+#include "platform/linux/ProcMaps.h"
 
 #include <OS.h>
 

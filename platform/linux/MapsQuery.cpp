@@ -1,6 +1,6 @@
-#include "MapsQuery.h"
+#include "platform/linux/MapsQuery.h"
 
-#include "ProcFiles.h"
+#include "platform/linux/ProcFiles.h"
 
 #include <OS.h>
 

@@ -6,7 +6,7 @@
 #ifndef VANTORA_LINUX_MAPS_QUERY_H
 #define VANTORA_LINUX_MAPS_QUERY_H
 
-#include "ProcMaps.h"
+#include "platform/linux/ProcMaps.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "MemInfo.h"
+#include "platform/linux/MemInfo.h"
 
-#include "TextFields.h"
+#include "platform/linux/TextFields.h"
 
 namespace vantora {
 

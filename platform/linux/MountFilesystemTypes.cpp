@@ -1,6 +1,6 @@
-#include "MountFilesystemTypes.h"
+#include "platform/linux/MountFilesystemTypes.h"
 
-#include "TextFields.h"
+#include "platform/linux/TextFields.h"
 
 namespace vantora {
 

@@ -1,6 +1,6 @@
-#include "MountInfo.h"
+#include "platform/linux/MountInfo.h"
 
-#include "TextFields.h"
+#include "platform/linux/TextFields.h"
 
 #include <cstdint>
 

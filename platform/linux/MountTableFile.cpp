@@ -1,6 +1,6 @@
-#include "MountTableFile.h"
+#include "platform/linux/MountTableFile.h"
 
-#include "ProcFiles.h"
+#include "platform/linux/ProcFiles.h"
 
 #include <Errors.h>
 

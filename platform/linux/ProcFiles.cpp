@@ -1,4 +1,4 @@
-#include "ProcFiles.h"
+#include "platform/linux/ProcFiles.h"
 
 #include <dirent.h>
 #include <errno.h>

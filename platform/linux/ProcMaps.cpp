@@ -1,6 +1,6 @@
-#include "ProcMaps.h"
+#include "platform/linux/ProcMaps.h"
 
-#include "TextFields.h"
+#include "platform/linux/TextFields.h"
 
 #include <OS.h>
 

@@ -1,6 +1,6 @@
-#include "ProcStat.h"
+#include "platform/linux/ProcStat.h"
 
-#include "TextFields.h"
+#include "platform/linux/TextFields.h"
 
 #include <algorithm>
 

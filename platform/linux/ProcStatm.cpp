@@ -1,6 +1,6 @@
-#include "ProcStatm.h"
+#include "platform/linux/ProcStatm.h"
 
-#include "TextFields.h"
+#include "platform/linux/TextFields.h"
 
 namespace vantora {
 

@@ -1,6 +1,6 @@
-#include "SchedStat.h"
+#include "platform/linux/SchedStat.h"
 
-#include "TextFields.h"
+#include "platform/linux/TextFields.h"
 
 namespace vantora {
 

@@ -1,6 +1,6 @@
-#include "TaskStat.h"
+#include "platform/linux/TaskStat.h"
 
-#include "TextFields.h"
+#include "platform/linux/TextFields.h"
 
 namespace vantora {
 

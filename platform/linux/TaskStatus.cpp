@@ -1,6 +1,6 @@
-#include "TaskStatus.h"
+#include "platform/linux/TaskStatus.h"
 
-#include "TextFields.h"
+#include "platform/linux/TextFields.h"
 
 namespace vantora {
 

@@ -1,4 +1,4 @@
-#include "TextFields.h"
+#include "platform/linux/TextFields.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "ThreadFacts.h"
+#include "platform/linux/ThreadFacts.h"
 
-#include "KernelUnits.h"
+#include "platform/linux/KernelUnits.h"
 
 #include <algorithm>
 

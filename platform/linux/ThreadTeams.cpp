@@ -1,4 +1,4 @@
-#include "ThreadTeams.h"
+#include "platform/linux/ThreadTeams.h"
 
 namespace vantora {
 

@@ -1,4 +1,4 @@
-#include "VolumeDeviceIds.h"
+#include "platform/linux/VolumeDeviceIds.h"
 
 #include <cstdint>
 #include <unordered_set>

@@ -6,7 +6,7 @@
 #ifndef VANTORA_LINUX_VOLUME_DEVICE_IDS_H
 #define VANTORA_LINUX_VOLUME_DEVICE_IDS_H
 
-#include "MountInfo.h"
+#include "platform/linux/MountInfo.h"
 
 #include <map>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "VolumeName.h"
+#include "platform/linux/VolumeName.h"
 
 #include <algorithm>
 

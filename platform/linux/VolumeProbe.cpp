@@ -1,6 +1,6 @@
-#include "VolumeProbe.h"
+#include "platform/linux/VolumeProbe.h"
 
-#include "ProcFiles.h"
+#include "platform/linux/ProcFiles.h"
 
 #include <Errors.h>
 

@@ -1,6 +1,6 @@
-#include "VolumeTable.h"
+#include "platform/linux/VolumeTable.h"
 
-#include "VolumeName.h"
+#include "platform/linux/VolumeName.h"
 
 #include <string_view>
 #include <unordered_map>

@@ -6,10 +6,10 @@
 #ifndef VANTORA_LINUX_VOLUME_TABLE_H
 #define VANTORA_LINUX_VOLUME_TABLE_H
 
-#include "MountFilesystemTypes.h"
-#include "MountInfo.h"
-#include "VolumeDeviceIds.h"
-#include "VolumeProbe.h"
+#include "platform/linux/MountFilesystemTypes.h"
+#include "platform/linux/MountInfo.h"
+#include "platform/linux/VolumeDeviceIds.h"
+#include "platform/linux/VolumeProbe.h"
 
 #include <string>
 #include <vector>

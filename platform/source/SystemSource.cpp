@@ -1,6 +1,6 @@
-#include <SystemSource.h>
+#include "platform/internal/SystemSource.h"
 
-#include "../linux/LinuxSourceChoice.h"
+#include "platform/linux/LinuxSourceChoice.h"
 
 #include <cstdlib>
 #include <mutex>

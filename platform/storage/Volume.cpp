@@ -1,6 +1,6 @@
 #include <Volume.h>
 
-#include <SystemSource.h>
+#include "platform/internal/SystemSource.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include <VolumeRoster.h>
 
-#include <SystemSource.h>
+#include "platform/internal/SystemSource.h"
 
 BVolumeRoster::BVolumeRoster() :
 	fNext(0),

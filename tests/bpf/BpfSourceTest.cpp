@@ -2,7 +2,7 @@
 // and its fallbacks: no privilege, an object the verifier refuses, a kernel
 // without BTF. Run as root, the suite runs the unprivileged case again
 // without capabilities.
-#include "QuietTeam.h"
+#include "tests/bpf/QuietTeam.h"
 
 #include "platform/linux/LinuxSourceChoice.h"
 #include "platform/linux/LinuxSystemSource.h"
@@ -10,7 +10,7 @@
 
 #include "broken_walk_loader.h"
 
-#include <SystemSource.h>
+#include "platform/internal/SystemSource.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "QuietTeam.h"
+#include "tests/bpf/QuietTeam.h"
 
 #include <fcntl.h>
 #include <pthread.h>

@@ -1,5 +1,5 @@
-#include <framework/DataProvider.h>
-#include <providers/ArchiveFields.h>
+#include "framework/DataProvider.h"
+#include "providers/ArchiveFields.h"
 
 #include <gtest/gtest.h>
 

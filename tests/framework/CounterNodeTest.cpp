@@ -1,4 +1,4 @@
-#include <framework/Plugin.h>
+#include "framework/Plugin.h"
 
 #include <gtest/gtest.h>
 

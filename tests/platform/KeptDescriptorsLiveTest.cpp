@@ -1,10 +1,10 @@
 // Team memory and mapping counts on the running machine against smaps, and
 // the descriptors sampling ticks keep: what an ended process leaves, what a
 // new process under the same id gives, and the bound on how many are kept.
-#include "ProcTree.h"
+#include "tests/platform/ProcTree.h"
 
+#include "platform/internal/SystemSource.h"
 #include <OS.h>
-#include <SystemSource.h>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The Kernel kit's walks over a scripted system: cookies, costs, races.
-#include "support/ScriptedSystemSource.h"
+#include "tests/support/ScriptedSystemSource.h"
 
 #include <OS.h>
 

@@ -1,9 +1,9 @@
 // The Kernel kit on the running machine, checked against what the process
 // and the C library know independently of /proc.
+#include "platform/internal/SystemSource.h"
 #include <OS.h>
-#include <SystemSource.h>
 
-#include "support/Eventually.h"
+#include "tests/support/Eventually.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "platform/linux/LinuxSystemSource.h"
 
-#include <SystemSource.h>
+#include "platform/internal/SystemSource.h"
 
 #include <gtest/gtest.h>
 

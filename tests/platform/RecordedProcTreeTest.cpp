@@ -1,5 +1,5 @@
 // The Linux source replaying recorded /proc trees, through the kits.
-#include "ProcTree.h"
+#include "tests/platform/ProcTree.h"
 
 #include <OS.h>
 

@@ -1,11 +1,11 @@
 // What a sampling tick lets the kits answer from what it already read, and
 // how a thread asked for by its id alone finds its team.
-#include "ProcTree.h"
+#include "tests/platform/ProcTree.h"
 
-#include <support/ScriptedSystemSource.h>
+#include "tests/support/ScriptedSystemSource.h"
 
+#include "platform/internal/SystemSource.h"
 #include <OS.h>
-#include <SystemSource.h>
 
 #include <gtest/gtest.h>
 

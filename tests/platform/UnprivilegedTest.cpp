@@ -1,10 +1,10 @@
 // What an ordinary user sees: other users' processes fail cleanly where
 // their files may not be read, and the own process still works. Run as
 // root, the suite runs these and the live checks again as nobody.
-#include "ProcTree.h"
+#include "tests/platform/ProcTree.h"
 
+#include "platform/internal/SystemSource.h"
 #include <OS.h>
-#include <SystemSource.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "support/ScriptedSystemSource.h"
+#include "tests/support/ScriptedSystemSource.h"
 
 #include <Errors.h>
 #include <Volume.h>

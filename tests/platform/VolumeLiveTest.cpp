@@ -2,8 +2,8 @@
 // without the kits: statvfs, stat and the label ioctl.
 #include "platform/linux/LinuxVolumes.h"
 
+#include "platform/internal/SystemSource.h"
 #include <Errors.h>
-#include <SystemSource.h>
 #include <Volume.h>
 #include <VolumeRoster.h>
 

@@ -1,10 +1,10 @@
 // Every branch with each of its allocations failing in turn: whatever was
 // built before the failure is either in the list or deleted, never lost.
-#include <plugin/DefaultPlugin.h>
+#include "plugin/DefaultPlugin.h"
 
-#include <support/PluginNamespace.h>
-#include <support/ScriptedSystemSource.h>
-#include <support/TestSystemInfo.h>
+#include "tests/support/PluginNamespace.h"
+#include "tests/support/ScriptedSystemSource.h"
+#include "tests/support/TestSystemInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Out of memory in the entry point, played by a no-throw allocation that
 // fails on demand.
-#include <framework/Plugin.h>
+#include "framework/Plugin.h"
 
 #include <gtest/gtest.h>
 

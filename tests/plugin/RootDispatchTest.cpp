@@ -1,5 +1,5 @@
-#include <plugin/DefaultPlugin.h>
-#include <support/PluginNamespace.h>
+#include "plugin/DefaultPlugin.h"
+#include "tests/support/PluginNamespace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include <plugin/DefaultPlugin.h>
-#include <plugin/TeamCounters.h>
-#include <providers/TeamDataProviders.h>
-#include <providers/ThreadCPUDataProvider.h>
+#include "plugin/DefaultPlugin.h"
+#include "plugin/TeamCounters.h"
+#include "providers/TeamDataProviders.h"
+#include "providers/ThreadCPUDataProvider.h"
 
-#include <support/ScriptedSystemSource.h>
-#include <support/TestSystemInfo.h>
+#include "tests/support/ScriptedSystemSource.h"
+#include "tests/support/TestSystemInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // "/Total" and "/Total/CPU Usage" against a scripted system.
-#include <plugin/DefaultPlugin.h>
-#include <providers/SystemDataProviders.h>
+#include "plugin/DefaultPlugin.h"
+#include "providers/SystemDataProviders.h"
 
-#include <support/PluginNamespace.h>
-#include <support/ScriptedSystemSource.h>
-#include <support/TestSystemInfo.h>
+#include "tests/support/PluginNamespace.h"
+#include "tests/support/ScriptedSystemSource.h"
+#include "tests/support/TestSystemInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include <plugin/DefaultPlugin.h>
-#include <plugin/VolumeCounter.h>
-#include <providers/VolumeDataProviders.h>
+#include "plugin/DefaultPlugin.h"
+#include "plugin/VolumeCounter.h"
+#include "providers/VolumeDataProviders.h"
 
-#include <support/ScriptedSystemSource.h>
+#include "tests/support/ScriptedSystemSource.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // What every provider class promises the host: its codes, clones, equality,
 // and an archive that restores an equal provider. One row per class.
-#include <providers/SystemDataProviders.h>
-#include <providers/TeamDataProviders.h>
-#include <providers/ThreadCPUDataProvider.h>
-#include <providers/VolumeDataProviders.h>
+#include "providers/SystemDataProviders.h"
+#include "providers/TeamDataProviders.h"
+#include "providers/ThreadCPUDataProvider.h"
+#include "providers/VolumeDataProviders.h"
 
-#include <support/ScriptedSystemSource.h>
-#include <support/TestSystemInfo.h>
+#include "tests/support/ScriptedSystemSource.h"
+#include "tests/support/TestSystemInfo.h"
 
 #include <gtest/gtest.h>
 

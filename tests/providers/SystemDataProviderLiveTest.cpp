@@ -1,9 +1,9 @@
 // The system-wide values on this machine, against the test's own reading
 // of /proc taken around each sample.
-#include <plugin/DefaultPlugin.h>
-#include <providers/SystemDataProviders.h>
+#include "plugin/DefaultPlugin.h"
+#include "providers/SystemDataProviders.h"
 
-#include <support/TestSystemInfo.h>
+#include "tests/support/TestSystemInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The system-wide providers' sampling against a scripted system.
-#include <providers/SystemDataProviders.h>
+#include "providers/SystemDataProviders.h"
 
-#include <support/ScriptedSystemSource.h>
-#include <support/TestSystemInfo.h>
+#include "tests/support/ScriptedSystemSource.h"
+#include "tests/support/TestSystemInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include <providers/TeamDataProviders.h>
-#include <providers/ThreadCPUDataProvider.h>
+#include "providers/TeamDataProviders.h"
+#include "providers/ThreadCPUDataProvider.h"
 
-#include <support/ScriptedSystemSource.h>
-#include <support/TestSystemInfo.h>
+#include "tests/support/ScriptedSystemSource.h"
+#include "tests/support/TestSystemInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include <providers/TeamNames.h>
+#include "providers/TeamNames.h"
 
-#include <support/ScriptedSystemSource.h>
+#include "tests/support/ScriptedSystemSource.h"
 
 #include <gtest/gtest.h>
 

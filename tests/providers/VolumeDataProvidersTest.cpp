@@ -1,6 +1,6 @@
-#include <providers/VolumeDataProviders.h>
+#include "providers/VolumeDataProviders.h"
 
-#include <support/ScriptedSystemSource.h>
+#include "tests/support/ScriptedSystemSource.h"
 
 #include <gtest/gtest.h>
 

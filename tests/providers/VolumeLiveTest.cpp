@@ -1,8 +1,8 @@
 // The volume branch on this machine, against statvfs of each mount point.
-#include <plugin/DefaultPlugin.h>
-#include <support/PluginNamespace.h>
+#include "plugin/DefaultPlugin.h"
+#include "tests/support/PluginNamespace.h"
 
-#include <SystemSource.h>
+#include "platform/internal/SystemSource.h"
 #include <VolumeRoster.h>
 
 #include <gtest/gtest.h>

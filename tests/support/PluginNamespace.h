@@ -3,7 +3,7 @@
 #ifndef VANTORA_TESTS_PLUGIN_NAMESPACE_H
 #define VANTORA_TESTS_PLUGIN_NAMESPACE_H
 
-#include <framework/Plugin.h>
+#include "framework/Plugin.h"
 
 namespace vantora::test {
 

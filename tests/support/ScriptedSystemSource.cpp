@@ -1,4 +1,4 @@
-#include "ScriptedSystemSource.h"
+#include "tests/support/ScriptedSystemSource.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 #ifndef VANTORA_TESTS_SCRIPTED_SYSTEM_SOURCE_H
 #define VANTORA_TESTS_SCRIPTED_SYSTEM_SOURCE_H
 
-#include <SystemSource.h>
+#include "platform/internal/SystemSource.h"
 
 #include <functional>
 #include <map>

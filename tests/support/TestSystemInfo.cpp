@@ -1,6 +1,6 @@
-#include "TestSystemInfo.h"
+#include "tests/support/TestSystemInfo.h"
 
-#include <framework/SystemInfo.h>
+#include "framework/SystemInfo.h"
 
 namespace vantora::test {
 

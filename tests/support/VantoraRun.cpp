@@ -1,4 +1,4 @@
-#include "VantoraRun.h"
+#include "tests/support/VantoraRun.h"
 
 #include <gtest/gtest.h>
 

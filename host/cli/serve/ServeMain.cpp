@@ -1,10 +1,10 @@
 // vantora-serve: the server that `vantora serve` hands over to. Only this
 // program links the HTTP, TLS and metrics libraries, so every other command
 // starts without loading them.
-#include "../CommandSupport.h"
-#include "../NumberOptions.h"
+#include "host/cli/CommandSupport.h"
+#include "host/cli/NumberOptions.h"
 
-#include "../../serve/ServeServer.h"
+#include "host/serve/ServeServer.h"
 
 #include <signal.h>
 

@@ -1,15 +1,15 @@
-#include "BpfSystemSource.h"
+#include "platform/linux/bpf/BpfSystemSource.h"
 
-#include "MappedPaths.h"
+#include "platform/linux/bpf/MappedPaths.h"
 
-#include "../CommandLine.h"
-#include "../KernelUnits.h"
-#include "../MappedImages.h"
-#include "../ProcFiles.h"
-#include "../ProcStatm.h"
-#include "../TaskStat.h"
-#include "../TextFields.h"
-#include "../ThreadFacts.h"
+#include "platform/linux/CommandLine.h"
+#include "platform/linux/KernelUnits.h"
+#include "platform/linux/MappedImages.h"
+#include "platform/linux/ProcFiles.h"
+#include "platform/linux/ProcStatm.h"
+#include "platform/linux/TaskStat.h"
+#include "platform/linux/TextFields.h"
+#include "platform/linux/ThreadFacts.h"
 
 #include <fcntl.h>
 #include <sys/uio.h>

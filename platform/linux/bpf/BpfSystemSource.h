@@ -10,11 +10,11 @@
 #ifndef VANTORA_LINUX_BPF_SYSTEM_SOURCE_H
 #define VANTORA_LINUX_BPF_SYSTEM_SOURCE_H
 
-#include "BpfTaskWalk.h"
+#include "platform/linux/bpf/BpfTaskWalk.h"
 
-#include "../KeptFiles.h"
+#include "platform/linux/KeptFiles.h"
 
-#include <SystemSource.h>
+#include "platform/internal/SystemSource.h"
 
 #include <atomic>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "BpfTaskWalk.h"
+#include "platform/linux/bpf/BpfTaskWalk.h"
 
 #include "task_walk_loader.h"
 

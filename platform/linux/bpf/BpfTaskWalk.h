@@ -4,7 +4,7 @@
 #ifndef VANTORA_LINUX_BPF_TASK_WALK_H
 #define VANTORA_LINUX_BPF_TASK_WALK_H
 
-#include "TaskRecords.h"
+#include "platform/linux/bpf/TaskRecords.h"
 
 #include <OS.h>
 

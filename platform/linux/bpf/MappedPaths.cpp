@@ -1,6 +1,6 @@
-#include "MappedPaths.h"
+#include "platform/linux/bpf/MappedPaths.h"
 
-#include "../MapsQuery.h"
+#include "platform/linux/MapsQuery.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -6,7 +6,7 @@
 #ifndef VANTORA_LINUX_BPF_MAPPED_PATHS_H
 #define VANTORA_LINUX_BPF_MAPPED_PATHS_H
 
-#include "TaskRecords.h"
+#include "platform/linux/bpf/TaskRecords.h"
 
 #include <SupportDefs.h>
 

@@ -3,7 +3,7 @@
 // the read-only cast (Linux 6.2 and later).
 #include "vmlinux.h"
 
-#include "TaskRecords.h"
+#include "platform/linux/bpf/TaskRecords.h"
 
 #include <bpf/bpf_core_read.h>
 #include <bpf/bpf_helpers.h>

@@ -1,0 +1,72 @@
+#include "host/core/Sampler.h"
+
+#include "framework/SystemInfo.h"
+#include "host/core/CounterTree.h"
+
+#include <chrono>
+
+namespace vantora::host {
+
+WatchedLeaf watched_leaf(const std::string& path, IDataProvider* provider)
+{
+	WatchedLeaf leaf;
+	leaf.path = path;
+	std::vector<std::string> components = split_counter_path(path);
+	if (!components.empty())
+		leaf.name = components.back();
+	leaf.provider = provider;
+	leaf.flags = provider->Flags();
+	leaf.unit = provider->Unit();
+	return leaf;
+}
+
+WatchedLeaf watched_leaf(IPerformanceCounter* node)
+{
+	WatchedLeaf leaf = watched_leaf(node->Path(), node->DataProvider());
+	leaf.name = node->InternalName();
+	return leaf;
+}
+
+bigtime_t steady_microseconds()
+{
+	using namespace std::chrono;
+	return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+CSampler::CSampler(std::function<bigtime_t()> clock) :
+	fClock(std::move(clock))
+{
+}
+
+bool CSampler::BeginTick()
+{
+	// A non-null second argument asks the host's CSystemInfo for a fresh
+	// snapshot that the providers then share.
+	long long refresh = 0;
+	fSnapshotStatus = CSystemInfo::CreateInstance()->GetSystemInfo(&fSnapshot, &refresh);
+	fTickTime = fClock();
+	return HasSnapshot();
+}
+
+Reading CSampler::Sample(WatchedLeaf& leaf)
+{
+	float value = 0;
+	bool sampled = leaf.provider->GetNextValue(value);
+	bigtime_t interval = 0;
+	if ((leaf.flags & DATA_PROVIDER_FLAG_TIME) != 0) {
+		if (sampled && leaf.lastSample >= 0)
+			interval = fTickTime - leaf.lastSample;
+		// With the system readable, a CPU-time provider that answers
+		// nothing has just taken its starting point; without, it kept the
+		// one it had.
+		if (sampled || HasSnapshot())
+			leaf.lastSample = fTickTime;
+	}
+	std::optional<float> raw;
+	if (sampled)
+		raw = value;
+	return make_reading(
+		raw, leaf.flags, leaf.unit, interval, HasSnapshot() ? fSnapshot.page_size : 0);
+}
+
+} // namespace vantora::host

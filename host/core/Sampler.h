@@ -1,0 +1,58 @@
+// The host's sampling tick: one shared snapshot per tick, and each watched
+// provider's reading with the interval its CPU time covers.
+#ifndef VANTORA_HOST_SAMPLER_H
+#define VANTORA_HOST_SAMPLER_H
+
+#include "host/core/Reading.h"
+
+#include "framework/Plugin.h"
+
+#include <OS.h>
+
+#include <functional>
+#include <string>
+
+namespace vantora::host {
+
+// A provider the host samples tick after tick (the node's, or one restored
+// from an archive), with what it needs to turn CPU time into a percentage.
+struct WatchedLeaf {
+	std::string path;
+	std::string name;
+	std::string displayName; // the provider's, when the command shows it
+	IDataProvider* provider = nullptr; // not owned
+	uint32 flags = 0;
+	uint32 unit = 0;
+	bigtime_t lastSample = -1; // tick of the provider's starting point; -1 none
+};
+
+WatchedLeaf watched_leaf(IPerformanceCounter* node);
+WatchedLeaf watched_leaf(const std::string& path, IDataProvider* provider);
+
+// Microseconds of a clock that never goes back.
+bigtime_t steady_microseconds();
+
+class CSampler {
+public:
+	explicit CSampler(std::function<bigtime_t()> clock = steady_microseconds);
+
+	// Takes the tick's snapshot, which the providers sampled until the next
+	// tick share; false when the system could not be read.
+	bool BeginTick();
+	bigtime_t TickTime() const { return fTickTime; }
+	// The tick's snapshot; valid when BeginTick returned true.
+	const system_info& Snapshot() const { return fSnapshot; }
+	bool HasSnapshot() const { return fSnapshotStatus == B_OK; }
+
+	Reading Sample(WatchedLeaf& leaf);
+
+private:
+	std::function<bigtime_t()> fClock;
+	bigtime_t fTickTime = 0;
+	status_t fSnapshotStatus = B_NO_INIT;
+	system_info fSnapshot;
+};
+
+} // namespace vantora::host
+
+#endif

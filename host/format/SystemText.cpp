@@ -1,0 +1,127 @@
+#include "host/format/SystemText.h"
+
+#include <utf8proc.h>
+
+#include <cstdio>
+
+namespace vantora::host {
+
+namespace {
+
+// One step through `text` at `offset`: the character there, or -1 with a
+// length of 1 for a byte that does not begin a valid sequence.
+struct Step {
+	int32_t character;
+	size_t length;
+};
+
+Step step_at(std::string_view text, size_t offset)
+{
+	utf8proc_int32_t character = -1;
+	utf8proc_ssize_t length
+		= utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + offset),
+			static_cast<utf8proc_ssize_t>(text.size() - offset), &character);
+	if (length <= 0)
+		return {-1, 1};
+	return {character, static_cast<size_t>(length)};
+}
+
+bool shown_escaped(int32_t character)
+{
+	if (character < 0x20 || (character >= 0x7f && character < 0xa0))
+		return true;
+	switch (utf8proc_category(character)) {
+		case UTF8PROC_CATEGORY_CF:
+		case UTF8PROC_CATEGORY_ZL:
+		case UTF8PROC_CATEGORY_ZP:
+			return true;
+		default:
+			return false;
+	}
+}
+
+size_t width_of(int32_t character)
+{
+	if (character < 0)
+		return 1;
+	int width = utf8proc_charwidth(character);
+	return width > 0 ? static_cast<size_t>(width) : 0;
+}
+
+} // namespace
+
+std::string visible_text(std::string_view raw)
+{
+	std::string shown;
+	shown.reserve(raw.size());
+	for (size_t offset = 0; offset < raw.size();) {
+		Step step = step_at(raw, offset);
+		char escape[16];
+		if (step.character < 0) {
+			snprintf(escape, sizeof(escape), "\\x%02X", static_cast<unsigned char>(raw[offset]));
+			shown += escape;
+		} else if (step.character < 0x80 && shown_escaped(step.character)) {
+			snprintf(escape, sizeof(escape), "\\x%02X", static_cast<unsigned>(step.character));
+			shown += escape;
+		} else if (shown_escaped(step.character)) {
+			snprintf(escape, sizeof(escape), "\\u{%04X}", static_cast<unsigned>(step.character));
+			shown += escape;
+		} else {
+			shown.append(raw, offset, step.length);
+		}
+		offset += step.length;
+	}
+	return shown;
+}
+
+std::string valid_utf8(std::string_view raw)
+{
+	std::string valid;
+	valid.reserve(raw.size());
+	for (size_t offset = 0; offset < raw.size();) {
+		Step step = step_at(raw, offset);
+		if (step.character < 0)
+			valid += "\xEF\xBF\xBD";
+		else
+			valid.append(raw, offset, step.length);
+		offset += step.length;
+	}
+	return valid;
+}
+
+size_t display_width(std::string_view text)
+{
+	size_t columns = 0;
+	for (size_t offset = 0; offset < text.size();) {
+		Step step = step_at(text, offset);
+		columns += width_of(step.character);
+		offset += step.length;
+	}
+	return columns;
+}
+
+std::string cut_to_width(std::string_view text, size_t columns)
+{
+	size_t used = 0;
+	size_t offset = 0;
+	while (offset < text.size()) {
+		Step step = step_at(text, offset);
+		size_t width = width_of(step.character);
+		if (used + width > columns)
+			break;
+		used += width;
+		offset += step.length;
+	}
+	return std::string(text.substr(0, offset));
+}
+
+std::string pad_to_width(std::string_view text, size_t columns, bool alignRight)
+{
+	size_t width = display_width(text);
+	if (width >= columns)
+		return std::string(text);
+	std::string fill(columns - width, ' ');
+	return alignRight ? fill + std::string(text) : std::string(text) + fill;
+}
+
+} // namespace vantora::host

@@ -1,0 +1,409 @@
+#include "host/overview/Overview.h"
+
+#include <pwd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace vantora::host {
+
+namespace {
+
+std::optional<WatchedLeaf> child_leaf(IPerformanceCounter* folder, const char* name)
+{
+	if (folder == nullptr)
+		return std::nullopt;
+	for (long i = 0; i < folder->CountChildren(); i++) {
+		IPerformanceCounter* child = folder->ChildAt(i);
+		if (child != nullptr && child->DataProvider() != nullptr
+			&& strcmp(child->InternalName(), name) == 0)
+			return watched_leaf(child);
+	}
+	return std::nullopt;
+}
+
+// The team id a "/Teams" child is named by; -1 for anything else.
+team_id team_of(IPerformanceCounter* node)
+{
+	const char* name = node->InternalName();
+	char* end = nullptr;
+	long id = strtol(name, &end, 10);
+	if (end == name || *end != '\0' || id < 0 || id > INT32_MAX)
+		return -1;
+	return static_cast<team_id>(id);
+}
+
+// At most one gathering of the teams in this time, in microseconds.
+const bigtime_t kRescanSpacing = 3000000;
+
+} // namespace
+
+struct COverview::Volume {
+	std::unique_ptr<IPerformanceCounter> node;
+	std::string name;
+	std::optional<WatchedLeaf> used;
+	std::optional<WatchedLeaf> capacity;
+	std::optional<WatchedLeaf> usage;
+};
+
+struct COverview::Team {
+	team_id id = -1;
+	std::unique_ptr<IPerformanceCounter> node;
+	std::optional<WatchedLeaf> cpu;
+	std::optional<WatchedLeaf> memory;
+	std::optional<WatchedLeaf> threads;
+	std::string name;
+	std::string commandLine;
+	std::optional<uid_t> uid;
+	std::optional<double> cpuPercent;
+	bigtime_t cpuTick = -1; // the tick cpuPercent belongs to
+	bool answered = false; // the last read gave a CPU value
+	bool ended = false;
+};
+
+COverview::COverview(CCounterTree& tree, CSampler& sampler) :
+	fTree(tree),
+	fSampler(sampler)
+{
+	// The totals' providers take their starting points as they are made: from
+	// one snapshot, not from a reading of the system each.
+	fSampler.BeginTick();
+	_FindTotals();
+	_RescanVolumes();
+}
+
+COverview::~COverview() = default;
+
+void COverview::_FindTotals()
+{
+	if (IPerformanceCounter* cpus = fTree.Find("/Total/CPU Usage")) {
+		for (long i = 0; i < cpus->CountChildren(); i++) {
+			IPerformanceCounter* cpu = cpus->ChildAt(i);
+			if (cpu == nullptr || cpu->DataProvider() == nullptr)
+				continue;
+			if (strcmp(cpu->InternalName(), "Average") == 0)
+				fAverage = watched_leaf(cpu);
+			else
+				fCPUs.emplace_back(cpu->InternalName(), watched_leaf(cpu));
+		}
+	}
+	IPerformanceCounter* total = fTree.Find("/Total");
+	fMemory = child_leaf(total, "Memory Usage");
+	fThreadCount = child_leaf(total, "Thread Count");
+	fTeamCount = child_leaf(total, "Team Count");
+}
+
+void COverview::_RescanVolumes()
+{
+	BList found;
+	fTree.Namespace()->EnumChildren("/Volumes", &found);
+	std::vector<Volume> volumes;
+	for (int32 i = 0; i < found.CountItems(); i++) {
+		Volume volume;
+		volume.node.reset(static_cast<IPerformanceCounter*>(found.ItemAt(i)));
+		if (volume.node)
+			volumes.push_back(std::move(volume));
+	}
+	fLastVolumeScan = fSampler.TickTime();
+	auto same = [](const Volume& held, const Volume& fresh) {
+		return strcmp(held.node->InternalName(), fresh.node->InternalName()) == 0
+			&& held.name == fresh.node->Name();
+	};
+	if (std::equal(fVolumes.begin(), fVolumes.end(), volumes.begin(), volumes.end(), same))
+		return;
+	for (Volume& volume : volumes) {
+		volume.name = volume.node->Name();
+		volume.used = child_leaf(volume.node.get(), "Used Bytes");
+		volume.capacity = child_leaf(volume.node.get(), "Capacity");
+		volume.usage = child_leaf(volume.node.get(), "Usage (%)");
+	}
+	fVolumes = std::move(volumes);
+}
+
+void COverview::_RescanTeams(std::optional<double> teamCount)
+{
+	BList found;
+	fTree.Namespace()->EnumChildren("/Teams", &found);
+	std::map<team_id, std::unique_ptr<Team>> teams;
+	std::vector<Team*> added;
+	for (int32 i = 0; i < found.CountItems(); i++) {
+		std::unique_ptr<IPerformanceCounter> node(
+			static_cast<IPerformanceCounter*>(found.ItemAt(i)));
+		team_id id = node ? team_of(node.get()) : -1;
+		if (id < 0 || teams.count(id) != 0)
+			continue;
+		auto known = fTeams.find(id);
+		if (known != fTeams.end()) {
+			teams[id] = std::move(known->second);
+			continue;
+		}
+		auto team = std::make_unique<Team>();
+		team->id = id;
+		team->cpu = child_leaf(node.get(), "CPU Usage");
+		team->memory = child_leaf(node.get(), "Memory Usage");
+		team->threads = child_leaf(node.get(), "Thread Count");
+		team->name = node->Name();
+		team->node = std::move(node);
+		_TakeTeamRecord(*team);
+		added.push_back(team.get());
+		teams[id] = std::move(team);
+	}
+	fTeams = std::move(teams);
+	// The starting points, taken in this tick, which so has no share to
+	// give them.
+	for (Team* team : added) {
+		if (team->cpu)
+			fSampler.Sample(*team->cpu);
+		team->cpuTick = fSampler.TickTime();
+	}
+	fUnheldTeams.reset();
+	if (teamCount)
+		fUnheldTeams = *teamCount - static_cast<double>(fTeams.size());
+	fLastScan = fSampler.TickTime();
+}
+
+// The owner and command line are read once, when the team is found: they
+// are what filters match, and reading them every tick would cost a file
+// per team.
+void COverview::_TakeTeamRecord(Team& team)
+{
+	team_info info;
+	if (get_team_info(team.id, &info) != B_OK)
+		return;
+	team.uid = info.uid;
+	team.commandLine = info.args;
+}
+
+const std::string& COverview::_UserName(uid_t uid)
+{
+	auto known = fUserNames.find(uid);
+	if (known != fUserNames.end())
+		return known->second;
+	struct passwd entry;
+	struct passwd* found = nullptr;
+	char buffer[4096];
+	std::string name = std::to_string(uid);
+	if (getpwuid_r(uid, &entry, buffer, sizeof(buffer), &found) == 0 && found != nullptr)
+		name = found->pw_name;
+	return fUserNames.emplace(uid, name).first->second;
+}
+
+std::vector<COverview::Team*> COverview::_Matching(const OverviewQuery& query) const
+{
+	std::vector<Team*> matching;
+	for (auto& [id, team] : fTeams) {
+		const std::string& text = query.matchCommandLine ? team->commandLine : team->name;
+		if (!query.nameFilter.empty() && text.find(query.nameFilter) == std::string::npos)
+			continue;
+		if (!query.user.empty()) {
+			auto known = fUserNames.find(team->uid.value_or(static_cast<uid_t>(-1)));
+			if (!team->uid || known == fUserNames.end() || known->second != query.user)
+				continue;
+		}
+		matching.push_back(team.get());
+	}
+	return matching;
+}
+
+Reading COverview::_Sample(std::optional<WatchedLeaf>& leaf)
+{
+	return leaf ? fSampler.Sample(*leaf) : Reading();
+}
+
+void COverview::Start()
+{
+	fSampler.BeginTick();
+	for (auto& [name, cpu] : fCPUs)
+		fSampler.Sample(cpu);
+	if (fAverage)
+		fSampler.Sample(*fAverage);
+	_RescanTeams(_Sample(fTeamCount).value);
+}
+
+namespace {
+
+char state_letter(thread_state state)
+{
+	switch (state) {
+		case B_THREAD_RUNNING:
+			return 'R';
+		case B_THREAD_READY:
+		case B_THREAD_RECEIVING:
+		case B_THREAD_ASLEEP:
+			return 'S';
+		case B_THREAD_SUSPENDED:
+			return 'T';
+		case B_THREAD_WAITING:
+			return 'D';
+	}
+	return '?';
+}
+
+// The key's own order: the most first for figures, ascending for ids and
+// names. Ties and missing values fall back to the id, so that rows keep
+// their places between ticks.
+bool comes_before(const OverviewTeam& a, const OverviewTeam& b, OverviewSort sort, bool reversed)
+{
+	auto figure = [&](const std::optional<double>& left, const std::optional<double>& right) {
+		double x = left.value_or(-1), y = right.value_or(-1);
+		if (x != y)
+			return reversed ? x < y : x > y;
+		return a.id < b.id;
+	};
+	switch (sort) {
+		case OverviewSort::kCPU:
+			return figure(a.cpuPercent, b.cpuPercent);
+		case OverviewSort::kMemory:
+			return figure(a.memoryBytes, b.memoryBytes);
+		case OverviewSort::kThreads:
+			return figure(a.threads, b.threads);
+		case OverviewSort::kName:
+			if (a.name != b.name)
+				return reversed ? a.name > b.name : a.name < b.name;
+			return a.id < b.id;
+		case OverviewSort::kId:
+			break;
+	}
+	return reversed ? a.id > b.id : a.id < b.id;
+}
+
+} // namespace
+
+OverviewFrame COverview::Tick(const OverviewQuery& query)
+{
+	bigtime_t started = steady_microseconds();
+	OverviewFrame frame;
+	bigtime_t previousTick = fSampler.TickTime();
+	fSampler.BeginTick();
+	frame.time = std::chrono::system_clock::now();
+	frame.intervalSeconds = (fSampler.TickTime() - previousTick) / 1e6;
+
+	for (auto& [name, cpu] : fCPUs)
+		frame.cpus.push_back({name, fSampler.Sample(cpu).percent});
+	frame.averagePercent = _Sample(fAverage).percent;
+	frame.memoryUsedBytes = _Sample(fMemory).bytes;
+	if (fSampler.HasSnapshot()) {
+		const system_info& info = fSampler.Snapshot();
+		frame.memoryTotalBytes = static_cast<double>(info.max_pages) * info.page_size;
+		frame.cpuCount = info.cpu_count;
+	}
+	frame.threadCount = _Sample(fThreadCount).value;
+	frame.teamCount = _Sample(fTeamCount).value;
+	if (fSampler.TickTime() - fLastVolumeScan >= kRescanSpacing)
+		_RescanVolumes();
+	for (Volume& volume : fVolumes) {
+		frame.volumes.push_back({volume.name, _Sample(volume.used).bytes,
+			_Sample(volume.capacity).bytes, _Sample(volume.usage).percent});
+	}
+
+	// Sorted by CPU, every team the filters let through is read; sorted by
+	// another key, only the teams shown are, below.
+	if (query.sort == OverviewSort::kCPU) {
+		for (Team* team : _Matching(query))
+			_SampleCPU(*team);
+	}
+	_DropEnded();
+	// More teams on the system than held, beyond those unheld at the last
+	// gathering, means teams came. Gathering builds and names every team's
+	// node, so while processes come and go it waits a while after the last.
+	std::optional<double> unheld;
+	if (frame.teamCount)
+		unheld = *frame.teamCount - static_cast<double>(fTeams.size());
+	if (unheld != fUnheldTeams && fSampler.TickTime() - fLastScan >= kRescanSpacing)
+		_RescanTeams(frame.teamCount);
+	frame.teamsSampled = fTeams.size();
+
+	_Rank(query, frame, true);
+	_DropEnded();
+	frame.tickSeconds = (steady_microseconds() - started) / 1e6;
+	return frame;
+}
+
+void COverview::_SampleCPU(Team& team)
+{
+	team.cpuPercent.reset();
+	team.cpuTick = fSampler.TickTime();
+	if (!team.cpu)
+		return;
+	Reading reading = fSampler.Sample(*team.cpu);
+	// A negative time is a team whose threads ended.
+	if (reading.percent && *reading.value >= 0)
+		team.cpuPercent = reading.percent;
+	else if (team.answered && fSampler.HasSnapshot())
+		team.ended = true;
+	team.answered = team.cpuPercent.has_value();
+}
+
+// A team whose CPU time stops coming while the system can be read has
+// ended, and goes at once.
+void COverview::_DropEnded()
+{
+	for (auto it = fTeams.begin(); it != fTeams.end();)
+		it = it->second->ended ? fTeams.erase(it) : std::next(it);
+}
+
+void COverview::Rank(const OverviewQuery& query, OverviewFrame& frame)
+{
+	_Rank(query, frame, false);
+}
+
+void COverview::_Rank(const OverviewQuery& query, OverviewFrame& frame, bool sampleCPU)
+{
+	if (!query.user.empty()) {
+		for (auto& [id, team] : fTeams) {
+			if (team->uid)
+				_UserName(*team->uid);
+		}
+	}
+	std::vector<Team*> matching = _Matching(query);
+	frame.teamsMatching = matching.size();
+	frame.teams.clear();
+	// Only the key sorted by is sampled for every team; the rest only for
+	// the teams shown.
+	auto row = [&](Team& team) {
+		OverviewTeam shown;
+		shown.id = team.id;
+		shown.name = team.name;
+		if (team.cpuTick == fSampler.TickTime())
+			shown.cpuPercent = team.cpuPercent;
+		if (query.sort == OverviewSort::kMemory)
+			shown.memoryBytes = _Sample(team.memory).bytes;
+		if (query.sort == OverviewSort::kThreads)
+			shown.threads = _Sample(team.threads).value;
+		return shown;
+	};
+	std::vector<std::pair<OverviewTeam, Team*>> rows;
+	rows.reserve(matching.size());
+	for (Team* team : matching)
+		rows.emplace_back(row(*team), team);
+	std::sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+		return comes_before(a.first, b.first, query.sort, query.reversed);
+	});
+	for (auto& [team, held] : rows) {
+		if (frame.teams.size() == query.shown)
+			break;
+		// A team shown by another key than CPU is read now; its share
+		// covers the time since it was last read. Between ticks (keys
+		// choosing anew) it has none until the next tick.
+		if (sampleCPU && held->cpuTick != fSampler.TickTime()) {
+			_SampleCPU(*held);
+			if (held->ended)
+				continue;
+			team.cpuPercent = held->cpuPercent;
+		}
+		if (query.sort != OverviewSort::kMemory)
+			team.memoryBytes = _Sample(held->memory).bytes;
+		if (query.sort != OverviewSort::kThreads)
+			team.threads = _Sample(held->threads).value;
+		if (held->uid)
+			team.user = _UserName(*held->uid);
+		team.commandLine = held->commandLine;
+		thread_info main;
+		if (get_thread_info(held->id, &main) == B_OK)
+			team.state = state_letter(main.state);
+		frame.teams.push_back(std::move(team));
+	}
+}
+
+} // namespace vantora::host

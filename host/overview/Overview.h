@@ -1,0 +1,132 @@
+// The live overview's sampling: what the main screen shows, read through the
+// namespace and the providers like any host reads them. Only what is shown
+// is sampled: the key the teams are sorted by for every team the filters
+// let through (CPU time, memory or thread count; one read each), the other
+// figures only for the teams shown. A team that is seen to end leaves at
+// once; new teams and volumes are gathered when the counts say some came
+// or went, at most every three seconds.
+#ifndef VANTORA_HOST_OVERVIEW_H
+#define VANTORA_HOST_OVERVIEW_H
+
+#include "host/core/CounterTree.h"
+#include "host/core/Sampler.h"
+#include "host/format/ReadingFormat.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantora::host {
+
+struct OverviewCPU {
+	std::string name;
+	std::optional<double> percent;
+};
+
+struct OverviewVolume {
+	std::string name;
+	std::optional<double> usedBytes;
+	std::optional<double> capacityBytes;
+	std::optional<double> usedPercent;
+};
+
+struct OverviewTeam {
+	team_id id = -1;
+	std::string user; // the owner's name, else the uid in decimal
+	char state = '?'; // of the main thread: R running, S asleep, T stopped, D waiting
+	std::string name;
+	std::string commandLine;
+	std::optional<double> cpuPercent; // of the whole machine
+	std::optional<double> memoryBytes;
+	std::optional<double> threads;
+};
+
+enum class OverviewSort { kCPU, kMemory, kThreads, kId, kName };
+
+// Which teams a tick shows, and in which order.
+struct OverviewQuery {
+	size_t shown = 10;
+	OverviewSort sort = OverviewSort::kCPU;
+	bool reversed = false; // against the key's own order
+	std::string nameFilter; // a part of the name, or of the command line
+	bool matchCommandLine = false;
+	std::string user; // only this user's teams when not empty
+};
+
+struct OverviewFrame {
+	WallTime time;
+	double intervalSeconds = 0;
+	double tickSeconds = 0; // what the previous tick took to sample
+	int32 cpuCount = 0;
+	std::vector<OverviewCPU> cpus;
+	std::optional<double> averagePercent;
+	std::optional<double> memoryUsedBytes;
+	std::optional<double> memoryTotalBytes;
+	std::optional<double> threadCount;
+	std::optional<double> teamCount;
+	std::vector<OverviewVolume> volumes;
+	size_t teamsSampled = 0;
+	size_t teamsMatching = 0; // of those, the ones the filters let through
+	std::vector<OverviewTeam> teams; // in the query's order
+};
+
+class COverview {
+public:
+	// Finds the overview's values in `tree`, which must outlive it.
+	COverview(CCounterTree& tree, CSampler& sampler);
+	~COverview();
+
+	COverview(const COverview&) = delete;
+	COverview& operator=(const COverview&) = delete;
+
+	// Takes the starting points of the CPU times; frames follow from the
+	// next tick on.
+	void Start();
+	OverviewFrame Tick(const OverviewQuery& query);
+	// The last tick's teams chosen and sorted anew into `frame`; what the
+	// query needs beyond the CPU times is sampled now.
+	void Rank(const OverviewQuery& query, OverviewFrame& frame);
+
+private:
+	struct Team;
+	struct Volume;
+
+	void _FindTotals();
+	// Gathers "/Volumes" afresh; the list changes only when the volumes
+	// did.
+	void _RescanVolumes();
+	// Gathers "/Teams" afresh through the namespace; teams already known
+	// keep their nodes, and with them their CPU starting points, and new
+	// ones take theirs.
+	void _RescanTeams(std::optional<double> teamCount);
+	void _TakeTeamRecord(Team& team);
+	void _SampleCPU(Team& team);
+	void _DropEnded();
+	void _Rank(const OverviewQuery& query, OverviewFrame& frame, bool sampleCPU);
+	const std::string& _UserName(uid_t uid);
+	std::vector<Team*> _Matching(const OverviewQuery& query) const;
+	// An empty reading for a value the tree does not have.
+	Reading _Sample(std::optional<WatchedLeaf>& leaf);
+
+	CCounterTree& fTree;
+	CSampler& fSampler;
+	std::vector<std::pair<std::string, WatchedLeaf>> fCPUs;
+	std::optional<WatchedLeaf> fAverage;
+	std::optional<WatchedLeaf> fMemory;
+	std::optional<WatchedLeaf> fThreadCount;
+	std::optional<WatchedLeaf> fTeamCount;
+	std::vector<Volume> fVolumes;
+	std::map<team_id, std::unique_ptr<Team>> fTeams;
+	std::map<uid_t, std::string> fUserNames;
+	// The system's team count less the teams held, after the last
+	// gathering; none when the count was unknown.
+	std::optional<double> fUnheldTeams;
+	bigtime_t fLastScan = 0;
+	bigtime_t fLastVolumeScan = 0;
+};
+
+} // namespace vantora::host
+
+#endif

@@ -1,0 +1,373 @@
+#include "host/overview/OverviewFormat.h"
+
+#include "host/format/SystemText.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace vantora::host {
+
+namespace {
+
+const size_t kMinimumWidth = 40;
+const size_t kCPUGap = 2;
+// Output that is no terminal has no height; its CPUs still take no more.
+const size_t kPlainCPULines = 8;
+
+std::string padded(const std::string& text, size_t width, bool right = false)
+{
+	return pad_to_width(cut_to_width(text, width), width, right);
+}
+
+std::string percent_text(const std::optional<double>& percent, int decimals = 1)
+{
+	if (!percent)
+		return "-";
+	char buffer[32];
+	snprintf(buffer, sizeof(buffer), "%.*f%%", *percent >= 1000 ? 0 : decimals, *percent);
+	return buffer;
+}
+
+std::string bytes_text(const std::optional<double>& bytes)
+{
+	return bytes ? human_bytes(*bytes) : "-";
+}
+
+std::string seconds_text(double seconds)
+{
+	char buffer[32];
+	snprintf(buffer, sizeof(buffer), seconds < 10 ? "%.1f s" : "%.0f s", seconds);
+	return buffer;
+}
+
+// "[|||||     ]", `width` columns in all, the filled part toned by level.
+void add_bar(ScreenLine& line, const std::optional<double>& percent, size_t width)
+{
+	size_t inside = width > 2 ? width - 2 : 0;
+	double share = std::clamp(percent.value_or(0) / 100.0, 0.0, 1.0);
+	size_t filled = static_cast<size_t>(std::lround(share * static_cast<double>(inside)));
+	line.push_back({"["});
+	line.push_back({std::string(filled, '|'), level_tone(percent)});
+	line.push_back({std::string(inside - filled, ' ') + "]"});
+}
+
+std::string clock_time(WallTime time)
+{
+	time_t seconds = std::chrono::system_clock::to_time_t(time);
+	struct tm parts;
+	localtime_r(&seconds, &parts);
+	char buffer[16];
+	strftime(buffer, sizeof(buffer), "%H:%M:%S", &parts);
+	return buffer;
+}
+
+const char* sort_title(OverviewSort sort)
+{
+	switch (sort) {
+		case OverviewSort::kMemory:
+			return "memory";
+		case OverviewSort::kThreads:
+			return "threads";
+		case OverviewSort::kId:
+			return "id";
+		case OverviewSort::kName:
+			return "name";
+		case OverviewSort::kCPU:
+			break;
+	}
+	return "CPU";
+}
+
+ScreenLine header_line(const OverviewFrame& frame, const OverviewView& view)
+{
+	std::string text = "vantora  " + clock_time(frame.time) + "  interval "
+		+ seconds_text(view.settings.interval);
+	// A tick that overruns the interval stretches it; say so rather than
+	// show an interval that is not kept.
+	double taken = std::max(frame.tickSeconds, frame.intervalSeconds);
+	if (frame.tickSeconds > view.settings.interval
+		|| frame.intervalSeconds > view.settings.interval * 1.5)
+		text += ", ticks take " + seconds_text(taken);
+	text += "  " + std::to_string(frame.cpuCount) + " CPUs  sort " + sort_title(view.settings.sort)
+		+ (view.reversed ? " (reversed)" : "") + "  h: keys";
+	return {{text, Tone::kTitle}};
+}
+
+// The filters and what is being typed; none when there is nothing to say.
+std::optional<ScreenLine> status_line(const OverviewView& view)
+{
+	std::string text;
+	if (view.prompt == OverviewView::kNamePrompt)
+		text = (view.commandLines ? "command line holds: " : "name holds: ")
+			+ visible_text(view.typed) + "_  (Enter keeps, Escape drops)";
+	else if (view.prompt == OverviewView::kUserPrompt)
+		text = "user: " + visible_text(view.typed) + "_  (Enter keeps, empty: all)";
+	else {
+		if (!view.nameFilter.empty())
+			text += "name holds \"" + visible_text(view.nameFilter) + "\"  ";
+		if (!view.userFilter.empty())
+			text += "user " + visible_text(view.userFilter) + "  ";
+		if (!text.empty())
+			text += "(Escape drops)  ";
+		text += view.message;
+	}
+	if (text.empty())
+		return std::nullopt;
+	return ScreenLine{{text, Tone::kTitle}};
+}
+
+std::string cpu_label(const std::string& name)
+{
+	return name.rfind("CPU ", 0) == 0 ? name.substr(4) : name;
+}
+
+// CPUs in as many columns of compact bars as the width holds; when `lines`
+// cannot hold them so, one block each (or each of a group of CPUs), whose
+// height shows the load.
+void add_cpu_lines(
+	const OverviewFrame& frame, size_t width, size_t lines, std::vector<ScreenLine>& out)
+{
+	const std::vector<OverviewCPU>& cpus = frame.cpus;
+	if (cpus.empty())
+		return;
+	size_t labelWidth = 0;
+	for (const OverviewCPU& cpu : cpus)
+		labelWidth = std::max(labelWidth, display_width(cpu_label(cpu.name)));
+	const size_t figures = labelWidth + 1 + 1 + 4; // "15 [bar] 100%"
+	const size_t smallestCell = figures + 8;
+	size_t columns = std::max<size_t>(1, (width + kCPUGap) / (smallestCell + kCPUGap));
+	size_t rows = (cpus.size() + columns - 1) / columns;
+	if (rows <= lines) {
+		// No column left empty, so the bars are as long as the rows allow.
+		columns = (cpus.size() + rows - 1) / rows;
+		size_t cell = (width - (columns - 1) * kCPUGap) / columns;
+		size_t barWidth = cell - figures;
+		// Down the columns, as one reads a list.
+		for (size_t row = 0; row < rows; row++) {
+			ScreenLine line;
+			for (size_t column = 0; column < columns; column++) {
+				size_t index = column * rows + row;
+				if (index >= cpus.size())
+					break;
+				if (column > 0)
+					line.push_back({std::string(kCPUGap, ' ')});
+				line.push_back({padded(cpu_label(cpus[index].name), labelWidth, true) + " "});
+				add_bar(line, cpus[index].percent, barWidth);
+				line.push_back({padded(percent_text(cpus[index].percent, 0), 5, true)});
+			}
+			out.push_back(std::move(line));
+		}
+		return;
+	}
+	// The lowest block for an idle CPU, so that every CPU can be counted.
+	static const char* const kBlocks[] = {"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
+	const size_t blockLabel = 6;
+	size_t perLine = width - blockLabel;
+	size_t group = (cpus.size() + perLine * lines - 1) / (perLine * lines);
+	size_t blocks = (cpus.size() + group - 1) / group;
+	std::string label = group > 1 ? "CPU×" + std::to_string(group) : "CPUs";
+	for (size_t first = 0; first < blocks; first += perLine) {
+		ScreenLine line{{padded(first == 0 ? label : "", blockLabel)}};
+		for (size_t block = first; block < std::min(blocks, first + perLine); block++) {
+			double sum = 0;
+			size_t counted = 0;
+			for (size_t i = block * group; i < std::min(cpus.size(), (block + 1) * group); i++) {
+				if (cpus[i].percent) {
+					sum += *cpus[i].percent;
+					counted++;
+				}
+			}
+			std::optional<double> level;
+			if (counted > 0)
+				level = sum / static_cast<double>(counted);
+			size_t height = static_cast<size_t>(
+				std::lround(std::clamp(level.value_or(0), 0.0, 100.0) / 100.0 * 7));
+			line.push_back({level ? kBlocks[height] : "?", level_tone(level)});
+		}
+		out.push_back(std::move(line));
+	}
+}
+
+void add_total_lines(const OverviewFrame& frame, size_t width, std::vector<ScreenLine>& out)
+{
+	std::string average = padded(percent_text(frame.averagePercent), 7, true);
+	ScreenLine cpuLine{{"CPU  "}};
+	add_bar(cpuLine, frame.averagePercent, width - 5 - average.size());
+	cpuLine.push_back({average});
+	out.push_back(std::move(cpuLine));
+
+	std::optional<double> percent;
+	if (frame.memoryUsedBytes && frame.memoryTotalBytes && *frame.memoryTotalBytes > 0)
+		percent = *frame.memoryUsedBytes / *frame.memoryTotalBytes * 100.0;
+	std::string figures
+		= " " + bytes_text(frame.memoryUsedBytes) + " of " + bytes_text(frame.memoryTotalBytes);
+	ScreenLine memoryLine{{"Mem  "}};
+	add_bar(memoryLine, percent, width - 5 - figures.size());
+	memoryLine.push_back({figures});
+	out.push_back(std::move(memoryLine));
+
+	auto count = [](const std::optional<double>& value) {
+		return value ? human_number(*value) : std::string("-");
+	};
+	out.push_back({{"Teams " + count(frame.teamCount) + "  Threads " + count(frame.threadCount)}});
+}
+
+void add_volume_lines(
+	const OverviewFrame& frame, size_t width, size_t lines, std::vector<ScreenLine>& out)
+{
+	if (frame.volumes.empty() || lines < 2)
+		return;
+	std::vector<std::string> names;
+	size_t nameWidth = 6; // "VOLUME"
+	for (const OverviewVolume& volume : frame.volumes) {
+		names.push_back(visible_text(volume.name));
+		nameWidth = std::max(nameWidth, display_width(names.back()));
+	}
+	const size_t figures = 10 + 10 + 7;
+	nameWidth = std::min(nameWidth, std::max<size_t>(8, width / 3));
+	size_t barWidth
+		= width > nameWidth + 1 + figures + 2 + 6 ? width - nameWidth - 1 - figures - 2 : 0;
+	nameWidth++; // a gap before the figures
+	out.push_back(
+		{{padded("VOLUME", nameWidth) + padded("USED", 10, true) + padded("SIZE", 10, true)
+				+ padded("USE", 7, true) + std::string(barWidth > 0 ? barWidth + 2 : 0, ' '),
+			Tone::kColumns}});
+	for (size_t i = 0; i < frame.volumes.size() && i + 1 < lines; i++) {
+		const OverviewVolume& volume = frame.volumes[i];
+		ScreenLine line{{padded(cut_to_width(names[i], nameWidth - 1), nameWidth)
+			+ padded(bytes_text(volume.usedBytes), 10, true)
+			+ padded(bytes_text(volume.capacityBytes), 10, true)
+			+ padded(percent_text(volume.usedPercent), 7, true)}};
+		if (barWidth > 0) {
+			line.push_back({"  "});
+			add_bar(line, volume.usedPercent, barWidth);
+		}
+		out.push_back(std::move(line));
+	}
+}
+
+struct TeamColumns {
+	bool user = true;
+	bool threads = true;
+	size_t nameWidth = 0;
+};
+
+// The name takes what the figures leave; on a narrow terminal the thread
+// count and then the user give way, so the name keeps a readable width.
+TeamColumns team_columns(size_t width)
+{
+	const size_t fixed = 8 + 2 + 7 + 11; // id, state, CPU, memory with their gaps
+	TeamColumns columns;
+	auto figures = [&] { return fixed + (columns.user ? 10 : 0) + (columns.threads ? 5 : 0); };
+	if (width < figures() + 16)
+		columns.threads = false;
+	if (width < figures() + 12)
+		columns.user = false;
+	columns.nameWidth = width - figures();
+	return columns;
+}
+
+void add_team_lines(const OverviewFrame& frame, const OverviewView& view, size_t width,
+	size_t lines, std::vector<ScreenLine>& out)
+{
+	TeamColumns columns = team_columns(width);
+	bool ofOneCPU = view.settings.sharesOfOneCPU;
+	std::string title = padded("ID", 7, true) + " " + (columns.user ? padded("USER", 9) + " " : "")
+		+ "S " + padded(ofOneCPU ? "CPU%" : "MACH%", 6, true) + " " + padded("MEMORY", 10, true)
+		+ " " + (columns.threads ? padded("THR", 4, true) + " " : "")
+		+ padded(view.commandLines ? "COMMAND" : "NAME", columns.nameWidth);
+	out.push_back({{title, Tone::kColumns}});
+	for (size_t i = 0; i < frame.teams.size() && (lines == 0 || i + 1 < lines); i++) {
+		const OverviewTeam& team = frame.teams[i];
+		std::optional<double> cpu = team.cpuPercent;
+		if (cpu && ofOneCPU)
+			*cpu *= frame.cpuCount;
+		std::string name = visible_text(view.commandLines ? team.commandLine : team.name);
+		ScreenLine line;
+		line.push_back({padded(std::to_string(team.id), 7, true) + " "
+			+ (columns.user ? padded(visible_text(team.user), 9) + " " : "")
+			+ std::string(1, team.state) + " "});
+		// Only a busy team stands out.
+		Tone busy = cpu && *cpu >= 50 ? level_tone(cpu) : Tone::kPlain;
+		line.push_back({padded(percent_text(cpu), 6, true), busy});
+		line.push_back({" " + padded(bytes_text(team.memoryBytes), 10, true) + " "
+			+ (columns.threads
+					? padded(team.threads ? human_number(*team.threads) : "-", 4, true) + " "
+					: "")
+			+ padded(name, columns.nameWidth)});
+		out.push_back(std::move(line));
+	}
+	if (frame.teams.empty() && frame.teamsSampled > 0)
+		out.push_back({{"no team matches"}});
+}
+
+void add_help_lines(size_t width, std::vector<ScreenLine>& out)
+{
+	out.push_back({{"Keys", Tone::kColumns}});
+	size_t keyWidth = 11;
+	for (const auto& [keys, meaning] : overview_keys())
+		out.push_back(
+			{{padded(keys, keyWidth) + " " + cut_to_width(meaning, width - keyWidth - 1)}});
+}
+
+// What must stay in view: the totals, two lines of volumes and a few teams;
+// the CPUs take what is left, up to a third of the screen, and give back
+// what they do not use.
+void add_screen_lines(const OverviewFrame& frame, const OverviewView& view, size_t width,
+	size_t rows, std::vector<ScreenLine>& lines)
+{
+	const size_t totals = 3;
+	size_t volumeLines = frame.volumes.empty() ? 0 : 1 + frame.volumes.size();
+	size_t teamLines = 0;
+	if (rows != 0) {
+		size_t left = rows > lines.size() + totals ? rows - lines.size() - totals : 0;
+		size_t fewestTeams = 1 + (rows >= 20 ? 5 : 3);
+		size_t fewestVolumes = std::min<size_t>(volumeLines, 2);
+		size_t spare = left > fewestTeams + fewestVolumes ? left - fewestTeams - fewestVolumes : 0;
+		size_t before = lines.size();
+		add_cpu_lines(
+			frame, width, std::clamp<size_t>(spare, 1, std::max<size_t>(1, rows / 3)), lines);
+		left -= std::min(left, lines.size() - before);
+		volumeLines
+			= std::min(volumeLines, std::max(fewestVolumes, left - std::min(left, fewestTeams)));
+		teamLines = std::max<size_t>(left - std::min(left, volumeLines), 1);
+	} else {
+		add_cpu_lines(frame, width, kPlainCPULines, lines);
+	}
+	add_total_lines(frame, width, lines);
+	add_volume_lines(frame, width, volumeLines, lines);
+	add_team_lines(frame, view, width, teamLines, lines);
+}
+
+} // namespace
+
+std::vector<ScreenLine> layout_overview(
+	const OverviewFrame& frame, const OverviewView& view, size_t columns, size_t rows)
+{
+	size_t width = std::max(columns, kMinimumWidth);
+	std::vector<ScreenLine> lines;
+	lines.push_back(header_line(frame, view));
+	if (std::optional<ScreenLine> status = status_line(view))
+		lines.push_back(*status);
+	if (view.help)
+		add_help_lines(width, lines);
+	else
+		add_screen_lines(frame, view, width, rows, lines);
+	if (rows != 0 && lines.size() > rows)
+		lines.resize(rows);
+	return lines;
+}
+
+std::vector<std::string> render_overview(
+	const OverviewFrame& frame, const OverviewView& view, size_t columns, size_t rows, bool color)
+{
+	std::vector<std::string> text;
+	for (const ScreenLine& line : layout_overview(frame, view, columns, rows))
+		text.push_back(line_text(line, color, columns));
+	return text;
+}
+
+} // namespace vantora::host

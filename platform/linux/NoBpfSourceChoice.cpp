@@ -1,0 +1,12 @@
+#include "platform/linux/BpfSourceChoice.h"
+
+namespace vantora {
+
+std::optional<SourceChoice> bpf_source_choice(
+	std::shared_ptr<CLinuxSystemSource>, const BpfWalkLoader*, std::string& problem)
+{
+	problem = "built without the BPF source";
+	return std::nullopt;
+}
+
+} // namespace vantora

@@ -1,0 +1,409 @@
+// The overview as a person drives it, with no terminal: what keys do to
+// the view, the config file, colour, and what each terminal size shows.
+#include "host/format/SystemText.h"
+#include "host/overview/OverviewFormat.h"
+#include "host/overview/OverviewKeys.h"
+#include "host/overview/OverviewSettings.h"
+#include "host/overview/ScreenColor.h"
+#include "host/overview/TerminalKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vantora::host;
+
+KeyOutcome press_all(OverviewView& view, const std::string& keys)
+{
+	KeyOutcome last = KeyOutcome::kNothing;
+	for (char key : keys)
+		last = press_key(view, key);
+	return last;
+}
+
+TEST(OverviewKeys, SortKeysChooseAndReverse)
+{
+	struct Case {
+		const char* keys;
+		OverviewSort sort;
+		bool reversed;
+	};
+	const Case cases[] = {
+		{"", OverviewSort::kCPU, false},
+		{"P", OverviewSort::kCPU, true},
+		{"PP", OverviewSort::kCPU, false},
+		{"M", OverviewSort::kMemory, false},
+		{"MM", OverviewSort::kMemory, true},
+		{"MMT", OverviewSort::kThreads, false},
+		{"N", OverviewSort::kId, false},
+		{"A", OverviewSort::kName, false},
+		{"AP", OverviewSort::kCPU, false},
+	};
+	for (const Case& c : cases) {
+		OverviewView view;
+		press_all(view, c.keys);
+		EXPECT_EQ(view.settings.sort, c.sort) << c.keys;
+		EXPECT_EQ(view.reversed, c.reversed) << c.keys;
+	}
+}
+
+TEST(OverviewKeys, FiltersFollowTheTypingAndEscapeGivesTheOldOneBack)
+{
+	OverviewView view;
+	EXPECT_EQ(press_all(view, "/vim"), KeyOutcome::kReorder);
+	EXPECT_EQ(view.nameFilter, "vim");
+	// While typing, letters are text, not keys.
+	EXPECT_EQ(press_all(view, "q"), KeyOutcome::kReorder);
+	EXPECT_EQ(view.nameFilter, "vimq");
+	press_key(view, kKeyBackspace);
+	EXPECT_EQ(press_key(view, kKeyEnter), KeyOutcome::kRedraw);
+	EXPECT_EQ(view.nameFilter, "vim");
+	EXPECT_EQ(view.prompt, OverviewView::kNoPrompt);
+
+	press_all(view, "/xyz");
+	press_key(view, kKeyEscape);
+	EXPECT_EQ(view.nameFilter, "vim");
+	// Backspace takes a whole character, never half of "é".
+	press_all(view, "/\xc3\xa9");
+	press_key(view, kKeyBackspace);
+	EXPECT_EQ(view.typed, "vim");
+	press_key(view, kKeyEnter);
+
+	press_all(view, "uroot\n");
+	EXPECT_EQ(view.userFilter, "root");
+	OverviewQuery query = view_query(view, 7);
+	EXPECT_EQ(query.shown, 7u);
+	EXPECT_EQ(query.nameFilter, "vim");
+	EXPECT_EQ(query.user, "root");
+	EXPECT_FALSE(query.matchCommandLine);
+	press_key(view, 'c');
+	EXPECT_TRUE(view_query(view, 7).matchCommandLine);
+	// Escape outside a prompt drops both filters.
+	EXPECT_EQ(press_key(view, kKeyEscape), KeyOutcome::kReorder);
+	EXPECT_EQ(view.nameFilter, "");
+	EXPECT_EQ(view.userFilter, "");
+}
+
+TEST(OverviewKeys, EveryOtherKey)
+{
+	OverviewView view;
+	EXPECT_EQ(press_key(view, 'q'), KeyOutcome::kQuit);
+	EXPECT_EQ(press_key(view, ' '), KeyOutcome::kRefresh);
+	EXPECT_EQ(press_key(view, 'W'), KeyOutcome::kSaveSettings);
+	EXPECT_EQ(press_key(view, 'x'), KeyOutcome::kNothing);
+	EXPECT_EQ(press_key(view, '1'), KeyOutcome::kRedraw);
+	EXPECT_TRUE(view.settings.sharesOfOneCPU);
+	EXPECT_EQ(press_key(view, '?'), KeyOutcome::kRedraw);
+	EXPECT_TRUE(view.help);
+	// Any key leaves the help, and does nothing else.
+	EXPECT_EQ(press_key(view, 'P'), KeyOutcome::kRedraw);
+	EXPECT_FALSE(view.help);
+	EXPECT_EQ(view.settings.sort, OverviewSort::kCPU);
+
+	EXPECT_EQ(press_key(view, '+'), KeyOutcome::kReschedule);
+	EXPECT_DOUBLE_EQ(view.settings.interval, 2);
+	press_all(view, "----");
+	EXPECT_DOUBLE_EQ(view.settings.interval, 0.1);
+	EXPECT_EQ(press_key(view, '-'), KeyOutcome::kNothing);
+	// An interval given off the steps goes to the next step.
+	view.settings.interval = 0.7;
+	press_key(view, '+');
+	EXPECT_DOUBLE_EQ(view.settings.interval, 1);
+}
+
+TEST(TerminalKeys, KeysComeOneByOneAndEscapeSequencesGoWhole)
+{
+	int controller, terminal;
+	ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
+	{
+		CTerminalKeys keys(terminal);
+		ASSERT_TRUE(keys.Active());
+		struct termios mode;
+		tcgetattr(terminal, &mode);
+		EXPECT_EQ(mode.c_lflag & (ICANON | ECHO), 0u);
+		EXPECT_NE(mode.c_lflag & ISIG, 0u);
+		EXPECT_EQ(keys.Read(), "");
+		// An arrow, a function key, Return, Ctrl-H and a lone Escape.
+		const std::string typed = "P\033[A/\033[15~x\r\b\033";
+		ASSERT_EQ(write(controller, typed.data(), typed.size()), ssize_t(typed.size()));
+		std::string read;
+		for (int tries = 0; tries < 200 && read.size() < 6; tries++) {
+			read += keys.Read();
+			usleep(5000);
+		}
+		EXPECT_EQ(
+			read, std::string("P/x") + char(kKeyEnter) + char(kKeyBackspace) + char(kKeyEscape));
+	}
+	struct termios after;
+	tcgetattr(terminal, &after);
+	EXPECT_NE(after.c_lflag & ICANON, 0u);
+	close(terminal);
+	close(controller);
+	// What is no terminal takes no keys and changes nothing.
+	CTerminalKeys none(-1);
+	EXPECT_FALSE(none.Active());
+	EXPECT_EQ(none.Read(), "");
+}
+
+TEST(OverviewSettings, ReadWrittenAndRefusedLineByLine)
+{
+	OverviewSettings settings;
+	settings.interval = 2.5;
+	settings.sort = OverviewSort::kMemory;
+	settings.color = ColorMode::kNever;
+	settings.sharesOfOneCPU = true;
+	OverviewSettings read;
+	std::vector<std::string> problems;
+	parse_settings(settings_text(settings), read, problems);
+	EXPECT_TRUE(problems.empty());
+	EXPECT_DOUBLE_EQ(read.interval, 2.5);
+	EXPECT_EQ(read.sort, OverviewSort::kMemory);
+	EXPECT_EQ(read.color, ColorMode::kNever);
+	EXPECT_TRUE(read.sharesOfOneCPU);
+
+	OverviewSettings kept;
+	parse_settings(
+		"# note\n\n  sort = name  # by name\ninterval = nan\ninterval = 0\ncolour = always\n"
+		"sort\ncolor = loud\ninterval=3\n",
+		kept, problems);
+	EXPECT_EQ(kept.sort, OverviewSort::kName);
+	EXPECT_DOUBLE_EQ(kept.interval, 3);
+	EXPECT_EQ(kept.color, ColorMode::kAuto);
+	ASSERT_EQ(problems.size(), 5u);
+	EXPECT_EQ(problems[0].rfind("line 4: ", 0), 0u) << problems[0];
+	EXPECT_NE(problems[2].find("unknown key \"colour\""), std::string::npos);
+}
+
+TEST(OverviewSettings, TheFileLivesUnderTheConfigHome)
+{
+	std::string folder = testing::TempDir() + "vantora-settings";
+	std::filesystem::remove_all(folder);
+	setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+	std::string path = settings_path();
+	EXPECT_EQ(path, folder + "/vantora/config");
+	OverviewSettings settings, read;
+	settings.sort = OverviewSort::kThreads;
+	std::string error;
+	ASSERT_TRUE(save_settings(path, settings, error)) << error;
+	std::vector<std::string> problems;
+	load_settings(path, read, problems);
+	EXPECT_TRUE(problems.empty());
+	EXPECT_EQ(read.sort, OverviewSort::kThreads);
+	EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+	// A relative XDG_CONFIG_HOME is to be ignored.
+	setenv("XDG_CONFIG_HOME", "relative", 1);
+	setenv("HOME", "/home/someone", 1);
+	EXPECT_EQ(settings_path(), "/home/someone/.config/vantora/config");
+	unsetenv("XDG_CONFIG_HOME");
+	std::filesystem::remove_all(folder);
+}
+
+TEST(ScreenColor, ModesAndTheTerminalDecide)
+{
+	struct Case {
+		ColorMode mode;
+		bool inPlace;
+		const char* noColor;
+		const char* term;
+		bool wanted;
+	};
+	const Case cases[] = {
+		{ColorMode::kAuto, true, nullptr, "xterm", true},
+		{ColorMode::kAuto, false, nullptr, "xterm", false},
+		{ColorMode::kAuto, true, "1", "xterm", false},
+		{ColorMode::kAuto, true, "", "xterm", true},
+		{ColorMode::kAlways, false, "1", "xterm", true},
+		{ColorMode::kAlways, true, nullptr, "dumb", false},
+		{ColorMode::kAlways, true, nullptr, nullptr, false},
+		{ColorMode::kAuto, true, nullptr, "", false},
+		{ColorMode::kNever, true, nullptr, "xterm", false},
+	};
+	for (const Case& c : cases) {
+		EXPECT_EQ(color_wanted(c.mode, c.inPlace, c.noColor, c.term), c.wanted)
+			<< static_cast<int>(c.mode) << " " << c.inPlace << " " << (c.noColor ? c.noColor : "-")
+			<< " " << (c.term ? c.term : "-");
+	}
+	ScreenLine line{{"CPU ", Tone::kPlain}, {"||||", Tone::kHigh}, {"  ", Tone::kLow}};
+	EXPECT_EQ(line_text(line, false, 80), "CPU ||||  ");
+	EXPECT_EQ(line_text(line, true, 80), "CPU \033[31m||||\033[0m\033[32m  \033[0m");
+	// Cut by columns, never inside a sequence.
+	EXPECT_EQ(line_text(line, true, 6), "CPU \033[31m||\033[0m");
+}
+
+OverviewFrame machine(size_t cpus, size_t teams)
+{
+	OverviewFrame frame;
+	frame.intervalSeconds = 1;
+	frame.cpuCount = static_cast<int32>(cpus);
+	for (size_t i = 0; i < cpus; i++)
+		frame.cpus.push_back({"CPU " + std::to_string(i + 1), static_cast<double>(i % 101)});
+	frame.averagePercent = 42;
+	frame.memoryUsedBytes = 3.0 * (1 << 30);
+	frame.memoryTotalBytes = 16.0 * (1 << 30);
+	frame.threadCount = 900;
+	frame.teamCount = static_cast<double>(teams);
+	frame.volumes.push_back({"system", 1e9, 2e9, 50});
+	frame.volumes.push_back({"label\033[2J\nwith\xe2\x80\xaeswitch", 1e9, 4e9, 25});
+	for (size_t i = 0; i < teams; i++)
+		frame.teams.push_back({static_cast<team_id>(100 + i), "user" + std::to_string(i), 'S',
+			"team\033]0;x\007" + std::to_string(i), "cmd", 1.0, 1e6, 2});
+	frame.teamsSampled = frame.teamsMatching = teams;
+	return frame;
+}
+
+std::string plain(const std::vector<std::string>& lines)
+{
+	std::string text;
+	for (const std::string& line : lines)
+		text += line + "\n";
+	return text;
+}
+
+std::string screen(
+	const OverviewFrame& frame, const OverviewView& view, size_t columns, size_t rows)
+{
+	return plain(render_overview(frame, view, columns, rows, false));
+}
+
+// Team rows, told by their ids (100 on) at the start of a line.
+size_t team_rows(const std::string& text)
+{
+	size_t rows = 0;
+	for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+		size_t digits = text.find_first_not_of(' ', at);
+		rows += text.compare(digits, 1, "1") == 0 && text.compare(digits + 3, 1, " ") == 0
+			&& digits - at == 4;
+	}
+	return rows;
+}
+
+size_t count_of(const std::string& text, const std::string& part)
+{
+	size_t found = 0;
+	for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+		found++;
+	return found;
+}
+
+// How many CPUs a layout shows, by their labels or their blocks.
+size_t cpus_shown(const std::string& text, size_t cpus)
+{
+	size_t labelled = 0;
+	for (size_t i = 1; i <= cpus; i++)
+		labelled += text.find(std::to_string(i) + " [") != std::string::npos;
+	if (labelled > 0)
+		return labelled;
+	size_t blocks = 0;
+	for (const char* block : {"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"})
+		blocks += count_of(text, block);
+	size_t group = 1;
+	size_t at = text.find("CPU×");
+	if (at != std::string::npos)
+		group = std::stoul(text.substr(at + std::string("CPU×").size()));
+	return std::min(cpus, blocks * group);
+}
+
+TEST(OverviewLayout, EverySizeShowsEveryPartAndNothingWraps)
+{
+	const size_t sizes[][2] = {{40, 12}, {80, 24}, {200, 60}};
+	const size_t cpuCounts[] = {1, 15, 64, 256};
+	OverviewView view;
+	for (const auto& size : sizes) {
+		for (size_t cpus : cpuCounts) {
+			OverviewFrame frame = machine(cpus, 100);
+			std::vector<std::string> lines = render_overview(frame, view, size[0], size[1], false);
+			std::string where = std::to_string(size[0]) + "x" + std::to_string(size[1]) + ", "
+				+ std::to_string(cpus) + " CPUs";
+			ASSERT_LE(lines.size(), size[1]) << where;
+			std::string text = plain(lines);
+			EXPECT_EQ(text.find('\033'), std::string::npos) << where;
+			for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1)
+				EXPECT_LE(display_width(text.substr(at, text.find('\n', at) - at)), size[0])
+					<< where;
+			EXPECT_NE(text.find("Mem  ["), std::string::npos) << where << "\n" << text;
+			EXPECT_NE(text.find("3.0 GiB of 16.0 GiB"), std::string::npos) << where;
+			EXPECT_NE(text.find("system"), std::string::npos) << where << "\n" << text;
+			EXPECT_GE(team_rows(text), size[1] >= 20 ? 5u : 3u) << where << "\n" << text;
+			EXPECT_EQ(cpus_shown(text, cpus), cpus) << where << "\n" << text;
+			// Every row is used.
+			EXPECT_EQ(lines.size(), size[1]) << where << "\n" << text;
+		}
+	}
+}
+
+TEST(OverviewLayout, BarsAndNamesTakeTheWidthGiven)
+{
+	OverviewView view;
+	OverviewFrame frame = machine(1, 3);
+	for (size_t width : {40u, 80u, 200u}) {
+		for (const std::string& text : render_overview(frame, view, width, 24, false)) {
+			// The memory bar and the team rows reach the right edge, so no
+			// figure is left far from what it belongs to.
+			if (text.rfind("Mem  [", 0) == 0 || text.rfind("    100 ", 0) == 0) {
+				EXPECT_EQ(display_width(text), width) << text;
+			}
+		}
+	}
+	std::string wide = screen(frame, view, 200, 24);
+	// The name follows its figures at once, however wide the terminal.
+	EXPECT_NE(wide.find("1.0%  976.6 KiB    2 team"), std::string::npos) << wide;
+	// The volume's label is shown by the text rule.
+	EXPECT_NE(wide.find("label\\x1B[2J\\x0Awith\\u{202E}switch "), std::string::npos) << wide;
+}
+
+TEST(OverviewLayout, ColumnsLineUpWhateverTheNamesLetters)
+{
+	OverviewView view;
+	OverviewFrame frame = machine(1, 0);
+	for (const char* name :
+		{"plain", "caf\u00E9-na\u00EFve", "\u6F22\u5B57\u6F22\u5B57\u6F22\u5B57\u6F22"})
+		frame.teams.push_back({7, "\u00E9ric", 'S', name, "", 1.5, 1e6, 2});
+	std::vector<size_t> widths;
+	for (const std::string& line : render_overview(frame, view, 80, 24, false)) {
+		if (line.find("1.5%") != std::string::npos)
+			widths.push_back(display_width(line));
+	}
+	EXPECT_EQ(widths, (std::vector<size_t>{80, 80, 80}));
+}
+
+TEST(OverviewLayout, SharesHeaderFiltersAndHelp)
+{
+	OverviewView view;
+	OverviewFrame frame = machine(15, 3);
+	frame.teams[0].cpuPercent = 100.0 / 15;
+	std::string text = screen(frame, view, 80, 24);
+	EXPECT_NE(text.find("MACH%"), std::string::npos);
+	EXPECT_NE(text.find("  6.7%"), std::string::npos) << text;
+	view.settings.sharesOfOneCPU = true;
+	text = screen(frame, view, 80, 24);
+	EXPECT_NE(text.find(" CPU%"), std::string::npos);
+	EXPECT_NE(text.find("100.0%"), std::string::npos) << text;
+
+	EXPECT_EQ(text.find("ticks take"), std::string::npos) << text;
+	view.settings.interval = 0.1;
+	frame.intervalSeconds = 0.3;
+	frame.tickSeconds = 0.28;
+	text = screen(frame, view, 80, 24);
+	EXPECT_NE(text.find("interval 0.1 s, ticks take 0.3 s"), std::string::npos) << text;
+
+	press_all(view, "/te");
+	text = screen(frame, view, 80, 24);
+	EXPECT_NE(text.find("name holds: te_"), std::string::npos) << text;
+	press_all(view, "\n?");
+	text = screen(frame, view, 80, 24);
+	EXPECT_NE(text.find("name holds \"te\""), std::string::npos) << text;
+	EXPECT_NE(text.find("sort by CPU, memory"), std::string::npos) << text;
+	EXPECT_EQ(text.find("MEMORY"), std::string::npos) << text;
+}
+
+} // namespace
