@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 
@@ -29,32 +30,27 @@ bool reports_time(const host::WatchedLeaf& leaf)
 	return (leaf.flags & DATA_PROVIDER_FLAG_TIME) != 0;
 }
 
-// One line per leaf of one tick, in the chosen format.
-void print_tick(const WatchOptions& options, host::CSampler& sampler,
-	std::vector<host::WatchedLeaf>& leaves, const std::vector<std::string>& labels)
+host::LineFormat line_format(const WatchOptions& options)
 {
-	host::WallTime now = std::chrono::system_clock::now();
-	std::string stamp = host::iso_time(now);
-	for (size_t i = 0; i < leaves.size(); i++) {
-		host::WatchedLeaf& leaf = leaves[i];
-		host::Reading reading = sampler.Sample(leaf);
-		if (options.json) {
-			nlohmann::ordered_json line;
-			line["time"] = stamp;
-			line.update(host::reading_json(leaf, reading));
-			std::cout << line.dump() << '\n';
-		} else if (options.csv) {
-			std::cout << host::csv_row(now, leaf, reading) << '\n';
-		} else {
-			std::cout << stamp << "  " << labels[i] << "  " << host::reading_text(leaf, reading)
-					  << '\n';
-		}
-	}
+	return options.json ? host::LineFormat::kJson
+		: options.csv   ? host::LineFormat::kCsv
+						: host::LineFormat::kText;
+}
+
+// One line per leaf of one tick, written at once.
+void print_tick(
+	host::CSampler& sampler, std::vector<host::WatchedLeaf>& leaves, host::CReadingLines& lines)
+{
+	lines.Clear();
+	lines.BeginTick(std::chrono::system_clock::now());
+	for (size_t i = 0; i < leaves.size(); i++)
+		lines.Add(i, sampler.Sample(leaves[i]));
+	fwrite(lines.Text().data(), 1, lines.Text().size(), stdout);
 }
 
 int watch_leaves(const WatchOptions& options, std::vector<host::WatchedLeaf>& leaves)
 {
-	std::vector<std::string> labels = host::aligned_labels(leaves);
+	host::CReadingLines lines(leaves, line_format(options), true);
 	if (options.csv)
 		std::cout << host::csv_header() << '\n';
 
@@ -77,7 +73,7 @@ int watch_leaves(const WatchOptions& options, std::vector<host::WatchedLeaf>& le
 		if (wait.Until(next) == host::CTickWait::kInterrupted)
 			break;
 		sampler.BeginTick();
-		print_tick(options, sampler, leaves, labels);
+		print_tick(sampler, leaves, lines);
 		if (!output_written()) {
 			watchdog.Finish(kExitFailure);
 			return kExitFailure;
