@@ -28,12 +28,15 @@ int run_get(const GetOptions& options)
 	host::CCounterTree tree;
 	if (!load_counter_tree(tree))
 		return kExitFailure;
+	// Gathered within a tick, each team's facts are read once for all of
+	// its nodes and names.
+	host::CSampler sampler;
+	sampler.BeginTick();
 	std::vector<host::WatchedLeaf> leaves;
 	if (!select_watched_leaves(tree, options.paths, leaves))
 		return kExitFailure;
 
 	// CPU time is a difference: take the starting points, then wait.
-	host::CSampler sampler;
 	if (std::any_of(leaves.begin(), leaves.end(), reports_time)) {
 		sampler.BeginTick();
 		for (host::WatchedLeaf& leaf : leaves) {

@@ -48,13 +48,13 @@ void print_tick(
 	fwrite(lines.Text().data(), 1, lines.Text().size(), stdout);
 }
 
-int watch_leaves(const WatchOptions& options, std::vector<host::WatchedLeaf>& leaves)
+int watch_leaves(
+	const WatchOptions& options, host::CSampler& sampler, std::vector<host::WatchedLeaf>& leaves)
 {
 	host::CReadingLines lines(leaves, line_format(options), true);
 	if (options.csv)
 		std::cout << host::csv_header() << '\n';
 
-	host::CSampler sampler;
 	host::CTickWait wait;
 	host::CExitWatchdog watchdog(host::kStuckTickPatience);
 	const bigtime_t interval = interval_microseconds(options.interval);
@@ -128,13 +128,17 @@ int run_watch(const WatchOptions& options)
 	host::CCounterTree tree;
 	if (!load_counter_tree(tree))
 		return kExitFailure;
+	// Gathered within a tick, each team's facts are read once for all of
+	// its nodes and names.
+	host::CSampler sampler;
+	sampler.BeginTick();
 	std::vector<std::unique_ptr<IDataProvider>> restored;
 	std::vector<host::WatchedLeaf> leaves;
 	bool selected = options.load.empty() ? select_watched_leaves(tree, options.paths, leaves)
 										 : restore_leaves(options.load, restored, leaves);
 	if (!selected)
 		return kExitFailure;
-	return watch_leaves(options, leaves);
+	return watch_leaves(options, sampler, leaves);
 }
 
 } // namespace
