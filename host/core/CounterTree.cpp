@@ -1,5 +1,7 @@
 #include "host/core/CounterTree.h"
 
+#include "host/core/PathPattern.h"
+
 #include <cstring>
 #include <filesystem>
 
@@ -104,11 +106,8 @@ std::vector<std::string> split_counter_path(const std::string& path)
 
 std::vector<IPerformanceCounter*> CCounterTree::Match(const std::string& pattern)
 {
-	std::vector<std::string> components = split_counter_path(pattern);
-	bool wild = false;
-	for (const std::string& component : components)
-		wild = wild || component == "*";
-	if (!wild) {
+	CPathPattern matcher(pattern);
+	if (!matcher.IsWild()) {
 		IPerformanceCounter* node = Find(pattern);
 		if (node == nullptr)
 			return {};
@@ -118,14 +117,14 @@ std::vector<IPerformanceCounter*> CCounterTree::Match(const std::string& pattern
 	for (long i = 0; i < CountRoots(); i++)
 		level.push_back(RootAt(i));
 	std::vector<IPerformanceCounter*> matched;
-	for (size_t depth = 0; depth < components.size(); depth++) {
+	size_t depths = matcher.Components().size();
+	for (size_t depth = 0; depth < depths; depth++) {
 		matched.clear();
 		for (IPerformanceCounter* node : level) {
-			if (node != nullptr
-				&& (components[depth] == "*" || components[depth] == node->InternalName()))
+			if (node != nullptr && matcher.TakesAt(depth, node->InternalName()))
 				matched.push_back(node);
 		}
-		if (depth + 1 == components.size())
+		if (depth + 1 == depths)
 			break;
 		level.clear();
 		for (IPerformanceCounter* node : matched) {

@@ -1,6 +1,7 @@
 #include "host/core/LeafSelection.h"
 
 #include "host/core/PathHint.h"
+#include "host/core/PathPattern.h"
 
 #include <algorithm>
 
@@ -10,8 +11,7 @@ namespace {
 
 bool has_wildcard(const std::string& path)
 {
-	std::vector<std::string> components = split_counter_path(path);
-	return std::find(components.begin(), components.end(), "*") != components.end();
+	return CPathPattern(path).IsWild();
 }
 
 // Whether `path` alone names at least one value.

@@ -23,17 +23,6 @@ std::optional<WatchedLeaf> child_leaf(IPerformanceCounter* folder, const char* n
 	return std::nullopt;
 }
 
-// The team id a "/Teams" child is named by; -1 for anything else.
-team_id team_of(IPerformanceCounter* node)
-{
-	const char* name = node->InternalName();
-	char* end = nullptr;
-	long id = strtol(name, &end, 10);
-	if (end == name || *end != '\0' || id < 0 || id > INT32_MAX)
-		return -1;
-	return static_cast<team_id>(id);
-}
-
 // At most one gathering of the teams in this time, in microseconds.
 const bigtime_t kRescanSpacing = 3000000;
 
@@ -47,24 +36,10 @@ struct COverview::Volume {
 	std::optional<WatchedLeaf> usage;
 };
 
-struct COverview::Team {
-	team_id id = -1;
-	std::unique_ptr<IPerformanceCounter> node;
-	std::optional<WatchedLeaf> cpu;
-	std::optional<WatchedLeaf> memory;
-	std::optional<WatchedLeaf> threads;
-	std::string name;
-	std::string commandLine;
-	std::optional<uid_t> uid;
-	std::optional<double> cpuPercent;
-	bigtime_t cpuTick = -1; // the tick cpuPercent belongs to
-	bool answered = false; // the last read gave a CPU value
-	bool ended = false;
-};
-
 COverview::COverview(CCounterTree& tree, CSampler& sampler) :
 	fTree(tree),
-	fSampler(sampler)
+	fSampler(sampler),
+	fRoster(tree, sampler, _RosterOptions())
 {
 	// The totals' providers take their starting points as they are made: from
 	// one snapshot, not from a reading of the system each.
@@ -74,6 +49,16 @@ COverview::COverview(CCounterTree& tree, CSampler& sampler) :
 }
 
 COverview::~COverview() = default;
+
+RosterOptions COverview::_RosterOptions()
+{
+	RosterOptions options;
+	// Gathering builds and names teams, so while processes come and go it
+	// waits a while after the last.
+	options.rescanSpacing = kRescanSpacing;
+	options.takeRecords = true;
+	return options;
+}
 
 void COverview::_FindTotals()
 {
@@ -121,60 +106,6 @@ void COverview::_RescanVolumes()
 	fVolumes = std::move(volumes);
 }
 
-void COverview::_RescanTeams(std::optional<double> teamCount)
-{
-	BList found;
-	fTree.Namespace()->EnumChildren("/Teams", &found);
-	std::map<team_id, std::unique_ptr<Team>> teams;
-	std::vector<Team*> added;
-	for (int32 i = 0; i < found.CountItems(); i++) {
-		std::unique_ptr<IPerformanceCounter> node(
-			static_cast<IPerformanceCounter*>(found.ItemAt(i)));
-		team_id id = node ? team_of(node.get()) : -1;
-		if (id < 0 || teams.count(id) != 0)
-			continue;
-		auto known = fTeams.find(id);
-		if (known != fTeams.end()) {
-			teams[id] = std::move(known->second);
-			continue;
-		}
-		auto team = std::make_unique<Team>();
-		team->id = id;
-		team->cpu = child_leaf(node.get(), "CPU Usage");
-		team->memory = child_leaf(node.get(), "Memory Usage");
-		team->threads = child_leaf(node.get(), "Thread Count");
-		team->name = node->Name();
-		team->node = std::move(node);
-		_TakeTeamRecord(*team);
-		added.push_back(team.get());
-		teams[id] = std::move(team);
-	}
-	fTeams = std::move(teams);
-	// The starting points, taken in this tick, which so has no share to
-	// give them.
-	for (Team* team : added) {
-		if (team->cpu)
-			fSampler.Sample(*team->cpu);
-		team->cpuTick = fSampler.TickTime();
-	}
-	fUnheldTeams.reset();
-	if (teamCount)
-		fUnheldTeams = *teamCount - static_cast<double>(fTeams.size());
-	fLastScan = fSampler.TickTime();
-}
-
-// The owner and command line are read once, when the team is found: they
-// are what filters match, and reading them every tick would cost a file
-// per team.
-void COverview::_TakeTeamRecord(Team& team)
-{
-	team_info info;
-	if (get_team_info(team.id, &info) != B_OK)
-		return;
-	team.uid = info.uid;
-	team.commandLine = info.args;
-}
-
 const std::string& COverview::_UserName(uid_t uid)
 {
 	auto known = fUserNames.find(uid);
@@ -189,10 +120,10 @@ const std::string& COverview::_UserName(uid_t uid)
 	return fUserNames.emplace(uid, name).first->second;
 }
 
-std::vector<COverview::Team*> COverview::_Matching(const OverviewQuery& query) const
+std::vector<RosterTeam*> COverview::_Matching(const OverviewQuery& query)
 {
-	std::vector<Team*> matching;
-	for (auto& [id, team] : fTeams) {
+	std::vector<RosterTeam*> matching;
+	for (auto& [id, team] : fRoster.Teams()) {
 		const std::string& text = query.matchCommandLine ? team->commandLine : team->name;
 		if (!query.nameFilter.empty() && text.find(query.nameFilter) == std::string::npos)
 			continue;
@@ -211,6 +142,11 @@ Reading COverview::_Sample(std::optional<WatchedLeaf>& leaf)
 	return leaf ? fSampler.Sample(*leaf) : Reading();
 }
 
+Reading COverview::_Sample(std::optional<OwnedLeaf>& leaf)
+{
+	return leaf ? fSampler.Sample(leaf->leaf) : Reading();
+}
+
 void COverview::Start()
 {
 	fSampler.BeginTick();
@@ -218,7 +154,7 @@ void COverview::Start()
 		fSampler.Sample(cpu);
 	if (fAverage)
 		fSampler.Sample(*fAverage);
-	_RescanTeams(_Sample(fTeamCount).value);
+	fRoster.Start(_Sample(fTeamCount).value);
 }
 
 namespace {
@@ -300,47 +236,18 @@ OverviewFrame COverview::Tick(const OverviewQuery& query)
 	// Sorted by CPU, every team the filters let through is read; sorted by
 	// another key, only the teams shown are, below.
 	if (query.sort == OverviewSort::kCPU) {
-		for (Team* team : _Matching(query))
-			_SampleCPU(*team);
+		for (RosterTeam* team : _Matching(query))
+			fRoster.SampleCPU(*team);
 	}
-	_DropEnded();
-	// More teams on the system than held, beyond those unheld at the last
-	// gathering, means teams came. Gathering builds and names every team's
-	// node, so while processes come and go it waits a while after the last.
-	std::optional<double> unheld;
-	if (frame.teamCount)
-		unheld = *frame.teamCount - static_cast<double>(fTeams.size());
-	if (unheld != fUnheldTeams && fSampler.TickTime() - fLastScan >= kRescanSpacing)
-		_RescanTeams(frame.teamCount);
-	frame.teamsSampled = fTeams.size();
+	fRoster.DropEnded();
+	if (fRoster.RescanDue(frame.teamCount))
+		fRoster.Rescan(frame.teamCount);
+	frame.teamsSampled = fRoster.Count();
 
 	_Rank(query, frame, true);
-	_DropEnded();
+	fRoster.DropEnded();
 	frame.tickSeconds = (steady_microseconds() - started) / 1e6;
 	return frame;
-}
-
-void COverview::_SampleCPU(Team& team)
-{
-	team.cpuPercent.reset();
-	team.cpuTick = fSampler.TickTime();
-	if (!team.cpu)
-		return;
-	Reading reading = fSampler.Sample(*team.cpu);
-	// A negative time is a team whose threads ended.
-	if (reading.percent && *reading.value >= 0)
-		team.cpuPercent = reading.percent;
-	else if (team.answered && fSampler.HasSnapshot())
-		team.ended = true;
-	team.answered = team.cpuPercent.has_value();
-}
-
-// A team whose CPU time stops coming while the system can be read has
-// ended, and goes at once.
-void COverview::_DropEnded()
-{
-	for (auto it = fTeams.begin(); it != fTeams.end();)
-		it = it->second->ended ? fTeams.erase(it) : std::next(it);
 }
 
 void COverview::Rank(const OverviewQuery& query, OverviewFrame& frame)
@@ -351,17 +258,17 @@ void COverview::Rank(const OverviewQuery& query, OverviewFrame& frame)
 void COverview::_Rank(const OverviewQuery& query, OverviewFrame& frame, bool sampleCPU)
 {
 	if (!query.user.empty()) {
-		for (auto& [id, team] : fTeams) {
+		for (auto& [id, team] : fRoster.Teams()) {
 			if (team->uid)
 				_UserName(*team->uid);
 		}
 	}
-	std::vector<Team*> matching = _Matching(query);
+	std::vector<RosterTeam*> matching = _Matching(query);
 	frame.teamsMatching = matching.size();
 	frame.teams.clear();
 	// Only the key sorted by is sampled for every team; the rest only for
 	// the teams shown.
-	auto row = [&](Team& team) {
+	auto row = [&](RosterTeam& team) {
 		OverviewTeam shown;
 		shown.id = team.id;
 		shown.name = team.name;
@@ -373,9 +280,9 @@ void COverview::_Rank(const OverviewQuery& query, OverviewFrame& frame, bool sam
 			shown.threads = _Sample(team.threads).value;
 		return shown;
 	};
-	std::vector<std::pair<OverviewTeam, Team*>> rows;
+	std::vector<std::pair<OverviewTeam, RosterTeam*>> rows;
 	rows.reserve(matching.size());
-	for (Team* team : matching)
+	for (RosterTeam* team : matching)
 		rows.emplace_back(row(*team), team);
 	std::sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
 		return comes_before(a.first, b.first, query.sort, query.reversed);
@@ -387,7 +294,7 @@ void COverview::_Rank(const OverviewQuery& query, OverviewFrame& frame, bool sam
 		// covers the time since it was last read. Between ticks (keys
 		// choosing anew) it has none until the next tick.
 		if (sampleCPU && held->cpuTick != fSampler.TickTime()) {
-			_SampleCPU(*held);
+			fRoster.SampleCPU(*held);
 			if (held->ended)
 				continue;
 			team.cpuPercent = held->cpuPercent;

@@ -10,6 +10,7 @@
 
 #include "host/core/CounterTree.h"
 #include "host/core/Sampler.h"
+#include "host/core/TeamRoster.h"
 #include "host/format/ReadingFormat.h"
 
 #include <map>
@@ -90,40 +91,30 @@ public:
 	void Rank(const OverviewQuery& query, OverviewFrame& frame);
 
 private:
-	struct Team;
 	struct Volume;
 
+	RosterOptions _RosterOptions();
 	void _FindTotals();
 	// Gathers "/Volumes" afresh; the list changes only when the volumes
 	// did.
 	void _RescanVolumes();
-	// Gathers "/Teams" afresh through the namespace; teams already known
-	// keep their nodes, and with them their CPU starting points, and new
-	// ones take theirs.
-	void _RescanTeams(std::optional<double> teamCount);
-	void _TakeTeamRecord(Team& team);
-	void _SampleCPU(Team& team);
-	void _DropEnded();
 	void _Rank(const OverviewQuery& query, OverviewFrame& frame, bool sampleCPU);
 	const std::string& _UserName(uid_t uid);
-	std::vector<Team*> _Matching(const OverviewQuery& query) const;
+	std::vector<RosterTeam*> _Matching(const OverviewQuery& query);
 	// An empty reading for a value the tree does not have.
 	Reading _Sample(std::optional<WatchedLeaf>& leaf);
+	Reading _Sample(std::optional<OwnedLeaf>& leaf);
 
 	CCounterTree& fTree;
 	CSampler& fSampler;
+	CTeamRoster fRoster;
 	std::vector<std::pair<std::string, WatchedLeaf>> fCPUs;
 	std::optional<WatchedLeaf> fAverage;
 	std::optional<WatchedLeaf> fMemory;
 	std::optional<WatchedLeaf> fThreadCount;
 	std::optional<WatchedLeaf> fTeamCount;
 	std::vector<Volume> fVolumes;
-	std::map<team_id, std::unique_ptr<Team>> fTeams;
 	std::map<uid_t, std::string> fUserNames;
-	// The system's team count less the teams held, after the last
-	// gathering; none when the count was unknown.
-	std::optional<double> fUnheldTeams;
-	bigtime_t fLastScan = 0;
 	bigtime_t fLastVolumeScan = 0;
 };
 

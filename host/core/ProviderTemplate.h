@@ -3,8 +3,8 @@
 // instantiation as `watch --load` restores one. A tick that finds a few new
 // teams makes their providers so, instead of building and naming a node for
 // every team on the system.
-#ifndef VANTORA_HOST_SERVE_PROVIDER_TEMPLATE_H
-#define VANTORA_HOST_SERVE_PROVIDER_TEMPLATE_H
+#ifndef VANTORA_HOST_CORE_PROVIDER_TEMPLATE_H
+#define VANTORA_HOST_CORE_PROVIDER_TEMPLATE_H
 
 #include "framework/Plugin.h"
 

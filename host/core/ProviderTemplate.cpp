@@ -1,4 +1,4 @@
-#include "host/serve/ProviderTemplate.h"
+#include "host/core/ProviderTemplate.h"
 
 #include <Archivable.h>
 #include <TypeConstants.h>
