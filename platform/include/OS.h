@@ -94,6 +94,9 @@ status_t get_system_info(system_info* info);
 
 status_t get_team_info(team_id team, team_info* info);
 status_t get_next_team_info(int32* cookie, team_info* info);
+// The same walk handing out ids alone, where each team's record would cost
+// a read of its mappings.
+status_t get_next_team_id(int32* cookie, team_id* team);
 status_t get_team_usage_info(team_id team, int32 who, team_usage_info* info);
 // The team's resident record: one small read, where a walk of its areas
 // costs one record per area.

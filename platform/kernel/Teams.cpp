@@ -44,6 +44,20 @@ status_t get_next_team_info(int32* cookie, team_info* info)
 		});
 }
 
+status_t get_next_team_id(int32* cookie, team_id* team)
+{
+	if (cookie == nullptr || team == nullptr)
+		return B_BAD_VALUE;
+	thread_local vantora::IdWalk walk;
+	vantora::ISystemSource& source = vantora::system_source();
+	return walk.Next(
+		0, cookie, [&](std::vector<int32>& ids) { return source.ListTeams(ids); },
+		[&](int32 id) {
+			*team = id;
+			return B_OK;
+		});
+}
+
 status_t get_team_usage_info(team_id team, int32 who, team_usage_info* info)
 {
 	if (info == nullptr || who != B_TEAM_USAGE_SELF)
