@@ -37,8 +37,12 @@ uint64 entry_key(int32 id, ProcFile file)
 	return (static_cast<uint64>(static_cast<uint32>(id)) << 8) | static_cast<uint64>(file);
 }
 
-// A generous hard limit is no reason to take all of it.
-constexpr rlim_t kMostRaised = 1 << 16;
+// What the program keeps for its own files, sockets and add-ons, under a
+// limit large enough to spare it; under a smaller one, half.
+constexpr size_t kOwnDescriptors = 1024;
+// A generous limit is no reason to take all of it: no machine runs this
+// many processes' worth of what a tick reads.
+constexpr size_t kMostKept = 1 << 17;
 
 // The descriptor table grows by doubling, and while a process has more than
 // one thread each growth waits for an RCU grace period (expand_fdtable):
@@ -76,8 +80,9 @@ size_t CKeptFiles::KeptCount()
 	return fEntries.size();
 }
 
-// Half the soft limit leaves the host the other half; the soft limit is
-// raised towards the hard one first, as a process may for itself.
+// The soft limit is raised to the hard one first, as a process may for
+// itself; a hard limit past what the kernel allows (RLIM_INFINITY) leaves
+// the soft one as it is.
 size_t CKeptFiles::_Cap()
 {
 	if (fCap != 0)
@@ -87,14 +92,21 @@ size_t CKeptFiles::_Cap()
 		fCap = 1;
 		return fCap;
 	}
-	rlim_t wanted = std::min(limit.rlim_max, std::max(limit.rlim_cur, kMostRaised));
-	if (wanted > limit.rlim_cur) {
-		rlimit raised{wanted, limit.rlim_max};
+	if (limit.rlim_max > limit.rlim_cur) {
+		rlimit raised{limit.rlim_max, limit.rlim_max};
 		if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
-			limit.rlim_cur = wanted;
+			limit.rlim_cur = limit.rlim_max;
 	}
-	fCap = std::max<size_t>(1, static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur, SIZE_MAX) / 2));
+	size_t soft = static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur, SIZE_MAX));
+	size_t cap = soft > 2 * kOwnDescriptors ? soft - kOwnDescriptors : soft / 2;
+	fCap = std::clamp<size_t>(cap, 1, kMostKept);
 	return fCap;
+}
+
+size_t CKeptFiles::Cap()
+{
+	std::lock_guard<std::mutex> hold(fLock);
+	return _Cap();
 }
 
 // Entering a new tick closes what the previous one did not use.

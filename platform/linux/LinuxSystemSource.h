@@ -42,8 +42,9 @@ public:
 	status_t GetVolume(device_id device, VolumeEntry& volume) override;
 	status_t GetVolumeSpace(device_id device, VolumeSpace& space) override;
 
-	// How many descriptors are kept for the next tick, for tests.
+	// How many descriptors are kept for the next tick, and how many may be.
 	size_t KeptDescriptors() { return fKept->KeptCount(); }
+	size_t KeptDescriptorCap() { return fKept->Cap(); }
 
 private:
 	static constexpr size_t kTeamPathSize = 64;
