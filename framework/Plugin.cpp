@@ -83,6 +83,7 @@ void append_leaf(BList* list, IPerformanceCounterNamespace* ns, const char* pare
 {
 	std::unique_ptr<IDataProvider> owned(provider);
 	auto* leaf = new CPerformanceCounter(ns, parentPath, name, owned.get());
-	owned.release();
+	// The leaf owns the provider from here on.
+	(void)owned.release();
 	append_counter(list, leaf);
 }

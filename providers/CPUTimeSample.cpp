@@ -22,5 +22,7 @@ float cpu_time_per_cpu(bigtime_t total, bigtime_t previous, int32 cpuCount)
 {
 	if (total <= previous)
 		return 0;
-	return static_cast<float>((total - previous) / static_cast<int64>(cpuCount));
+	// Whole microseconds per CPU, as the kernel's own counts are.
+	bigtime_t perCPU = (total - previous) / static_cast<int64>(cpuCount);
+	return static_cast<float>(perCPU);
 }

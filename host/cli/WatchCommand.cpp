@@ -106,7 +106,8 @@ bool restore_leaves(const std::string& file, std::vector<std::unique_ptr<IDataPr
 						  : describe_instantiation_failure(&counter.archive, status).String()));
 			return false;
 		}
-		object.release();
+		// `restored` owns the object through its provider's pointer from here on.
+		(void)object.release();
 		restored.emplace_back(provider);
 		host::WatchedLeaf leaf = host::watched_leaf(counter.path, provider);
 		leaf.displayName = provider->DisplayName().String();

@@ -46,8 +46,10 @@ std::unique_ptr<IDataProvider> CProviderTemplate::For(int32 id) const
 	auto* provider = dynamic_cast<IDataProvider*>(object.get());
 	if (provider == nullptr)
 		return nullptr;
-	object.release();
-	return std::unique_ptr<IDataProvider>(provider);
+	// The provider is the object, owned from here on through its own pointer.
+	std::unique_ptr<IDataProvider> made(provider);
+	(void)object.release();
+	return made;
 }
 
 std::optional<std::string> CProviderTemplate::NodeName(const std::string& displayName) const

@@ -3,6 +3,7 @@
 #include "framework/SystemInfo.h"
 #include "host/core/CounterTree.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace vantora::host {
@@ -67,6 +68,13 @@ Reading CSampler::Sample(WatchedLeaf& leaf)
 		raw = value;
 	return make_reading(
 		raw, leaf.flags, leaf.unit, interval, HasSnapshot() ? fSnapshot.page_size : 0);
+}
+
+double CSampler::CPUSeconds(const Reading& reading) const
+{
+	if (!reading.value || *reading.value <= 0 || !HasSnapshot())
+		return 0;
+	return *reading.value * std::max<int32>(fSnapshot.cpu_count, 1) / 1e6;
 }
 
 } // namespace vantora::host

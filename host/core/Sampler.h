@@ -45,6 +45,9 @@ public:
 	bool HasSnapshot() const { return fSnapshotStatus == B_OK; }
 
 	Reading Sample(WatchedLeaf& leaf);
+	// A CPU-time reading (per CPU of those it covers) as CPU seconds; a
+	// negative one (a total that shrank) is none.
+	double CPUSeconds(const Reading& reading) const;
 
 private:
 	std::function<bigtime_t()> fClock;

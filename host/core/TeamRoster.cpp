@@ -8,20 +8,6 @@ namespace vantora::host {
 
 namespace {
 
-// The provider held at `path`; its display name, which costs the team's
-// name, is taken when it is first shown.
-std::optional<OwnedLeaf> owned_leaf(
-	std::unique_ptr<IDataProvider> provider, const std::string& path, const char* name)
-{
-	if (!provider)
-		return std::nullopt;
-	OwnedLeaf owned;
-	owned.provider = std::move(provider);
-	owned.leaf = watched_leaf(path, owned.provider.get());
-	owned.leaf.name = name;
-	return owned;
-}
-
 // A leaf below a team or thread made from a template: at the path its node
 // would have.
 std::optional<OwnedLeaf> made_leaf(const std::optional<CProviderTemplate>& from, int32 id,
@@ -33,35 +19,6 @@ std::optional<OwnedLeaf> made_leaf(const std::optional<CProviderTemplate>& from,
 }
 
 } // namespace
-
-IPerformanceCounter* child_named(IPerformanceCounter* folder, const char* name)
-{
-	if (folder == nullptr)
-		return nullptr;
-	for (long i = 0; i < folder->CountChildren(); i++) {
-		IPerformanceCounter* child = folder->ChildAt(i);
-		if (child != nullptr && strcmp(child->InternalName(), name) == 0)
-			return child;
-	}
-	return nullptr;
-}
-
-std::optional<OwnedLeaf> copied_leaf(IPerformanceCounter* node)
-{
-	if (node == nullptr || node->DataProvider() == nullptr)
-		return std::nullopt;
-	return owned_leaf(std::unique_ptr<IDataProvider>(node->DataProvider()->Clone()), node->Path(),
-		node->InternalName());
-}
-
-int32 id_of(const char* name)
-{
-	char* end = nullptr;
-	long id = strtol(name, &end, 10);
-	if (end == name || *end != '\0' || id < 0 || id > INT32_MAX)
-		return -1;
-	return static_cast<int32>(id);
-}
 
 CTeamRoster::CTeamRoster(CCounterTree& tree, CSampler& sampler, RosterOptions options) :
 	fTree(tree),
@@ -90,7 +47,7 @@ void CTeamRoster::SampleCPU(RosterTeam& team)
 		return;
 	team.cpuReading = fSampler.Sample(team.cpu->leaf);
 	if (team.cpuReading.value) {
-		team.cpuSeconds += CPUSeconds(team.cpuReading);
+		team.cpuSeconds += fSampler.CPUSeconds(team.cpuReading);
 		// A total that shrank (its threads' times, where the team's own
 		// record cannot be read) is a team that used nothing.
 		if (team.cpuReading.percent)
@@ -99,15 +56,6 @@ void CTeamRoster::SampleCPU(RosterTeam& team)
 	} else if (team.answered && fSampler.HasSnapshot()) {
 		team.ended = true;
 	}
-}
-
-double CTeamRoster::CPUSeconds(const Reading& reading) const
-{
-	// A CPU-time value is per CPU of those it covers: multiplied back, it
-	// is CPU seconds.
-	if (!reading.value || *reading.value <= 0 || !fSampler.HasSnapshot())
-		return 0;
-	return *reading.value * std::max<int32>(fSampler.Snapshot().cpu_count, 1) / 1e6;
 }
 
 void CTeamRoster::DropEnded()

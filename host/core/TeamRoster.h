@@ -11,6 +11,7 @@
 #include "host/core/CounterTree.h"
 #include "host/core/ProviderTemplate.h"
 #include "host/core/Sampler.h"
+#include "host/core/TreeLeaves.h"
 
 #include <functional>
 #include <map>
@@ -23,21 +24,6 @@
 #include <sys/types.h>
 
 namespace vantora::host {
-
-// A counter's provider held by a front-end, so that it outlives the tree it
-// came from.
-struct OwnedLeaf {
-	std::unique_ptr<IDataProvider> provider;
-	WatchedLeaf leaf;
-};
-
-// The counter's provider copied; a copy starts without a sampling history,
-// as a new node's would. None for a folder.
-std::optional<OwnedLeaf> copied_leaf(IPerformanceCounter* node);
-// The child of `folder` named `name`; null when it has none.
-IPerformanceCounter* child_named(IPerformanceCounter* folder, const char* name);
-// The id a team or thread node is named by; -1 for any other name.
-int32 id_of(const char* name);
 
 struct RosterTeam {
 	virtual ~RosterTeam() = default;
@@ -91,9 +77,6 @@ public:
 
 	// The team's CPU time of this tick; once in a tick.
 	void SampleCPU(RosterTeam& team);
-	// A CPU-time reading as CPU seconds; a negative one (a total that
-	// shrank) is none.
-	double CPUSeconds(const Reading& reading) const;
 	// The ended teams leave.
 	void DropEnded();
 

@@ -10,19 +10,6 @@ namespace vantora::host {
 
 namespace {
 
-std::optional<WatchedLeaf> child_leaf(IPerformanceCounter* folder, const char* name)
-{
-	if (folder == nullptr)
-		return std::nullopt;
-	for (long i = 0; i < folder->CountChildren(); i++) {
-		IPerformanceCounter* child = folder->ChildAt(i);
-		if (child != nullptr && child->DataProvider() != nullptr
-			&& strcmp(child->InternalName(), name) == 0)
-			return watched_leaf(child);
-	}
-	return std::nullopt;
-}
-
 // At most one gathering of the teams in this time, in microseconds.
 const bigtime_t kRescanSpacing = 3000000;
 
@@ -39,7 +26,9 @@ struct COverview::Volume {
 COverview::COverview(CCounterTree& tree, CSampler& sampler) :
 	fTree(tree),
 	fSampler(sampler),
-	fRoster(tree, sampler, _RosterOptions())
+	fRoster(tree, sampler, _RosterOptions()),
+	// The branches the screen has a layout of its own for.
+	fBranches(tree, sampler, {"Total", "Volumes", "Teams"})
 {
 	// The totals' providers take their starting points as they are made: from
 	// one snapshot, not from a reading of the system each.
@@ -62,21 +51,12 @@ RosterOptions COverview::_RosterOptions()
 
 void COverview::_FindTotals()
 {
-	if (IPerformanceCounter* cpus = fTree.Find("/Total/CPU Usage")) {
-		for (long i = 0; i < cpus->CountChildren(); i++) {
-			IPerformanceCounter* cpu = cpus->ChildAt(i);
-			if (cpu == nullptr || cpu->DataProvider() == nullptr)
-				continue;
-			if (strcmp(cpu->InternalName(), "Average") == 0)
-				fAverage = watched_leaf(cpu);
-			else
-				fCPUs.emplace_back(cpu->InternalName(), watched_leaf(cpu));
-		}
-	}
-	IPerformanceCounter* total = fTree.Find("/Total");
-	fMemory = child_leaf(total, "Memory Usage");
-	fThreadCount = child_leaf(total, "Thread Count");
-	fTeamCount = child_leaf(total, "Team Count");
+	TotalLeaves totals = find_total_leaves(fTree);
+	fCPUs = std::move(totals.cpus);
+	fAverage = std::move(totals.average);
+	fMemory = std::move(totals.memory);
+	fThreadCount = std::move(totals.threadCount);
+	fTeamCount = std::move(totals.teamCount);
 }
 
 void COverview::_RescanVolumes()
@@ -155,6 +135,8 @@ void COverview::Start()
 	if (fAverage)
 		fSampler.Sample(*fAverage);
 	fRoster.Start(_Sample(fTeamCount).value);
+	// The other branches' starting points.
+	fBranches.Sample();
 }
 
 namespace {
@@ -233,6 +215,8 @@ OverviewFrame COverview::Tick(const OverviewQuery& query)
 			_Sample(volume.capacity).bytes, _Sample(volume.usage).percent});
 	}
 
+	_SampleBranches(frame);
+
 	// Sorted by CPU, every team the filters let through is read; sorted by
 	// another key, only the teams shown are, below.
 	if (query.sort == OverviewSort::kCPU) {
@@ -248,6 +232,21 @@ OverviewFrame COverview::Tick(const OverviewQuery& query)
 	fRoster.DropEnded();
 	frame.tickSeconds = (steady_microseconds() - started) / 1e6;
 	return frame;
+}
+
+void COverview::_SampleBranches(OverviewFrame& frame)
+{
+	fBranches.Sample();
+	for (const BranchLeaf& leaf : fBranches.Leaves()) {
+		if (frame.branches.empty() || frame.branches.back().name != leaf.branch)
+			frame.branches.push_back({leaf.branch, {}});
+		std::string label;
+		for (const std::string& component : leaf.between)
+			label += component + "/";
+		label += leaf.owned.leaf.name;
+		frame.branches.back().leaves.push_back(
+			{std::move(label), reading_text(leaf.owned.leaf, leaf.reading)});
+	}
 }
 
 void COverview::Rank(const OverviewQuery& query, OverviewFrame& frame)

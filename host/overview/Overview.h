@@ -8,6 +8,7 @@
 #ifndef VANTORA_HOST_OVERVIEW_H
 #define VANTORA_HOST_OVERVIEW_H
 
+#include "host/core/BranchLeaves.h"
 #include "host/core/CounterTree.h"
 #include "host/core/Sampler.h"
 #include "host/core/TeamRoster.h"
@@ -44,6 +45,17 @@ struct OverviewTeam {
 	std::optional<double> threads;
 };
 
+// A leaf of a branch that another add-on publishes, shown as it is.
+struct OverviewBranchLeaf {
+	std::string label; // its path below the branch
+	std::string value; // with its unit
+};
+
+struct OverviewBranch {
+	std::string name;
+	std::vector<OverviewBranchLeaf> leaves;
+};
+
 enum class OverviewSort { kCPU, kMemory, kThreads, kId, kName };
 
 // Which teams a tick shows, and in which order.
@@ -68,6 +80,7 @@ struct OverviewFrame {
 	std::optional<double> threadCount;
 	std::optional<double> teamCount;
 	std::vector<OverviewVolume> volumes;
+	std::vector<OverviewBranch> branches; // of the other add-ons, in the tree's order
 	size_t teamsSampled = 0;
 	size_t teamsMatching = 0; // of those, the ones the filters let through
 	std::vector<OverviewTeam> teams; // in the query's order
@@ -98,6 +111,7 @@ private:
 	// Gathers "/Volumes" afresh; the list changes only when the volumes
 	// did.
 	void _RescanVolumes();
+	void _SampleBranches(OverviewFrame& frame);
 	void _Rank(const OverviewQuery& query, OverviewFrame& frame, bool sampleCPU);
 	const std::string& _UserName(uid_t uid);
 	std::vector<RosterTeam*> _Matching(const OverviewQuery& query);
@@ -108,6 +122,7 @@ private:
 	CCounterTree& fTree;
 	CSampler& fSampler;
 	CTeamRoster fRoster;
+	CBranchLeaves fBranches;
 	std::vector<std::pair<std::string, WatchedLeaf>> fCPUs;
 	std::optional<WatchedLeaf> fAverage;
 	std::optional<WatchedLeaf> fMemory;

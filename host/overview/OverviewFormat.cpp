@@ -249,6 +249,40 @@ void add_volume_lines(
 	}
 }
 
+// Each branch of the other add-ons in one line of "label value" cells, as
+// many as fit; the one the view gives the room to in up to `roomLines`.
+void add_branch_lines(const OverviewFrame& frame, const OverviewView& view, size_t width,
+	size_t roomLines, std::vector<ScreenLine>& out)
+{
+	if (frame.branches.empty())
+		return;
+	size_t room = view.branch % frame.branches.size();
+	for (size_t index = 0; index < frame.branches.size(); index++) {
+		const OverviewBranch& branch = frame.branches[index];
+		size_t lines = index == room ? std::max<size_t>(roomLines, 1) : 1;
+		std::string title = visible_text(branch.name);
+		size_t titleWidth = std::min(display_width(title) + 1, width / 4);
+		ScreenLine line{{padded(title, titleWidth), Tone::kColumns}};
+		size_t used = titleWidth;
+		size_t made = 1;
+		for (const OverviewBranchLeaf& leaf : branch.leaves) {
+			std::string cell = "  " + visible_text(leaf.label) + " " + visible_text(leaf.value);
+			size_t cellWidth = display_width(cell);
+			if (used + cellWidth > width && used > titleWidth) {
+				if (made == lines)
+					break;
+				made++;
+				out.push_back(line);
+				line = {{std::string(titleWidth, ' ')}};
+				used = titleWidth;
+			}
+			line.push_back({cut_to_width(cell, width - used)});
+			used += std::min(cellWidth, width - used);
+		}
+		out.push_back(std::move(line));
+	}
+}
+
 struct TeamColumns {
 	bool user = true;
 	bool threads = true;
@@ -321,9 +355,21 @@ void add_screen_lines(const OverviewFrame& frame, const OverviewView& view, size
 {
 	const size_t totals = 3;
 	size_t volumeLines = frame.volumes.empty() ? 0 : 1 + frame.volumes.size();
+	// A line for each branch of the other add-ons, and a few more for the
+	// one with the room.
+	size_t branchLines = frame.branches.size();
+	size_t roomLines = 1;
 	size_t teamLines = 0;
 	if (rows != 0) {
 		size_t left = rows > lines.size() + totals ? rows - lines.size() - totals : 0;
+		if (branchLines > 0) {
+			roomLines = std::max<size_t>(1, std::min<size_t>(4, rows / 8));
+			branchLines = std::min(left / 3, branchLines + roomLines - 1);
+			left -= branchLines;
+			roomLines = branchLines + 1 > frame.branches.size()
+				? branchLines + 1 - frame.branches.size()
+				: 1;
+		}
 		size_t fewestTeams = 1 + (rows >= 20 ? 5 : 3);
 		size_t fewestVolumes = std::min<size_t>(volumeLines, 2);
 		size_t spare = left > fewestTeams + fewestVolumes ? left - fewestTeams - fewestVolumes : 0;
@@ -339,6 +385,10 @@ void add_screen_lines(const OverviewFrame& frame, const OverviewView& view, size
 	}
 	add_total_lines(frame, width, lines);
 	add_volume_lines(frame, width, volumeLines, lines);
+	size_t beforeBranches = lines.size();
+	add_branch_lines(frame, view, width, roomLines, lines);
+	if (rows != 0 && lines.size() - beforeBranches > branchLines)
+		lines.resize(beforeBranches + branchLines);
 	add_team_lines(frame, view, width, teamLines, lines);
 }
 

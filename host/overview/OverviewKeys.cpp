@@ -129,6 +129,9 @@ KeyOutcome press_key(OverviewView& view, char key)
 			view.settings.interval = interval;
 			return KeyOutcome::kReschedule;
 		}
+		case 'v':
+			view.branch++;
+			return KeyOutcome::kRedraw;
 		case ' ':
 			return KeyOutcome::kRefresh;
 		case 'W':
@@ -167,6 +170,7 @@ const std::vector<std::pair<std::string, std::string>>& overview_keys()
 		{"Escape", "drop both filters"},
 		{"c", "the whole command line in place of the name"},
 		{"1", "a team's CPU of the machine, or of one CPU as top shows it"},
+		{"v", "the next branch of another add-on gets the room below the volumes"},
 		{"+ -", "a longer or a shorter interval"},
 		{"space", "refresh now"},
 		{"W", "write these settings as the defaults to the config file"},

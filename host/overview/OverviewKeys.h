@@ -17,6 +17,9 @@ struct OverviewView {
 	std::string userFilter;
 	bool commandLines = false; // the whole command line in place of the name
 	bool help = false;
+	// Which branch of the other add-ons gets the room below the volumes,
+	// counted round the branches there are.
+	size_t branch = 0;
 	// A filter being typed: the keys go into it until Enter or Escape.
 	enum Prompt { kNoPrompt, kNamePrompt, kUserPrompt } prompt = kNoPrompt;
 	std::string typed;

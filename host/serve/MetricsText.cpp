@@ -3,8 +3,13 @@
 #include <prometheus/metric_family.h>
 #include <prometheus/text_serializer.h>
 
+#include "host/format/SystemText.h"
+#include "host/serve/BranchMetrics.h"
+
 #include <deque>
+#include <map>
 #include <optional>
+#include <set>
 
 namespace vantora::host {
 
@@ -20,10 +25,19 @@ typedef std::vector<ClientMetric::Label> Labels;
 
 class CFamilies {
 public:
-	MetricFamily& Add(const char* name, MetricType type, std::string help)
+	MetricFamily& Add(const std::string& name, MetricType type, std::string help)
 	{
 		fFamilies.push_back({name, std::move(help), type, {}});
 		return fFamilies.back();
+	}
+
+	bool Has(const std::string& name) const
+	{
+		for (const MetricFamily& family : fFamilies) {
+			if (family.name == name)
+				return true;
+		}
+		return false;
 	}
 
 	// A value that the tick did not give leaves no sample.
@@ -61,6 +75,37 @@ private:
 std::string team_label(team_id id)
 {
 	return std::to_string(id);
+}
+
+// The leaves of the branches without families of their own, named by the
+// documented rule; after the server's own families, which keep their names.
+void add_branch_families(CFamilies& families, const ServedTick& tick)
+{
+	std::map<std::string, MetricFamily*> made;
+	std::map<std::string, std::set<std::string>> paths;
+	for (const ServedBranchLeaf& leaf : tick.branchLeaves) {
+		BranchFamilyName name = branch_family_name(leaf);
+		auto family = made.find(name.family);
+		if (family == made.end()) {
+			if (families.Has(name.family))
+				continue;
+			std::string help = "\"" + valid_utf8(leaf.name) + "\" of the branch /"
+				+ valid_utf8(leaf.branch) + " of the counter tree"
+				+ (name.counter ? ", in CPU seconds summed since the server started." : ".");
+			family = made.emplace(name.family,
+							 &families.Add(name.family,
+								 name.counter ? MetricType::Counter : MetricType::Gauge, help))
+						 .first;
+		}
+		std::string path = valid_utf8(branch_path_label(leaf));
+		if (!paths[name.family].insert(path).second)
+			continue;
+		Labels labels;
+		if (!leaf.between.empty())
+			labels.push_back({"path", path});
+		CFamilies::Put(*family->second,
+			name.counter ? std::optional<double>(leaf.cpuSeconds) : leaf.value, std::move(labels));
+	}
 }
 
 } // namespace
@@ -147,6 +192,8 @@ std::string metrics_text(const ServedTick& tick, size_t streams)
 		CFamilies::Put(programTeams, static_cast<double>(program.teams), labels);
 	}
 
+	add_branch_families(families, tick);
+
 	const ServeHealth& health = tick.health;
 	CFamilies::Put(families.Add("vantora_serve_tick_duration_seconds", MetricType::Gauge,
 					   "How long the last tick took to sample."),
@@ -166,6 +213,11 @@ std::string metrics_text(const ServedTick& tick, size_t streams)
 	CFamilies::Put(families.Add("vantora_serve_teams_exported", MetricType::Gauge,
 					   "Teams exported at the last tick."),
 		static_cast<double>(health.teamsExported));
+	MetricFamily& dropped = families.Add("vantora_serve_branch_series_dropped", MetricType::Gauge,
+		"Leaves of a branch left out of this exposition by the cap on each branch's series "
+		"(--max-series-per-branch).");
+	for (const auto& [branch, count] : tick.branchSeriesDropped)
+		CFamilies::Put(dropped, static_cast<double>(count), {{"branch", valid_utf8(branch)}});
 	CFamilies::Put(families.Add("vantora_serve_streams", MetricType::Gauge,
 					   "Page streams (/api/stream) open now."),
 		static_cast<double>(streams));

@@ -1,6 +1,7 @@
 #include "host/serve/ServeSampler.h"
 
 #include "host/core/PathPattern.h"
+#include "host/format/ReadingFormat.h"
 #include "host/format/SystemText.h"
 
 #include <algorithm>
@@ -9,20 +10,6 @@
 #include <set>
 
 namespace vantora::host {
-
-namespace {
-
-std::optional<WatchedLeaf> child_leaf(IPerformanceCounter* folder, const char* name)
-{
-	IPerformanceCounter* child = child_named(folder, name);
-	if (child == nullptr || child->DataProvider() == nullptr)
-		return std::nullopt;
-	WatchedLeaf leaf = watched_leaf(child);
-	leaf.displayName = leaf.provider->DisplayName().String();
-	return leaf;
-}
-
-} // namespace
 
 struct CServeSampler::Volume {
 	std::string name;
@@ -53,7 +40,9 @@ CServeSampler::CServeSampler(
 	fTree(tree),
 	fSelection(std::move(selection)),
 	fSampler(std::move(clock)),
-	fRoster(tree, fSampler, _RosterOptions())
+	fRoster(tree, fSampler, _RosterOptions()),
+	// The branches this server has families of its own for.
+	fBranches(tree, fSampler, {"Total", "Volumes", "Teams"})
 {
 	_FindTotals();
 }
@@ -80,24 +69,13 @@ CServeSampler::~CServeSampler() = default;
 
 void CServeSampler::_FindTotals()
 {
-	if (IPerformanceCounter* cpus = fTree.Find("/Total/CPU Usage")) {
-		for (long i = 0; i < cpus->CountChildren(); i++) {
-			IPerformanceCounter* cpu = cpus->ChildAt(i);
-			if (cpu == nullptr || cpu->DataProvider() == nullptr)
-				continue;
-			WatchedLeaf leaf = watched_leaf(cpu);
-			leaf.displayName = leaf.provider->DisplayName().String();
-			if (strcmp(cpu->InternalName(), "Average") == 0)
-				fAverage = leaf;
-			else
-				fCPUs.emplace_back(cpu->InternalName(), leaf);
-		}
-	}
+	TotalLeaves totals = find_total_leaves(fTree);
+	fCPUs = std::move(totals.cpus);
+	fAverage = std::move(totals.average);
+	fMemory = std::move(totals.memory);
+	fThreadCount = std::move(totals.threadCount);
+	fTeamCount = std::move(totals.teamCount);
 	fCPUBusySeconds.assign(fCPUs.size(), 0);
-	IPerformanceCounter* total = fTree.Find("/Total");
-	fMemory = child_leaf(total, "Memory Usage");
-	fThreadCount = child_leaf(total, "Thread Count");
-	fTeamCount = child_leaf(total, "Team Count");
 }
 
 void CServeSampler::_FindVolumes()
@@ -169,6 +147,8 @@ void CServeSampler::Start()
 	if (fAverage)
 		fSampler.Sample(*fAverage);
 	fRoster.Start(std::nullopt);
+	// The other branches' starting points.
+	fBranches.Sample();
 }
 
 void CServeSampler::_SampleTotals(ServedTick& tick)
@@ -188,7 +168,7 @@ void CServeSampler::_SampleTotals(ServedTick& tick)
 		tick.cpus.push_back(cpu);
 	}
 	Reading average = _Sample(fAverage, tick);
-	fAllBusySeconds += fRoster.CPUSeconds(average);
+	fAllBusySeconds += fSampler.CPUSeconds(average);
 	tick.averagePercent = average.percent;
 	tick.allBusySeconds = fAllBusySeconds;
 	tick.memoryUsedBytes = _Sample(fMemory, tick).bytes;
@@ -224,7 +204,8 @@ bool CServeSampler::_ListTeams(std::optional<double> teamCount)
 	// that ended is seen by its CPU time, so a team that comes as another
 	// ends is seen too), and at every tick when paths are selected, which
 	// must be resolved afresh in the tree's nodes.
-	bool selecting = !fSelection.paths.empty();
+	bool selecting = std::any_of(fSelection.paths.begin(), fSelection.paths.end(),
+		[](const std::string& path) { return CPathPattern(path).TakesAt(0, "Teams"); });
 	if (!selecting && !fRoster.RescanDue(teamCount))
 		return false;
 	return fRoster.Rescan(teamCount, selecting) == CTeamRoster::Listing::kDone;
@@ -392,7 +373,7 @@ void CServeSampler::_ServeThreads(Team& team, ServedTeam& served, ServedTick& ti
 				continue;
 			}
 		}
-		thread.cpuSeconds += fRoster.CPUSeconds(reading);
+		thread.cpuSeconds += fSampler.CPUSeconds(reading);
 		thread.cpuPercent = reading.percent;
 		served.threadList.push_back(
 			{threadId, thread.name, thread.cpuPercent, thread.cpuSeconds, thread.selected});
@@ -447,6 +428,53 @@ void CServeSampler::_ServeTeams(const Ranking& ranking, ServedTick& tick)
 		tick.programs.push_back(program);
 }
 
+void CServeSampler::_SampleBranches(ServedTick& tick)
+{
+	fBranches.Sample();
+	std::map<std::string, std::vector<CPathPattern>> selecting;
+	for (const std::string& path : fSelection.paths) {
+		CPathPattern pattern(path);
+		if (!pattern.Components().empty())
+			selecting[pattern.Components()[0]].push_back(pattern);
+	}
+	std::map<std::string, size_t> exported;
+	for (const BranchLeaf& leaf : fBranches.Leaves()) {
+		const WatchedLeaf& watched = leaf.owned.leaf;
+		tick.readings.push_back(reading_json(watched, leaf.reading));
+		// A branch that paths select some of exports those alone; "*" as the
+		// branch selects in every branch.
+		std::vector<CPathPattern> patterns = selecting[leaf.branch];
+		patterns.insert(patterns.end(), selecting["*"].begin(), selecting["*"].end());
+		if (!patterns.empty()) {
+			std::vector<std::string> path = split_counter_path(watched.path);
+			if (std::none_of(patterns.begin(), patterns.end(),
+					[&](const CPathPattern& pattern) { return pattern.Covers(path); }))
+				continue;
+		}
+		if (exported[leaf.branch]++ >= fSelection.maxSeriesPerBranch) {
+			tick.branchSeriesDropped[leaf.branch]++;
+			continue;
+		}
+		ServedBranchLeaf served;
+		served.branch = leaf.branch;
+		served.between = leaf.between;
+		served.name = watched.name;
+		served.flags = watched.flags;
+		served.unit = watched.unit;
+		const Reading& reading = leaf.reading;
+		if (reading.bytes)
+			served.value = reading.bytes;
+		else if (reading.percent && (watched.flags & DATA_PROVIDER_FLAG_TIME) == 0)
+			served.value = *reading.percent / 100;
+		else
+			served.value = reading.value;
+		served.cpuSeconds = leaf.cpuSeconds;
+		tick.branchLeaves.push_back(std::move(served));
+	}
+	for (const std::string& branch : fBranches.Branches())
+		tick.branchSeriesDropped.emplace(branch, 0);
+}
+
 ServedTick CServeSampler::Tick()
 {
 	ServedTick tick;
@@ -463,6 +491,7 @@ ServedTick CServeSampler::Tick()
 		_FollowThreads(ranking.page);
 	fRoster.ReleaseNodes();
 	_ServeTeams(ranking, tick);
+	_SampleBranches(tick);
 	tick.health.teamsSampled = fRoster.Count();
 	return tick;
 }

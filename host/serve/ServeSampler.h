@@ -6,6 +6,7 @@
 #ifndef VANTORA_HOST_SERVE_SERVE_SAMPLER_H
 #define VANTORA_HOST_SERVE_SERVE_SAMPLER_H
 
+#include "host/core/BranchLeaves.h"
 #include "host/core/TeamRoster.h"
 #include "host/serve/ServedTick.h"
 
@@ -26,6 +27,9 @@ struct ServeSelection {
 	size_t topTeams = 20; // by CPU and by memory
 	size_t pageTeams = 10; // the busiest, whose threads the page shows
 	size_t tableTeams = 20; // the busiest, in the page's table with their thread counts
+	// Of each branch without families of its own, at most this many leaves
+	// are exported: the selected ones where paths select some of it.
+	size_t maxSeriesPerBranch = 200;
 };
 
 class CServeSampler {
@@ -68,6 +72,8 @@ private:
 	void _FollowThreads(const std::vector<Team*>& pageTeams);
 	void _ServeTeams(const Ranking& ranking, ServedTick& tick);
 	void _ServeThreads(Team& team, ServedTeam& served, ServedTick& tick);
+	// Every leaf of the other branches: sampled, and those exported kept.
+	void _SampleBranches(ServedTick& tick);
 	void _Record(WatchedLeaf& leaf, const Reading& reading, ServedTick& tick);
 	Reading _Sample(std::optional<WatchedLeaf>& leaf, ServedTick& tick);
 	Reading _Sample(std::optional<OwnedLeaf>& owned, ServedTick& tick);
@@ -76,6 +82,7 @@ private:
 	ServeSelection fSelection;
 	CSampler fSampler;
 	CTeamRoster fRoster;
+	CBranchLeaves fBranches;
 	uint64_t fSequence = 0;
 	std::vector<std::pair<std::string, WatchedLeaf>> fCPUs;
 	std::vector<double> fCPUBusySeconds;

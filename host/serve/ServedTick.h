@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +60,18 @@ struct ServedProgram {
 	int64_t teams = 0;
 };
 
+// A leaf of a branch that has no families of its own, as /metrics exports
+// it: its value in base units (bytes for sizes, 0 to 1 for fractions).
+struct ServedBranchLeaf {
+	std::string branch;
+	std::vector<std::string> between; // its path between the branch and its name
+	std::string name;
+	uint32 flags = 0;
+	uint32 unit = 0;
+	std::optional<double> value;
+	double cpuSeconds = 0; // summed, for a CPU-time value
+};
+
 struct ServeHealth {
 	uint64_t ticks = 0;
 	uint64_t overruns = 0; // ticks that took longer than the interval
@@ -82,6 +95,9 @@ struct ServedTick {
 	std::vector<ServedVolume> volumes;
 	std::vector<ServedTeam> teams; // by CPU, the busiest first; every team held
 	std::vector<ServedProgram> programs;
+	std::vector<ServedBranchLeaf> branchLeaves; // the exported ones, branch by branch
+	// By branch: its leaves left out of /metrics by the cap on its series.
+	std::map<std::string, size_t> branchSeriesDropped;
 	ServeHealth health;
 	// The readings of the tick, as `get --json` gives them.
 	nlohmann::ordered_json readings = nlohmann::ordered_json::array();

@@ -16,8 +16,8 @@ class CLinuxSystemSource;
 
 // The BPF source over `files`, with the programs of `loader` (null: the
 // built ones); none, with `problem` saying why, when it cannot be had.
-std::optional<SourceChoice> bpf_source_choice(
-	std::shared_ptr<CLinuxSystemSource> files, const BpfWalkLoader* loader, std::string& problem);
+std::optional<SourceChoice> bpf_source_choice(const std::shared_ptr<CLinuxSystemSource>& files,
+	const BpfWalkLoader* loader, std::string& problem);
 
 } // namespace vantora
 

@@ -14,7 +14,7 @@ status_t CFilesystemTypes::Parse(std::string_view text)
 		size_t tab = line.find('\t');
 		std::string_view flag = line.substr(0, tab);
 		std::string_view type = tab == std::string_view::npos ? "" : line.substr(tab + 1);
-		if ((flag != "" && flag != "nodev") || type.empty()
+		if ((!flag.empty() && flag != "nodev") || type.empty()
 			|| type.find_first_of(" \t") != std::string_view::npos) {
 			fDeviceTypes.clear();
 			return B_BAD_DATA;

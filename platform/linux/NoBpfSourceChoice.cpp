@@ -3,7 +3,7 @@
 namespace vantora {
 
 std::optional<SourceChoice> bpf_source_choice(
-	std::shared_ptr<CLinuxSystemSource>, const BpfWalkLoader*, std::string& problem)
+	const std::shared_ptr<CLinuxSystemSource>&, const BpfWalkLoader*, std::string& problem)
 {
 	problem = "built without the BPF source";
 	return std::nullopt;

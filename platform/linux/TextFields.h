@@ -76,7 +76,7 @@ inline bool hex_digit(char c, uint64& digit)
 	if (c >= '0' && c <= '9')
 		digit = static_cast<uint64>(c - '0');
 	else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
-		digit = static_cast<uint64>((c | 0x20) - 'a' + 10);
+		digit = static_cast<uint64>((c | 0x20) - 'a') + 10;
 	else
 		return false;
 	return true;

@@ -153,6 +153,14 @@ def main():
                                    capture_output=True, text=True)
             if check.returncode != 0 or check.stdout.strip() or check.stderr.strip():
                 fail("promtool check metrics: %s%s" % (check.stdout, check.stderr))
+            # The suite's add-on with a branch of its own, named by the documented rule.
+            scrape = metrics(server)
+            for line in ("vantora_probe_1_min 0.5", "vantora_probe_space_bytes 2048",
+                         "vantora_probe_share_ratio 0.25",
+                         'vantora_probe_read_bytes{path="Disks/cciss!c0d0"} 4096',
+                         'vantora_serve_branch_series_dropped{branch="Probe"} 0'):
+                if line not in scrape.splitlines():
+                    fail("no \"%s\" in a scrape" % line)
 
             prometheus, url = start_prometheus(folder, "127.0.0.1:%d" % server.port)
             wait_for("up == 1", lambda: [r for r in query(url, "up") if r["value"][1] == "1"], 60)

@@ -20,6 +20,7 @@ struct ServeCommandOptions {
 	double interval = 5;
 	std::vector<std::string> select;
 	int topTeams = 20;
+	int maxSeriesPerBranch = 200;
 	std::string webConfig;
 };
 
@@ -52,6 +53,7 @@ int run_serve(const ServeCommandOptions& options)
 	serve.intervalSeconds = options.interval;
 	serve.selection.paths = options.select;
 	serve.selection.topTeams = static_cast<size_t>(options.topTeams);
+	serve.selection.maxSeriesPerBranch = static_cast<size_t>(options.maxSeriesPerBranch);
 	if (!options.webConfig.empty()) {
 		std::string error;
 		if (!host::read_web_config(options.webConfig, serve.web, error))
@@ -99,12 +101,18 @@ void add_serve_options(CLI::App& command, ServeCommandOptions& options)
 	add_interval_option(command, options.interval)
 		->description("Seconds between two samples (default 5)");
 	command.add_option("--select", options.select,
-		"Tree paths whose teams are always exported and whose threads are exported; "
-		"\"*\" matches any child, re-resolved at every tick (\"/Teams/*/Threads\")");
+		"Tree paths to export: of /Teams, teams always exported and threads exported; of any "
+		"other branch, its leaves exported in place of all of them; \"*\" matches any child, "
+		"re-resolved at every tick (\"/Teams/*/Threads\", \"/Load/*\")");
 	command
 		.add_option("--top-teams", options.topTeams,
 			"Teams exported: the top K by CPU and by memory of each tick (default 20)")
 		->check(whole_number(1, 100000));
+	command
+		.add_option("--max-series-per-branch", options.maxSeriesPerBranch,
+			"Series exported of each branch that has no families of its own (default 200); the "
+			"rest are counted in vantora_serve_branch_series_dropped")
+		->check(whole_number(0, 1000000));
 	command.add_option("--web-config", options.webConfig,
 		"YAML file as Prometheus exporters take it: tls_server_config (cert_file, key_file) "
 		"and basic_auth_users (bcrypt hashes)");

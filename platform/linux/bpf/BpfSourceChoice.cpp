@@ -5,8 +5,8 @@
 
 namespace vantora {
 
-std::optional<SourceChoice> bpf_source_choice(
-	std::shared_ptr<CLinuxSystemSource> files, const BpfWalkLoader* loader, std::string& problem)
+std::optional<SourceChoice> bpf_source_choice(const std::shared_ptr<CLinuxSystemSource>& files,
+	const BpfWalkLoader* loader, std::string& problem)
 {
 	auto walk = std::make_unique<CBpfTaskWalk>();
 	BpfWalkLoader built = built_task_walk();

@@ -404,3 +404,23 @@ TEST(OverviewOnATerminal, SixtyFourCPUsLeaveRoomForEverythingOnEightyByTwentyFou
 }
 
 } // namespace
+
+// A branch of an add-on that the overview has no layout of its own for
+// still gets its lines, and `v` moves the room round the branches.
+TEST(OverviewOnATerminal, ShowsTheBranchesOfOtherAddOns)
+{
+	std::string before
+		= getenv("VANTORA_ADDON_PATH") != nullptr ? getenv("VANTORA_ADDON_PATH") : "";
+	std::string both = std::string(VANTORA_TEST_ADDON_DIR) + ":" + VANTORA_TEST_PROBE_ADDON_DIR;
+	setenv("VANTORA_ADDON_PATH", both.c_str(), 1);
+	CTerminalSession session({"--interval", "0.2"});
+	setenv("VANTORA_ADDON_PATH", before.c_str(), 1);
+	ASSERT_TRUE(session.Started());
+	ASSERT_TRUE(session.WaitFor("1 min 0.50")) << session.Out();
+	EXPECT_NE(session.Out().find("Probe"), std::string::npos);
+	size_t shown = session.Out().size();
+	session.Send("v");
+	ASSERT_TRUE(session.WaitFor("1 min 0.50", shown)) << session.Out().substr(shown);
+	session.Send("q");
+	EXPECT_EQ(session.WaitForExit(), 0);
+}

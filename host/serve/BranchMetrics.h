@@ -1,0 +1,40 @@
+// How the leaves of a branch without families of its own are named in
+// /metrics, a rule that depends on the leaf's path and provider alone, so
+// that a series keeps its name from scrape to scrape:
+// - the family is vantora_<branch>_<leaf name>, each in snake case (letters
+//   and digits lower-cased, every other run of characters one "_"), with
+//   the unit's suffix: "_bytes" for sizes (KB, MB and pages made bytes),
+//   "_ratio" for fractions (0 to 1), "_seconds_total" for CPU times, which
+//   are summed into a counter; other values are gauges as the provider
+//   gives them;
+// - the path components between the branch and the leaf's name, the ids
+//   and names that tell sibling leaves apart, are the label "path", joined
+//   with "/" (a "/" or "\" inside a component escaped with "\");
+// - a family whose name one of the server's own families has, or that two
+//   leaves of one path would share, keeps the first leaf only.
+#ifndef VANTORA_HOST_SERVE_BRANCH_METRICS_H
+#define VANTORA_HOST_SERVE_BRANCH_METRICS_H
+
+#include "host/serve/ServedTick.h"
+
+#include <string>
+#include <vector>
+
+namespace vantora::host {
+
+// "Read Bytes" gives "read_bytes".
+std::string snake_case(const std::string& name);
+
+struct BranchFamilyName {
+	std::string family;
+	bool counter = false; // a CPU time, summed
+};
+
+BranchFamilyName branch_family_name(const ServedBranchLeaf& leaf);
+// The label value naming the leaf among its family's; empty when the leaf
+// lies right below its branch.
+std::string branch_path_label(const ServedBranchLeaf& leaf);
+
+} // namespace vantora::host
+
+#endif
