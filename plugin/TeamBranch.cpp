@@ -8,11 +8,10 @@
 void enum_teams(IPerformanceCounterNamespace* ns, const char* path, BList* list)
 {
 	int32 cookie = 0;
-	team_info info;
-	while (get_next_team_info(&cookie, &info) == B_OK) {
+	team_id team;
+	while (get_next_team_id(&cookie, &team) == B_OK) {
 		BString name;
-		name << static_cast<int32>(info.team);
-		append_counter(
-			list, new CTeamPerformanceCounter(info.team, ns, path, name.String(), nullptr));
+		name << static_cast<int32>(team);
+		append_counter(list, new CTeamPerformanceCounter(team, ns, path, name.String(), nullptr));
 	}
 }

@@ -21,7 +21,7 @@ bool cpu_time_total(bigtime_t user, bigtime_t kernel, bigtime_t& total);
 
 // (total - previous) / cpuCount in whole microseconds, truncated; 0 when the
 // total went backwards, as it does when a newer team or thread took the id.
-// Both totals come from cpu_time_total and cpuCount is positive.
+// Both totals are 0 or more and cpuCount is positive.
 float cpu_time_per_cpu(bigtime_t total, bigtime_t previous, int32 cpuCount);
 
 #endif

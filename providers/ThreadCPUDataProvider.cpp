@@ -26,12 +26,11 @@ void CThreadCPUDataProvider::Init()
 // A failed query changes nothing, so the next value covers the whole gap.
 bool CThreadCPUDataProvider::GetNextValue(float& value)
 {
-	thread_info info;
-	if (get_thread_info(fThreadId, &info) != B_OK)
+	bigtime_t total;
+	if (get_thread_cpu_time(fThreadId, &total) != B_OK || total < 0)
 		return false;
 	int32 cpuCount;
-	bigtime_t total;
-	if (!snapshot_cpu_count(cpuCount) || !cpu_time_total(info.user_time, info.kernel_time, total))
+	if (!snapshot_cpu_count(cpuCount))
 		return false;
 	if (fLastActiveTime == kNoStartingPoint) {
 		fLastActiveTime = total;

@@ -6,12 +6,12 @@
  * /proc listing and one statvfs per persistent volume, and per process and
  * thread what the mode names:
  *   cheapest  per process stat (CPU time, thread count), statm (resident
- *             memory) and maps (area and image counts); per thread its task
- *             stat and schedstat (CPU time). Descriptors are kept from pass
- *             to pass and re-read with pread from offset 0, at most half the
- *             soft descriptor limit (raised towards the hard one, at most to
- *             65 536, as the tick does); past it files are opened, read and
- *             closed.
+ *             memory) and maps (area and image counts); per thread its
+ *             schedstat (CPU time). Descriptors are kept from pass to pass
+ *             and re-read with pread from offset 0 under the tick's cap (the
+ *             soft descriptor limit raised to the hard one, less 1024, or
+ *             half of a limit of 2048 or less); past it files are opened,
+ *             read and closed.
  *   smaps     what the tick once read: per process stat, maps and smaps, per
  *             thread stat and schedstat, every file opened, read and closed.
  *   records   a team record per process and nothing per thread: its stat,
@@ -174,15 +174,14 @@ static void raise_limit(void)
 	struct rlimit limit;
 	if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
 		return;
-	rlim_t wanted_limit = limit.rlim_cur < 65536 ? 65536 : limit.rlim_cur;
-	if (wanted_limit > limit.rlim_max)
-		wanted_limit = limit.rlim_max;
-	if (wanted_limit > limit.rlim_cur) {
-		limit.rlim_cur = wanted_limit;
+	if (limit.rlim_max > limit.rlim_cur) {
+		limit.rlim_cur = limit.rlim_max;
 		setrlimit(RLIMIT_NOFILE, &limit);
 	}
 	getrlimit(RLIMIT_NOFILE, &limit);
-	cap = (size_t)(limit.rlim_cur / 2);
+	cap = limit.rlim_cur > 2048 ? (size_t)limit.rlim_cur - 1024 : (size_t)(limit.rlim_cur / 2);
+	if (cap > (1 << 17))
+		cap = 1 << 17;
 }
 
 static double cpu_seconds(void)
@@ -236,8 +235,10 @@ int main(int argc, char** argv)
 			if (!numeric(task->d_name))
 				continue;
 			tasks++;
-			snprintf(path, sizeof(path), "%s/task/%s/stat", entry->d_name, task->d_name);
-			add(&threads, path);
+			if (!cheapest) {
+				snprintf(path, sizeof(path), "%s/task/%s/stat", entry->d_name, task->d_name);
+				add(&threads, path);
+			}
 			snprintf(path, sizeof(path), "%s/task/%s/schedstat", entry->d_name, task->d_name);
 			add(&threads, path);
 		}
@@ -247,6 +248,10 @@ int main(int argc, char** argv)
 	closedir(listing);
 	list_volumes(&volumes);
 	printf("processes %zu threads %zu volumes %zu\n", processes, tasks, volumes.count);
+	if (cheapest)
+		printf("kept %zu of %zu files\n",
+			teams.count + threads.count < cap ? teams.count + threads.count : cap,
+			teams.count + threads.count);
 
 	for (int pass = 0; pass < passes; pass++) {
 		double start = cpu_seconds();

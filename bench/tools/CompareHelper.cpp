@@ -18,8 +18,13 @@
 //                         with a file of pids, only those teams' leaves
 //   source-load           makes the system source VANTORA_SOURCE asks for;
 //                         prints the CPU time that took and which source runs
+//   gather PATH...        what `vantora watch PATH...` does before it samples:
+//                         loads the add-ons and, within a tick, selects the
+//                         leaves and names them; prints the CPU time that
+//                         took and the leaves' count
 #include "bench/support/LoadSpawner.h"
 #include "host/core/CounterTree.h"
+#include "host/core/LeafSelection.h"
 #include "host/core/Sampler.h"
 
 #include "platform/internal/SystemSource.h"
@@ -47,7 +52,7 @@ int usage()
 	fprintf(stderr,
 		"usage: compare_helper load N M READY | busy BYTES READY | churn RATE READY\n"
 		"       | cputime CMD [ARG...] | first-output CMD [ARG...] | full-tick K [PIDS]\n"
-		"       | source-load\n");
+		"       | source-load | gather PATH...\n");
 	return 2;
 }
 
@@ -300,6 +305,29 @@ int run_source_load()
 	return 0;
 }
 
+int run_gather(int count, char** paths)
+{
+	double start = process_cpu_seconds();
+	vantora::host::CCounterTree tree;
+	std::vector<std::string> problems;
+	if (!tree.Load(problems))
+		return 1;
+	vantora::host::CSampler sampler;
+	sampler.BeginTick();
+	std::vector<IPerformanceCounter*> leaves;
+	std::string error;
+	if (!vantora::host::select_leaves(
+			tree, std::vector<std::string>(paths, paths + count), leaves, error)) {
+		fprintf(stderr, "compare_helper: %s\n", error.c_str());
+		return 1;
+	}
+	size_t named = 0;
+	for (IPerformanceCounter* leaf : leaves)
+		named += leaf->DataProvider()->DisplayName().Length() > 0 ? 1 : 0;
+	printf("gather %.6f %zu %zu\n", process_cpu_seconds() - start, leaves.size(), named);
+	return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -318,5 +346,7 @@ int main(int argc, char** argv)
 		return run_full_tick(atoi(argv[2]), argc == 4 ? argv[3] : nullptr);
 	if (argc == 2 && strcmp(argv[1], "source-load") == 0)
 		return run_source_load();
+	if (argc >= 3 && strcmp(argv[1], "gather") == 0)
+		return run_gather(argc - 2, argv + 2);
 	return usage();
 }

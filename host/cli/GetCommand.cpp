@@ -4,6 +4,7 @@
 #include "host/format/ReadingFormat.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 
@@ -27,12 +28,15 @@ int run_get(const GetOptions& options)
 	host::CCounterTree tree;
 	if (!load_counter_tree(tree))
 		return kExitFailure;
+	// Gathered within a tick, each team's facts are read once for all of
+	// its nodes and names.
+	host::CSampler sampler;
+	sampler.BeginTick();
 	std::vector<host::WatchedLeaf> leaves;
 	if (!select_watched_leaves(tree, options.paths, leaves))
 		return kExitFailure;
 
 	// CPU time is a difference: take the starting points, then wait.
-	host::CSampler sampler;
 	if (std::any_of(leaves.begin(), leaves.end(), reports_time)) {
 		sampler.BeginTick();
 		for (host::WatchedLeaf& leaf : leaves) {
@@ -45,19 +49,11 @@ int run_get(const GetOptions& options)
 			return fail("interrupted");
 	}
 	sampler.BeginTick();
-	std::vector<host::Reading> readings;
-	readings.reserve(leaves.size());
-	for (host::WatchedLeaf& leaf : leaves)
-		readings.push_back(sampler.Sample(leaf));
-
-	if (options.json) {
-		for (size_t i = 0; i < leaves.size(); i++)
-			std::cout << host::reading_json(leaves[i], readings[i]).dump() << '\n';
-		return kExitDone;
-	}
-	std::vector<std::string> labels = host::aligned_labels(leaves);
+	host::CReadingLines lines(
+		leaves, options.json ? host::LineFormat::kJson : host::LineFormat::kText, false);
 	for (size_t i = 0; i < leaves.size(); i++)
-		std::cout << labels[i] << "  " << host::reading_text(leaves[i], readings[i]) << '\n';
+		lines.Add(i, sampler.Sample(leaves[i]));
+	fwrite(lines.Text().data(), 1, lines.Text().size(), stdout);
 	return kExitDone;
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 
@@ -33,36 +34,31 @@ bool reports_time(const host::WatchedLeaf& leaf)
 	return (leaf.flags & DATA_PROVIDER_FLAG_TIME) != 0;
 }
 
-// One line per leaf of one tick, in the chosen format.
-void print_tick(const WatchOptions& options, host::CSampler& sampler,
-	std::vector<host::WatchedLeaf>& leaves, const std::vector<std::string>& labels)
+host::LineFormat line_format(const WatchOptions& options)
 {
-	host::WallTime now = std::chrono::system_clock::now();
-	std::string stamp = host::iso_time(now);
-	for (size_t i = 0; i < leaves.size(); i++) {
-		host::WatchedLeaf& leaf = leaves[i];
-		host::Reading reading = sampler.Sample(leaf);
-		if (options.json) {
-			nlohmann::ordered_json line;
-			line["time"] = stamp;
-			line.update(host::reading_json(leaf, reading));
-			std::cout << line.dump() << '\n';
-		} else if (options.csv) {
-			std::cout << host::csv_row(now, leaf, reading, options.csvReader) << '\n';
-		} else {
-			std::cout << stamp << "  " << labels[i] << "  " << host::reading_text(leaf, reading)
-					  << '\n';
-		}
-	}
+	return options.json ? host::LineFormat::kJson
+		: options.csv   ? host::LineFormat::kCsv
+						: host::LineFormat::kText;
 }
 
-int watch_leaves(const WatchOptions& options, std::vector<host::WatchedLeaf>& leaves)
+// One line per leaf of one tick, written at once.
+void print_tick(
+	host::CSampler& sampler, std::vector<host::WatchedLeaf>& leaves, host::CReadingLines& lines)
 {
-	std::vector<std::string> labels = host::aligned_labels(leaves);
+	lines.Clear();
+	lines.BeginTick(std::chrono::system_clock::now());
+	for (size_t i = 0; i < leaves.size(); i++)
+		lines.Add(i, sampler.Sample(leaves[i]));
+	fwrite(lines.Text().data(), 1, lines.Text().size(), stdout);
+}
+
+int watch_leaves(
+	const WatchOptions& options, host::CSampler& sampler, std::vector<host::WatchedLeaf>& leaves)
+{
+	host::CReadingLines lines(leaves, line_format(options), true, options.csvReader);
 	if (options.csv)
 		std::cout << host::csv_header() << '\n';
 
-	host::CSampler sampler;
 	host::CTickWait wait;
 	host::CExitWatchdog watchdog(host::kStuckTickPatience);
 	const bigtime_t interval = interval_microseconds(options.interval);
@@ -81,7 +77,7 @@ int watch_leaves(const WatchOptions& options, std::vector<host::WatchedLeaf>& le
 		if (wait.Until(next) == host::CTickWait::kInterrupted)
 			break;
 		sampler.BeginTick();
-		print_tick(options, sampler, leaves, labels);
+		print_tick(sampler, leaves, lines);
 		if (!output_written()) {
 			watchdog.Finish(kExitFailure);
 			return kExitFailure;
@@ -137,13 +133,17 @@ int run_watch(const WatchOptions& options)
 	host::CCounterTree tree;
 	if (!load_counter_tree(tree))
 		return kExitFailure;
+	// Gathered within a tick, each team's facts are read once for all of
+	// its nodes and names.
+	host::CSampler sampler;
+	sampler.BeginTick();
 	std::vector<std::unique_ptr<IDataProvider>> restored;
 	std::vector<host::WatchedLeaf> leaves;
 	bool selected = options.load.empty() ? select_watched_leaves(tree, options.paths, leaves)
 										 : restore_leaves(options.load, restored, leaves);
 	if (!selected)
 		return kExitFailure;
-	return watch_leaves(options, leaves);
+	return watch_leaves(options, sampler, leaves);
 }
 
 } // namespace

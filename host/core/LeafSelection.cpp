@@ -4,6 +4,7 @@
 #include "host/core/PathPattern.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace vantora::host {
 
@@ -27,6 +28,9 @@ bool names_values(CCounterTree& tree, const std::string& path)
 bool select_leaves(CCounterTree& tree, const std::vector<std::string>& paths,
 	std::vector<IPerformanceCounter*>& leaves, std::string& error, std::string* hint)
 {
+	// Every leaf of a big machine is some ten thousand: a search of the
+	// list for each would cost their square.
+	std::unordered_set<IPerformanceCounter*> selected(leaves.begin(), leaves.end());
 	for (size_t index = 0; index < paths.size(); index++) {
 		const std::string& path = paths[index];
 		// A folder may be the first words of a value's path too ("/Volumes/Data" of
@@ -62,7 +66,7 @@ bool select_leaves(CCounterTree& tree, const std::vector<std::string>& paths,
 		}
 		for (IPerformanceCounter* node : matched) {
 			// A provider sampled twice in one tick would see no time pass.
-			if (std::find(leaves.begin(), leaves.end(), node) == leaves.end())
+			if (selected.insert(node).second)
 				leaves.push_back(node);
 		}
 	}

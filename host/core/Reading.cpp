@@ -3,8 +3,24 @@
 #include "framework/DataProvider.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 namespace vantora::host {
+
+double as_measured(float value)
+{
+	// Whole numbers below 2^24 (counts, pages, microseconds), the most of
+	// what a tick gives, are their own shortest form, as a float and as a
+	// double.
+	if (!std::isfinite(value) || (value == std::trunc(value) && std::fabs(value) < 0x1p24f))
+		return value;
+	char text[32];
+	char* end = std::to_chars(text, text + sizeof(text), value).ptr;
+	double measured = value;
+	std::from_chars(text, end, measured);
+	return measured;
+}
 
 Reading make_reading(std::optional<float> raw, uint32 flags, uint32 unit,
 	bigtime_t intervalMicroseconds, int32 pageSize)
@@ -12,7 +28,7 @@ Reading make_reading(std::optional<float> raw, uint32 flags, uint32 unit,
 	Reading reading;
 	if (!raw)
 		return reading;
-	double value = *raw;
+	double value = as_measured(*raw);
 	reading.value = value;
 	if ((flags & DATA_PROVIDER_FLAG_TIME) != 0) {
 		if (intervalMicroseconds > 0) {

@@ -10,11 +10,18 @@
 namespace vantora::host {
 
 struct Reading {
-	std::optional<double> value; // none: the provider gave nothing this time
+	// The provider's float as the double its shortest decimal form names
+	// (48.86, not 48.86000061035156): every output, and every figure made
+	// from it, shows the number as it was measured. None: the provider gave
+	// nothing this time.
+	std::optional<double> value;
 	std::optional<double> percent;
 	std::optional<double> bytes;
 	double intervalSeconds = 0; // what a CPU-time value covers
 };
+
+// The double nearest the shortest decimal that reads back as `value`.
+double as_measured(float value);
 
 // A CPU-time value (microseconds per CPU since the previous sample) becomes
 // a percentage of `intervalMicroseconds` (0 to 100), when that is known; a

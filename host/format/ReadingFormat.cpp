@@ -1,6 +1,7 @@
 #include "host/format/ReadingFormat.h"
 
 #include "host/format/NodeFormat.h"
+#include "host/format/NumberText.h"
 #include "host/format/SystemText.h"
 
 #include <algorithm>
@@ -12,16 +13,47 @@ namespace vantora::host {
 
 namespace {
 
-std::string printed(const char* format, double value)
+void append_percent(std::string& out, double percent)
 {
-	char buffer[64];
-	snprintf(buffer, sizeof(buffer), format, value);
-	return buffer;
+	append_fixed(out, percent, 1);
+	out += '%';
 }
 
-std::string percent_text(double percent)
+bool shows_percent(uint32 flags)
 {
-	return printed("%.1f%%", percent);
+	return (flags & DATA_PROVIDER_FLAG_TIME) != 0
+		|| ((flags & DATA_PROVIDER_FLAG_PERCENT) != 0
+			&& (flags & DATA_PROVIDER_FLAG_ABSOLUTE) != 0);
+}
+
+bool shows_bytes(uint32 unit)
+{
+	return unit == DATA_PROVIDER_UNIT_KB || unit == DATA_PROVIDER_UNIT_MB
+		|| unit == DATA_PROVIDER_UNIT_PAGES;
+}
+
+bool whole(double value)
+{
+	return std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15;
+}
+
+void append_human_number(std::string& out, double value)
+{
+	append_fixed(out, value, whole(value) ? 0 : 2);
+}
+
+void append_human_bytes(std::string& out, double bytes)
+{
+	static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB"};
+	size_t unit = 0;
+	double scaled = bytes;
+	while (std::fabs(scaled) >= 1024 && unit + 1 < std::size(kUnits)) {
+		scaled /= 1024;
+		unit++;
+	}
+	append_fixed(out, scaled, unit == 0 ? 0 : 1);
+	out += ' ';
+	out += kUnits[unit];
 }
 
 // RFC 4180: a field holding a separator, quote or line break is quoted.
@@ -39,44 +71,44 @@ std::string csv_field(const std::string& raw, CsvReader reader)
 	return quoted + "\"";
 }
 
-std::string optional_number(const std::optional<double>& value)
+void append_optional(std::string& out, const std::optional<double>& value, const char* none)
 {
-	// The shortest text that reads back as the same number.
-	return value ? nlohmann::json(*value).dump() : std::string();
+	if (value && std::isfinite(*value))
+		append_json_number(out, *value);
+	else
+		out += none;
 }
 
-bool shows_percent(uint32 flags)
+// The fields of a leaf's JSON object that every tick repeats, without the
+// braces.
+std::string fixed_json_fields(const WatchedLeaf& leaf)
 {
-	return (flags & DATA_PROVIDER_FLAG_TIME) != 0
-		|| ((flags & DATA_PROVIDER_FLAG_PERCENT) != 0
-			&& (flags & DATA_PROVIDER_FLAG_ABSOLUTE) != 0);
-}
-
-bool shows_bytes(uint32 unit)
-{
-	return unit == DATA_PROVIDER_UNIT_KB || unit == DATA_PROVIDER_UNIT_MB
-		|| unit == DATA_PROVIDER_UNIT_PAGES;
+	nlohmann::ordered_json json;
+	json["path"] = valid_utf8(leaf.path);
+	json["name"] = valid_utf8(leaf.name);
+	json["display_name"] = valid_utf8(leaf.displayName);
+	json["flags"] = leaf.flags;
+	json["flag_names"] = flag_name_list(leaf.flags);
+	json["unit"] = leaf.unit;
+	json["unit_name"] = unit_name(leaf.unit);
+	std::string text = json.dump();
+	return text.substr(1, text.size() - 2);
 }
 
 } // namespace
 
 std::string human_bytes(double bytes)
 {
-	static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB"};
-	size_t unit = 0;
-	double scaled = bytes;
-	while (std::fabs(scaled) >= 1024 && unit + 1 < std::size(kUnits)) {
-		scaled /= 1024;
-		unit++;
-	}
-	return printed(unit == 0 ? "%.0f" : "%.1f", scaled) + " " + kUnits[unit];
+	std::string text;
+	append_human_bytes(text, bytes);
+	return text;
 }
 
 std::string human_number(double value)
 {
-	if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
-		return printed("%.0f", value);
-	return printed("%.2f", value);
+	std::string text;
+	append_human_number(text, value);
+	return text;
 }
 
 std::string iso_time(WallTime time)
@@ -115,26 +147,41 @@ std::vector<std::string> aligned_labels(const std::vector<WatchedLeaf>& leaves)
 	return labels;
 }
 
-std::string reading_text(const WatchedLeaf& leaf, const Reading& reading)
+void append_reading_text(std::string& out, const WatchedLeaf& leaf, const Reading& reading)
 {
-	if (!reading.value)
-		return "no value";
-	if ((leaf.flags & DATA_PROVIDER_FLAG_TIME) != 0) {
-		if (reading.percent)
-			return percent_text(*reading.percent);
-		return human_number(*reading.value) + " us of CPU time";
+	if (!reading.value) {
+		out += "no value";
+		return;
 	}
-	if (reading.percent)
-		return percent_text(*reading.percent);
-	std::string text = human_number(*reading.value);
-	if (leaf.unit != DATA_PROVIDER_UNIT_NONE)
-		text += std::string(" ") + unit_name(leaf.unit);
+	if (reading.percent) {
+		append_percent(out, *reading.percent);
+		return;
+	}
+	append_human_number(out, *reading.value);
+	if ((leaf.flags & DATA_PROVIDER_FLAG_TIME) != 0) {
+		out += " us of CPU time";
+		return;
+	}
+	const char* unit = unit_name(leaf.unit);
+	if (leaf.unit != DATA_PROVIDER_UNIT_NONE) {
+		out += ' ';
+		out += unit;
+	}
 	if (reading.bytes) {
 		// "1.5 MiB (1.5 MiB)" would say nothing new.
 		std::string bytes = human_bytes(*reading.bytes);
-		if (bytes.find(unit_name(leaf.unit)) == std::string::npos)
-			text += " (" + bytes + ")";
+		if (bytes.find(unit) == std::string::npos) {
+			out += " (";
+			out += bytes;
+			out += ')';
+		}
 	}
+}
+
+std::string reading_text(const WatchedLeaf& leaf, const Reading& reading)
+{
+	std::string text;
+	append_reading_text(text, leaf, reading);
 	return text;
 }
 
@@ -166,11 +213,100 @@ std::string csv_header()
 std::string csv_row(
 	WallTime time, const WatchedLeaf& leaf, const Reading& reading, CsvReader reader)
 {
-	return iso_time(time) + "," + csv_field(leaf.path, reader) + "," + csv_field(leaf.name, reader)
-		+ "," + csv_field(leaf.displayName, reader) + "," + std::to_string(leaf.flags) + ","
-		+ std::to_string(leaf.unit) + "," + optional_number(reading.value) + ","
-		+ optional_number(reading.percent) + "," + optional_number(reading.bytes) + ","
-		+ flag_names(leaf.flags) + "," + unit_name(leaf.unit);
+	std::vector<WatchedLeaf> one{leaf};
+	CReadingLines line(one, LineFormat::kCsv, true, reader);
+	line.BeginTick(time);
+	line.Add(0, reading);
+	std::string row = line.Text();
+	row.pop_back(); // its line's end
+	return row;
+}
+
+CReadingLines::CReadingLines(
+	const std::vector<WatchedLeaf>& leaves, LineFormat format, bool stamped, CsvReader reader) :
+	fFormat(format),
+	fStamped(stamped)
+{
+	std::vector<std::string> labels;
+	if (format == LineFormat::kText)
+		labels = aligned_labels(leaves);
+	for (size_t i = 0; i < leaves.size(); i++) {
+		const WatchedLeaf& leaf = leaves[i];
+		Fixed fixed;
+		fixed.leaf = &leaf;
+		fixed.percent = shows_percent(leaf.flags);
+		fixed.bytes = shows_bytes(leaf.unit);
+		switch (format) {
+			case LineFormat::kText:
+				fixed.head = labels[i] + "  ";
+				break;
+			case LineFormat::kJson:
+				fixed.head = fixed_json_fields(leaf) + ",\"value\":";
+				break;
+			case LineFormat::kCsv:
+				fixed.head = csv_field(leaf.path, reader) + "," + csv_field(leaf.name, reader) + ","
+					+ csv_field(leaf.displayName, reader) + "," + std::to_string(leaf.flags) + ","
+					+ std::to_string(leaf.unit) + ",";
+				fixed.tail = "," + flag_names(leaf.flags) + "," + unit_name(leaf.unit);
+				break;
+		}
+		fLeaves.push_back(std::move(fixed));
+	}
+}
+
+void CReadingLines::BeginTick(WallTime time)
+{
+	fStamp = iso_time(time);
+}
+
+void CReadingLines::Add(size_t index, const Reading& reading)
+{
+	const Fixed& fixed = fLeaves[index];
+	switch (fFormat) {
+		case LineFormat::kText:
+			if (fStamped) {
+				fText += fStamp;
+				fText += "  ";
+			}
+			fText += fixed.head;
+			append_reading_text(fText, *fixed.leaf, reading);
+			break;
+		case LineFormat::kJson:
+			fText += '{';
+			if (fStamped) {
+				fText += "\"time\":\"";
+				fText += fStamp;
+				fText += "\",";
+			}
+			fText += fixed.head;
+			append_optional(fText, reading.value, "null");
+			if (fixed.percent) {
+				fText += ",\"percent\":";
+				append_optional(fText, reading.percent, "null");
+			}
+			if (fixed.bytes) {
+				fText += ",\"bytes\":";
+				append_optional(fText, reading.bytes, "null");
+			}
+			if ((fixed.leaf->flags & DATA_PROVIDER_FLAG_TIME) != 0 && reading.percent) {
+				fText += ",\"interval\":";
+				append_json_number(fText, reading.intervalSeconds);
+			}
+			fText += '}';
+			break;
+		case LineFormat::kCsv:
+			fText += fStamp;
+			fText += ',';
+			fText += fixed.head;
+			append_optional(fText, reading.value, "");
+			fText += ',';
+			append_optional(fText, reading.percent, "");
+			fText += ',';
+			append_optional(fText, reading.bytes, "");
+			fText += fixed.tail;
+			break;
+	}
+	fText += '\n';
 }
 
 } // namespace vantora::host

@@ -17,6 +17,10 @@ struct Step {
 
 Step step_at(std::string_view text, size_t offset)
 {
+	// Most of what is shown (paths, program names) is plain ASCII.
+	unsigned char first = static_cast<unsigned char>(text[offset]);
+	if (first < 0x80)
+		return {first, 1};
 	utf8proc_int32_t character = -1;
 	utf8proc_ssize_t length
 		= utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + offset),
@@ -30,6 +34,8 @@ bool shown_escaped(int32_t character)
 {
 	if (character < 0x20 || (character >= 0x7f && character < 0xa0))
 		return true;
+	if (character < 0x7f)
+		return false;
 	switch (utf8proc_category(character)) {
 		case UTF8PROC_CATEGORY_CF:
 		case UTF8PROC_CATEGORY_ZL:
@@ -42,7 +48,7 @@ bool shown_escaped(int32_t character)
 
 size_t width_of(int32_t character)
 {
-	if (character < 0)
+	if (character < 0 || (character >= 0x20 && character < 0x7f))
 		return 1;
 	int width = utf8proc_charwidth(character);
 	return width > 0 ? static_cast<size_t>(width) : 0;

@@ -94,6 +94,9 @@ status_t get_system_info(system_info* info);
 
 status_t get_team_info(team_id team, team_info* info);
 status_t get_next_team_info(int32* cookie, team_info* info);
+// The same walk handing out ids alone, where each team's record would cost
+// a read of its mappings.
+status_t get_next_team_id(int32* cookie, team_id* team);
 status_t get_team_usage_info(team_id team, int32 who, team_usage_info* info);
 // The team's resident record: one small read, where a walk of its areas
 // costs one record per area.
@@ -103,6 +106,9 @@ status_t get_team_memory_info(team_id team, team_memory_info* info);
 status_t get_team_thread_count(team_id team, int32* count);
 
 status_t get_thread_info(thread_id thread, thread_info* info);
+// thread_info's user_time + kernel_time, in microseconds, without the rest
+// of the record: the scheduler's total alone is one small read.
+status_t get_thread_cpu_time(thread_id thread, bigtime_t* cpuTime);
 status_t get_next_thread_info(team_id team, int32* cookie, thread_info* info);
 
 status_t get_next_area_info(team_id team, ssize_t* cookie, area_info* info);

@@ -50,6 +50,9 @@ public:
 	// `team` is the thread's team when the caller knows it, else -1.
 	// B_BAD_THREAD_ID when the thread does not (or no longer) exist.
 	virtual status_t GetThreadInfo(team_id team, thread_id thread, thread_info& info) = 0;
+	// The thread's user and kernel time together, in microseconds; `team`
+	// and the failures as for GetThreadInfo.
+	virtual status_t GetThreadCPUTime(team_id team, thread_id thread, bigtime_t& cpuTime) = 0;
 
 	// A team's areas and images in the kernel's order. B_BAD_TEAM_ID for an
 	// unknown team, B_PERMISSION_DENIED when they may not be read.

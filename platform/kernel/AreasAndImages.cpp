@@ -8,16 +8,16 @@ status_t get_next_area_info(team_id team, ssize_t* cookie, area_info* info)
 {
 	team = vantora::resolve_team(team);
 	thread_local vantora::IndexWalk<area_info> walk;
-	return walk.Next(team, cookie, info, [team](std::vector<area_info>& areas) {
-		return vantora::system_source().ListAreas(team, areas);
-	});
+	vantora::ISystemSource& source = vantora::system_source();
+	return walk.Next(&source, team, cookie, info,
+		[&](std::vector<area_info>& areas) { return source.ListAreas(team, areas); });
 }
 
 status_t get_next_image_info(team_id team, int32* cookie, image_info* info)
 {
 	team = vantora::resolve_team(team);
 	thread_local vantora::IndexWalk<image_info> walk;
-	return walk.Next(team, cookie, info, [team](std::vector<image_info>& images) {
-		return vantora::system_source().ListImages(team, images);
-	});
+	vantora::ISystemSource& source = vantora::system_source();
+	return walk.Next(&source, team, cookie, info,
+		[&](std::vector<image_info>& images) { return source.ListImages(team, images); });
 }

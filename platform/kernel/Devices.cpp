@@ -14,7 +14,7 @@ status_t next_record(vantora::CTickListing<Record>& listing, int32* cookie, Reco
 {
 	thread_local vantora::IndexWalk<Record> walk;
 	vantora::ISystemSource& source = vantora::system_source();
-	return walk.Next(0, cookie, info, [&](std::vector<Record>& records) {
+	return walk.Next(&source, 0, cookie, info, [&](std::vector<Record>& records) {
 		return listing.Read(
 			&source, records, [&](std::vector<Record>& read) { return list(source, read); });
 	});

@@ -12,6 +12,8 @@ namespace {
 // Several providers of one team ask for its record in the same tick.
 vantora::CTickMemo<team_info> sTeamInfoMemo;
 vantora::CTickMemo<team_usage_info> sTeamUsageMemo;
+// A host naming each thread it was just handed by a walk.
+vantora::CTickMemo<thread_info> sThreadInfoMemo;
 
 } // namespace
 
@@ -39,6 +41,20 @@ status_t get_next_team_info(int32* cookie, team_info* info)
 			status_t status = source.GetTeamInfo(id, *info);
 			sTeamInfoMemo.Remember(&source, id, *info, status);
 			return status;
+		});
+}
+
+status_t get_next_team_id(int32* cookie, team_id* team)
+{
+	if (cookie == nullptr || team == nullptr)
+		return B_BAD_VALUE;
+	thread_local vantora::IdWalk walk;
+	vantora::ISystemSource& source = vantora::system_source();
+	return walk.Next(
+		0, cookie, [&](std::vector<int32>& ids) { return source.ListTeams(ids); },
+		[&](int32 id) {
+			*team = id;
+			return B_OK;
 		});
 }
 
@@ -72,7 +88,16 @@ status_t get_thread_info(thread_id thread, thread_info* info)
 {
 	if (info == nullptr)
 		return B_BAD_VALUE;
-	return vantora::system_source().GetThreadInfo(-1, thread, *info);
+	vantora::ISystemSource& source = vantora::system_source();
+	return sThreadInfoMemo.Get(&source, thread, *info,
+		[&](thread_info& record) { return source.GetThreadInfo(-1, thread, record); });
+}
+
+status_t get_thread_cpu_time(thread_id thread, bigtime_t* cpuTime)
+{
+	if (cpuTime == nullptr)
+		return B_BAD_VALUE;
+	return vantora::system_source().GetThreadCPUTime(-1, thread, *cpuTime);
 }
 
 status_t get_next_thread_info(team_id team, int32* cookie, thread_info* info)
@@ -84,5 +109,9 @@ status_t get_next_thread_info(team_id team, int32* cookie, thread_info* info)
 	vantora::ISystemSource& source = vantora::system_source();
 	return walk.Next(
 		team, cookie, [&](std::vector<int32>& ids) { return source.ListThreads(team, ids); },
-		[&](int32 id) { return source.GetThreadInfo(team, id, *info); });
+		[&](int32 id) {
+			status_t status = source.GetThreadInfo(team, id, *info);
+			sThreadInfoMemo.Remember(&source, id, *info, status);
+			return status;
+		});
 }

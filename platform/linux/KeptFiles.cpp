@@ -47,11 +47,15 @@ void close_kept(int fd)
 	gKeptEverywhere--;
 }
 
-// Descriptors left to the program however small the limit.
+// What the program keeps for its own files, sockets and add-ons, under a
+// limit large enough to spare it; under a smaller one, half, and never
+// fewer than kProgramRoom (its add-ons, the BPF source's iterators, a
+// server's connections).
+constexpr size_t kOwnDescriptors = 1024;
 constexpr size_t kProgramRoom = 32;
-
-// A generous hard limit is no reason to take all of it.
-constexpr rlim_t kMostRaised = 1 << 16;
+// A generous limit is no reason to take all of it: no machine runs this
+// many processes' worth of what a tick reads.
+constexpr size_t kMostKept = 1 << 17;
 
 // The descriptor table grows by doubling, and while a process has more than
 // one thread each growth waits for an RCU grace period (expand_fdtable):
@@ -89,10 +93,8 @@ size_t CKeptFiles::KeptCount()
 	return fEntries.size();
 }
 
-// Half the soft limit leaves the program the other half, and never less
-// than kProgramRoom (its add-ons, the BPF source's iterators, a server's
-// connections); the soft limit is raised towards the hard one first, as a
-// process may for itself.
+// The soft limit is raised towards the hard one first, as a process may for
+// itself, as far as the most it would keep needs.
 size_t CKeptFiles::_Cap()
 {
 	if (fCapKnown)
@@ -101,15 +103,23 @@ size_t CKeptFiles::_Cap()
 	rlimit limit{};
 	if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
 		return fCap = 0;
-	rlim_t wanted = std::min(limit.rlim_max, std::max(limit.rlim_cur, kMostRaised));
+	rlim_t wanted = std::min<rlim_t>(limit.rlim_max, kMostKept + kOwnDescriptors);
 	if (wanted > limit.rlim_cur) {
 		rlimit raised{wanted, limit.rlim_max};
 		if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
 			limit.rlim_cur = wanted;
 	}
 	size_t soft = static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur, SIZE_MAX));
-	fCap = soft > kProgramRoom ? std::min(soft / 2, soft - kProgramRoom) : 0;
+	size_t cap = soft > 2 * kOwnDescriptors ? soft - kOwnDescriptors : soft / 2;
+	cap = std::min(cap, soft > kProgramRoom ? soft - kProgramRoom : 0);
+	fCap = std::min(cap, kMostKept);
 	return fCap;
+}
+
+size_t CKeptFiles::Cap()
+{
+	std::lock_guard<std::mutex> hold(fLock);
+	return _Cap();
 }
 
 // Entering a new tick closes what the previous one did not use.

@@ -5,10 +5,14 @@
 // with ESRCH, even when its id has gone to a new one, so ESRCH is the sign
 // to drop the id's descriptors and open afresh. Descriptors not used in the
 // previous tick (their process ended and is no longer asked for) are
-// closed. At most half the soft descriptor limit is kept, by every source
-// of the process together (the BPF source keeps its own beside the files'),
-// and at least 32 stay the program's; past it, and outside ticks, files are
-// opened, read and closed.
+// closed. The soft descriptor limit is raised towards the hard one, and all
+// of it is kept but 1024 for the program's own (half, under a limit of 2048
+// or less, and never all but 32), by every source of the process together
+// (the BPF source keeps its own beside the files'); past the cap, and
+// outside ticks, files are opened, read and closed. A descriptor once kept
+// stays while its process lives and is asked for, so where the cap binds
+// the longest-lived processes hold it: those of the first tick, in id
+// order, then whoever takes an ended one's place.
 #ifndef VANTORA_LINUX_KEPT_FILES_H
 #define VANTORA_LINUX_KEPT_FILES_H
 
@@ -44,8 +48,9 @@ public:
 	CKeptFiles(const CKeptFiles&) = delete;
 	CKeptFiles& operator=(const CKeptFiles&) = delete;
 
-	// How many are open, for tests.
+	// How many are open, and how many may be.
 	size_t KeptCount();
+	size_t Cap();
 
 private:
 	friend class CProcessFiles;

@@ -38,6 +38,7 @@ public:
 	status_t GetTeamThreadCount(team_id team, int32& count) override;
 	status_t ListThreads(team_id team, std::vector<thread_id>& threads) override;
 	status_t GetThreadInfo(team_id team, thread_id thread, thread_info& info) override;
+	status_t GetThreadCPUTime(team_id team, thread_id thread, bigtime_t& cpuTime) override;
 	status_t ListAreas(team_id team, std::vector<area_info>& areas) override;
 	status_t ListImages(team_id team, std::vector<image_info>& images) override;
 	status_t ListVolumes(std::vector<VolumeEntry>& volumes) override;
@@ -53,8 +54,9 @@ public:
 	status_t GetGroupPressure(
 		const char* path, pressure_resource resource, pressure_info& info) override;
 
-	// How many descriptors are kept for the next tick, for tests.
+	// How many descriptors are kept for the next tick, and how many may be.
 	size_t KeptDescriptors() { return fKept->KeptCount(); }
+	size_t KeptDescriptorCap() { return fKept->Cap(); }
 
 private:
 	static constexpr size_t kTeamPathSize = 64;
@@ -91,6 +93,13 @@ private:
 	bool ShowsEveryTask();
 	// The threads of the teams this /proc shows.
 	uint64 ShownThreads(const std::vector<team_id>& teams);
+	// The thread's files under `team`'s task/, or its own when that is -1.
+	status_t ReadThreadCPUTime(
+		team_id team, thread_id thread, CProcessFiles& files, bigtime_t& cpuTime);
+	// `read` with the team the thread was last seen in, and once more
+	// without it when the thread is no longer there.
+	template <typename Read>
+	status_t WithThreadFiles(team_id team, thread_id thread, Read read);
 
 	std::string fRoot;
 	std::string fProc; // fRoot's /proc

@@ -60,7 +60,8 @@ status_t CLinuxSystemSource::ListThreads(team_id team, std::vector<thread_id>& t
 	return status == B_ENTRY_NOT_FOUND ? B_BAD_TEAM_ID : status;
 }
 
-status_t CLinuxSystemSource::GetThreadInfo(team_id team, thread_id thread, thread_info& info)
+template <typename Read>
+status_t CLinuxSystemSource::WithThreadFiles(team_id team, thread_id thread, Read read)
 {
 	if (thread <= 0 || fProcDirectory < 0)
 		return B_BAD_THREAD_ID;
@@ -68,16 +69,65 @@ status_t CLinuxSystemSource::GetThreadInfo(team_id team, thread_id thread, threa
 	// task's directory, which holds task/TID of its own, finds it by its id
 	// alone.
 	team_id seenIn = team > 0 ? -1 : fThreadTeams.Find(thread);
-	status_t status = with_process_files(*fKept, thread, [&](CProcessFiles& files) -> status_t {
-		return ReadThreadInfo(team, thread, seenIn, files, info);
-	});
+	status_t status = with_process_files(
+		*fKept, thread, [&](CProcessFiles& files) -> status_t { return read(seenIn, files); });
 	if (status == B_BAD_THREAD_ID && seenIn > 0) {
 		fThreadTeams.Forget(thread);
-		status = with_process_files(*fKept, thread, [&](CProcessFiles& files) -> status_t {
-			return ReadThreadInfo(team, thread, -1, files, info);
-		});
+		status = with_process_files(
+			*fKept, thread, [&](CProcessFiles& files) -> status_t { return read(-1, files); });
 	}
 	return status;
+}
+
+status_t CLinuxSystemSource::GetThreadInfo(team_id team, thread_id thread, thread_info& info)
+{
+	return WithThreadFiles(team, thread, [&](team_id seenIn, CProcessFiles& files) {
+		return ReadThreadInfo(team, thread, seenIn, files, info);
+	});
+}
+
+status_t CLinuxSystemSource::GetThreadCPUTime(team_id team, thread_id thread, bigtime_t& cpuTime)
+{
+	return WithThreadFiles(team, thread, [&](team_id seenIn, CProcessFiles& files) {
+		return ReadThreadCPUTime(team > 0 ? team : seenIn, thread, files, cpuTime);
+	});
+}
+
+// schedstat's run time is the total that stat's user and system ticks are
+// scaled to, exact to the nanosecond and a third of stat's cost to read.
+// The path names the task, so the file needs no id of its own to check; a
+// kernel without scheduler statistics has no such file, and stat's ticks
+// are all there is.
+status_t CLinuxSystemSource::ReadThreadCPUTime(
+	team_id team, thread_id thread, CProcessFiles& files, bigtime_t& cpuTime)
+{
+	char path[96];
+	if (!task_path(path, team, thread, "schedstat"))
+		return B_BAD_VALUE;
+	files.Open(ProcFile::kTaskSchedstat, fProcDirectory, path);
+	std::string text;
+	uint64 runtime;
+	status_t status = files.Read(ProcFile::kTaskSchedstat, text, ReadMode::kOneShot);
+	if (status == B_OK)
+		status = parse_schedstat_runtime(text, runtime);
+	if (status == B_OK) {
+		cpuTime = nanoseconds_to_microseconds(runtime);
+		return B_OK;
+	}
+	if (files.Stale() || !task_path(path, team, thread, "stat"))
+		return thread_status(status);
+	files.Open(ProcFile::kTaskStat, fProcDirectory, path);
+	TaskStat stat;
+	status = files.Read(ProcFile::kTaskStat, text, ReadMode::kOneShot);
+	if (status == B_OK)
+		status = parse_task_stat(text, stat);
+	if (status == B_OK && stat.id != thread)
+		status = B_BAD_DATA;
+	if (status != B_OK)
+		return thread_status(status);
+	uint64 ticks = stat.userTicks + stat.systemTicks;
+	cpuTime = ticks_to_microseconds(ticks < stat.userTicks ? UINT64_MAX : ticks);
+	return B_OK;
 }
 
 status_t CLinuxSystemSource::ReadThreadInfo(

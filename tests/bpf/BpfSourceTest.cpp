@@ -69,6 +69,7 @@ struct TeamReading {
 	int32 threadCount = -1;
 	std::vector<thread_id> threads;
 	std::vector<thread_info> threadInfos;
+	std::vector<bigtime_t> threadCPUTimes;
 	std::vector<image_info> images;
 };
 
@@ -86,8 +87,12 @@ status_t read_team(ISystemSource& source, team_id team, TeamReading& reading)
 	if (status == B_OK)
 		status = source.ListImages(team, reading.images);
 	reading.threadInfos.resize(reading.threads.size());
-	for (size_t i = 0; status == B_OK && i < reading.threads.size(); i++)
+	reading.threadCPUTimes.resize(reading.threads.size());
+	for (size_t i = 0; status == B_OK && i < reading.threads.size(); i++) {
 		status = source.GetThreadInfo(team, reading.threads[i], reading.threadInfos[i]);
+		if (status == B_OK)
+			status = source.GetThreadCPUTime(-1, reading.threads[i], reading.threadCPUTimes[i]);
+	}
 	return status;
 }
 
@@ -127,6 +132,7 @@ void expect_same_team(const TeamReading& bpf, const TeamReading& files)
 		EXPECT_EQ(bpfThread.priority, filesThread.priority);
 		EXPECT_NEAR(bpfThread.user_time, filesThread.user_time, kTickSlack);
 		EXPECT_NEAR(bpfThread.kernel_time, filesThread.kernel_time, kTickSlack);
+		EXPECT_NEAR(bpf.threadCPUTimes[i], files.threadCPUTimes[i], kTickSlack);
 	}
 }
 
@@ -545,6 +551,9 @@ TEST_F(BpfSourceTest, UnknownIdsAndQueriesOutsideTicks)
 	EXPECT_EQ(fBpf->GetThreadInfo(-1, INT32_MAX, thread), B_BAD_THREAD_ID);
 	// The main thread named with the wrong team.
 	EXPECT_EQ(fBpf->GetThreadInfo(1, getpid(), thread), B_BAD_THREAD_ID);
+	bigtime_t cpuTime;
+	EXPECT_EQ(fBpf->GetThreadCPUTime(-1, INT32_MAX, cpuTime), B_BAD_THREAD_ID);
+	EXPECT_EQ(fBpf->GetThreadCPUTime(1, getpid(), cpuTime), B_BAD_THREAD_ID);
 	std::vector<thread_id> threads;
 	EXPECT_EQ(fBpf->ListThreads(INT32_MAX, threads), B_BAD_TEAM_ID);
 }

@@ -26,7 +26,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -213,6 +215,51 @@ TEST(LiveKernel, CpuTimesMatchTheProcessClocks)
 	// Whole ticks, and the exited thread's time is still counted.
 	EXPECT_NEAR(double(usage.user_time + usage.kernel_time), precise, 30000);
 	EXPECT_GE(double(usage.user_time + usage.kernel_time), 80000);
+}
+
+// utime + stime of /proc/self/task/TID/stat, in ticks; -1 when unreadable.
+long long stat_ticks(pid_t thread)
+{
+	std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/stat");
+	std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	size_t close = text.rfind(')');
+	if (close == std::string::npos)
+		return -1;
+	std::istringstream fields(text.substr(close + 2));
+	std::string skipped;
+	for (int field = 3; field < 14; field++)
+		fields >> skipped;
+	long long user = -1, system = -1;
+	fields >> user >> system;
+	return fields ? user + system : -1;
+}
+
+// The kernel scales a thread's stat ticks to the scheduler's run time that
+// the CPU time query reads, so a read between two of stat lies within the
+// ticks each of user and system time truncates.
+TEST(LiveKernel, AThreadsCPUTimeAgreesWithItsStatTicks)
+{
+	std::atomic<bool> stop{false};
+	std::atomic<pid_t> id{0};
+	std::thread busy([&] {
+		id = gettid();
+		while (!stop)
+			;
+	});
+	const long long tick = 1000000 / sysconf(_SC_CLK_TCK);
+	// The thread is joined whatever fails.
+	EXPECT_TRUE(vantora::test::eventually([&] { return id != 0 && stat_ticks(id) >= 5; }));
+	for (int round = 0; round < 3; round++) {
+		long long before = stat_ticks(id);
+		bigtime_t cpuTime = -1;
+		EXPECT_EQ(get_thread_cpu_time(id, &cpuTime), B_OK);
+		long long after = stat_ticks(id);
+		EXPECT_GE(before, 0);
+		EXPECT_GE(cpuTime, before * tick);
+		EXPECT_LT(cpuTime, (after + 2) * tick);
+	}
+	stop = true;
+	busy.join();
 }
 
 TEST(LiveKernel, AreasCoverWhatTheProcessMapped)

@@ -185,6 +185,36 @@ TEST(RecordedTree, ThreadsCarryTheirOwnNamesTeamsAndPreciseTimes)
 	EXPECT_EQ(usage.kernel_time, ticks(3));
 }
 
+TEST(RecordedTree, AThreadsCPUTimeIsItsRuntimeOrWithoutOneItsTicks)
+{
+	CInstalledTree tree(recorded_tree());
+	struct Case {
+		thread_id thread;
+		status_t status;
+		bigtime_t cpuTime;
+	} cases[] = {
+		{120, B_OK, 123456},
+		{2, B_OK, 8150}, // a kernel thread
+		{301, B_OK, 29}, // by id alone, not its group's leader
+		{77, B_OK, ticks(7 + 3)}, // no schedstat: stat's ticks
+		{999, B_BAD_THREAD_ID, 0},
+		{4242, B_BAD_THREAD_ID, 0},
+		{-3, B_BAD_THREAD_ID, 0},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.thread);
+		bigtime_t cpuTime = -1;
+		ASSERT_EQ(get_thread_cpu_time(c.thread, &cpuTime), c.status);
+		if (c.status == B_OK) {
+			EXPECT_EQ(cpuTime, c.cpuTime);
+			thread_info thread;
+			ASSERT_EQ(get_thread_info(c.thread, &thread), B_OK);
+			EXPECT_EQ(thread.user_time + thread.kernel_time, cpuTime);
+		}
+	}
+	EXPECT_EQ(get_thread_cpu_time(120, nullptr), B_BAD_VALUE);
+}
+
 TEST(RecordedTree, AreasComeFromSmapsWithTheirResidentSizes)
 {
 	CInstalledTree tree(recorded_tree());

@@ -88,6 +88,26 @@ TEST_F(SamplingTick, AWalkOfTheTeamsAnswersTheTicksLaterQuestionsOfEachTeam)
 	EXPECT_EQ(source->calls["GetTeamInfo"], 2);
 }
 
+// A host names each thread a walk has just handed it.
+TEST_F(SamplingTick, AWalkOfAThreadsTeamAnswersTheTicksLaterQuestionsOfTheThread)
+{
+	CScopedScriptedSource source;
+	source->AddThread(10, 20, "main");
+	source->AddThread(10, 21, "worker");
+	begin_sampling_tick();
+	int32 cookie = 0;
+	thread_info thread;
+	while (get_next_thread_info(10, &cookie, &thread) == B_OK) { }
+	source->RemoveThread(21);
+	ASSERT_EQ(get_thread_info(21, &thread), B_OK);
+	EXPECT_STREQ(thread.name, "worker");
+	ASSERT_EQ(get_thread_info(20, &thread), B_OK);
+	EXPECT_EQ(source->calls["GetThreadInfo"], 2);
+
+	begin_sampling_tick();
+	EXPECT_EQ(get_thread_info(21, &thread), B_BAD_THREAD_ID);
+}
+
 TEST_F(SamplingTick, ANewTickReadsAfreshAndATeamThatEndedIsGone)
 {
 	CScopedScriptedSource source;
@@ -174,7 +194,7 @@ TEST_F(TickTree, WithinATickOneStatAndOneMapsGiveTheTeamsRecordAndSmapsIsNotRead
 	EXPECT_GT(next.kernel_time, first.kernel_time);
 }
 
-TEST_F(TickTree, NamingATeamRightAfterItsRecordReadsItsMapsOnce)
+TEST_F(TickTree, NamingATeamRightAfterItsRecordReadsItsMapsOnceATick)
 {
 	CInstalledTree installed(fTree.Root());
 	std::vector<image_info> outside;
@@ -193,7 +213,14 @@ TEST_F(TickTree, NamingATeamRightAfterItsRecordReadsItsMapsOnce)
 		EXPECT_STREQ(image.name, outside[found].name);
 	}
 	EXPECT_EQ(found, outside.size());
-	// Once only: a second walk reads the file again.
+	// Naming it again (by each of its values) walks what the tick listed;
+	// the next tick reads the file again.
+	cookie = 0;
+	found = 0;
+	while (get_next_image_info(300, &cookie, &image) == B_OK)
+		found++;
+	EXPECT_EQ(found, outside.size());
+	begin_sampling_tick();
 	cookie = 0;
 	EXPECT_EQ(get_next_image_info(300, &cookie, &image), B_BAD_DATA);
 }

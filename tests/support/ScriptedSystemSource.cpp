@@ -216,9 +216,28 @@ status_t CScriptedSystemSource::ListThreads(team_id team, std::vector<thread_id>
 	return B_OK;
 }
 
+status_t CScriptedSystemSource::GetThreadCPUTime(team_id team, thread_id thread, bigtime_t& cpuTime)
+{
+	Count("GetThreadCPUTime");
+	thread_info info;
+	status_t status = FindThread(team, thread, info);
+	if (status != B_OK)
+		return status;
+	// A bogus record gives no total, as no kernel's could.
+	if (info.user_time < 0 || info.kernel_time < 0
+		|| __builtin_add_overflow(info.user_time, info.kernel_time, &cpuTime))
+		return B_BAD_DATA;
+	return B_OK;
+}
+
 status_t CScriptedSystemSource::GetThreadInfo(team_id team, thread_id thread, thread_info& info)
 {
 	Count("GetThreadInfo");
+	return FindThread(team, thread, info);
+}
+
+status_t CScriptedSystemSource::FindThread(team_id team, thread_id thread, thread_info& info)
+{
 	if (beforeThreadQuery)
 		beforeThreadQuery(thread);
 	for (const auto& [id, scripted] : fTeams) {

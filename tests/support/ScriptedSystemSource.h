@@ -97,6 +97,7 @@ public:
 	status_t GetTeamThreadCount(team_id team, int32& count) override;
 	status_t ListThreads(team_id team, std::vector<thread_id>& threads) override;
 	status_t GetThreadInfo(team_id team, thread_id thread, thread_info& info) override;
+	status_t GetThreadCPUTime(team_id team, thread_id thread, bigtime_t& cpuTime) override;
 	status_t ListAreas(team_id team, std::vector<area_info>& areas) override;
 	status_t ListImages(team_id team, std::vector<image_info>& images) override;
 	status_t ListVolumes(std::vector<VolumeEntry>& volumes) override;
@@ -114,6 +115,7 @@ public:
 
 private:
 	void Count(const char* query);
+	status_t FindThread(team_id team, thread_id thread, thread_info& info);
 
 	std::mutex fCallsLock;
 	system_info fSystem{};

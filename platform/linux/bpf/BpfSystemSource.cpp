@@ -573,6 +573,28 @@ status_t CBpfSystemSource::GetThreadInfo(team_id team, thread_id thread, thread_
 	return fFiles->GetThreadInfo(team, thread, info);
 }
 
+// A kernel thread's time is the walk's as well: only its name differs.
+status_t CBpfSystemSource::GetThreadCPUTime(team_id team, thread_id thread, bigtime_t& cpuTime)
+{
+	{
+		std::lock_guard<std::mutex> hold(fLock);
+		if (_Answers(team)) {
+			auto found = fThreads.find(thread);
+			if (found != fThreads.end()) {
+				const vantora_task_record& task = fTasks[found->second];
+				if (team > 0 && task.team != team)
+					return B_BAD_THREAD_ID;
+				cpuTime = nanoseconds_to_microseconds(task.runtime);
+				return B_OK;
+			}
+			// Only a team the walk lacks holds threads it lacks.
+			if (team > 0 || fHidden.empty())
+				return B_BAD_THREAD_ID;
+		}
+	}
+	return fFiles->GetThreadCPUTime(team, thread, cpuTime);
+}
+
 status_t CBpfSystemSource::ListAreas(team_id team, std::vector<area_info>& areas)
 {
 	return fFiles->ListAreas(team, areas);

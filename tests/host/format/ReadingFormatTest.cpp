@@ -80,18 +80,128 @@ TEST(ReadingJson, GivesNullForNoValueAndOnlyTheFieldsThatApply)
 	EXPECT_FALSE(none.contains("percent"));
 }
 
+using vantora::host::CReadingLines;
+using vantora::host::LineFormat;
+
+const auto kOneAndAHalfSeconds
+	= std::chrono::system_clock::time_point(std::chrono::milliseconds(1500));
+
+// The lines of one tick of `leaves`, in `format`.
+std::vector<std::string> lines_of(const std::vector<WatchedLeaf>& leaves,
+	const std::vector<Reading>& readings, LineFormat format, bool stamped = true)
+{
+	CReadingLines lines(leaves, format, stamped);
+	lines.BeginTick(kOneAndAHalfSeconds);
+	for (size_t i = 0; i < leaves.size(); i++)
+		lines.Add(i, readings[i]);
+	std::vector<std::string> split;
+	std::string text = lines.Text();
+	for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+		 start = end + 1)
+		split.push_back(text.substr(start, end - start));
+	return split;
+}
+
 TEST(CsvRow, QuotesWhatHoldsSeparatorsAndLeavesNoValueEmpty)
 {
 	WatchedLeaf leaf = leaf_of("/Volumes/a, \"b\"/Capacity", kLevel, DATA_PROVIDER_UNIT_MB);
-	auto time = std::chrono::system_clock::time_point(std::chrono::milliseconds(1500));
-	EXPECT_EQ(vantora::host::csv_row(
-				  time, leaf, make_reading(2.f, kLevel, DATA_PROVIDER_UNIT_MB, 0, 4096)),
+	std::vector<std::string> rows = lines_of({leaf, leaf},
+		{make_reading(2.f, kLevel, DATA_PROVIDER_UNIT_MB, 0, 4096),
+			make_reading(std::nullopt, kLevel, DATA_PROVIDER_UNIT_MB, 0, 4096)},
+		LineFormat::kCsv);
+	ASSERT_EQ(rows.size(), 2u);
+	EXPECT_EQ(rows[0],
 		"1970-01-01T00:00:01.500Z,\"/Volumes/a, \"\"b\"\"/Capacity\",name,Display,1,3,2.0,,"
 		"2097152.0,absolute,MiB");
-	EXPECT_EQ(vantora::host::csv_row(
-				  time, leaf, make_reading(std::nullopt, kLevel, DATA_PROVIDER_UNIT_MB, 0, 4096)),
+	EXPECT_EQ(rows[1],
 		"1970-01-01T00:00:01.500Z,\"/Volumes/a, \"\"b\"\"/Capacity\",name,Display,1,3,,,,absolute,"
 		"MiB");
+}
+
+// A float is printed as the shortest decimal that reads back as it, as the
+// provider measured it, not as the double it widens to.
+TEST(ReadingLines, FloatsInTheirShortestExactForm)
+{
+	struct Case {
+		float raw;
+		const char* value;
+		const char* bytes; // of a KiB value
+	} cases[] = {
+		{48.86f, "48.86", "50032.64"}, // exact in decimal, not in binary
+		{0.1f, "0.1", "102.4"}, // no binary fraction
+		{2.f, "2.0", "2048.0"}, // exact in both
+		{1.f / 3, "0.33333334", "341.33334016"}, // all a float's digits
+		{16777215.f, "16777215.0", "17179868160.0"}, // the last float of a step of one
+		{16777218.f, "16777218.0", "17179871232.0"}, // a step of two
+		{123456789.f, "123456792.0", "126419755008.0"}, // the nearest float, whole
+		{-0.f, "-0.0", "-0.0"}, // negative zero
+		{-2.5f, "-2.5", "-2560.0"}, // negative
+		{1e20f, "1e+20", "1.024e+23"}, // huge
+		{3.4028235e38f, "3.4028235e+38", "3.484491264e+41"}, // the largest float
+		{1e-7f, "1e-07", "0.0001024"}, // tiny
+		{1.4e-45f, "1e-45", "1.024e-42"}, // the least subnormal
+	};
+	WatchedLeaf leaf = leaf_of("/Teams/1/Memory Usage", kLevel, DATA_PROVIDER_UNIT_KB);
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.value);
+		Reading reading = make_reading(c.raw, kLevel, DATA_PROVIDER_UNIT_KB, 0, 4096);
+		std::vector<std::string> json = lines_of({leaf}, {reading}, LineFormat::kJson);
+		ASSERT_EQ(json.size(), 1u);
+		EXPECT_NE(json[0].find(std::string("\"value\":") + c.value + ",\"bytes\":" + c.bytes + "}"),
+			std::string::npos)
+			<< json[0];
+		std::vector<std::string> csv = lines_of({leaf}, {reading}, LineFormat::kCsv);
+		ASSERT_EQ(csv.size(), 1u);
+		EXPECT_NE(csv[0].find(std::string(",") + c.value + ",," + c.bytes + ","), std::string::npos)
+			<< csv[0];
+		// The server's objects carry the same numbers.
+		EXPECT_EQ(vantora::host::reading_json(leaf, reading)["value"].dump(), c.value);
+	}
+}
+
+TEST(ReadingLines, JsonLinesAreTheReadingsObjectsWithTheTime)
+{
+	WatchedLeaf cpu = leaf_of("/Teams/1/CPU Usage", kTime, DATA_PROVIDER_UNIT_NONE);
+	cpu.displayName = "CPU of \"q\"\\ \x01\n";
+	WatchedLeaf pages = leaf_of("/Total/Memory Usage", kLevel, DATA_PROVIDER_UNIT_PAGES);
+	WatchedLeaf fraction = leaf_of(
+		"/Volumes/x/Usage (%)", kLevel | DATA_PROVIDER_FLAG_PERCENT, DATA_PROVIDER_UNIT_NONE);
+	std::vector<WatchedLeaf> leaves = {cpu, cpu, pages, fraction, pages};
+	std::vector<Reading> readings = {
+		make_reading(250000.f, kTime, DATA_PROVIDER_UNIT_NONE, 800000, 4096),
+		make_reading(250000.f, kTime, DATA_PROVIDER_UNIT_NONE, 0, 4096),
+		make_reading(812345.f, kLevel, DATA_PROVIDER_UNIT_PAGES, 0, 4096),
+		make_reading(0.4886f, fraction.flags, DATA_PROVIDER_UNIT_NONE, 0, 4096),
+		make_reading(std::nullopt, kLevel, DATA_PROVIDER_UNIT_PAGES, 0, 4096),
+	};
+	for (bool stamped : {true, false}) {
+		std::vector<std::string> lines = lines_of(leaves, readings, LineFormat::kJson, stamped);
+		ASSERT_EQ(lines.size(), leaves.size());
+		for (size_t i = 0; i < leaves.size(); i++) {
+			nlohmann::ordered_json expected;
+			if (stamped)
+				expected["time"] = "1970-01-01T00:00:01.500Z";
+			expected.update(vantora::host::reading_json(leaves[i], readings[i]));
+			EXPECT_EQ(lines[i], expected.dump());
+		}
+	}
+}
+
+TEST(ReadingLines, TextLinesAreLabelAndValue)
+{
+	WatchedLeaf total = leaf_of("/Total/Memory Usage", kLevel, DATA_PROVIDER_UNIT_PAGES);
+	total.displayName = total.name;
+	WatchedLeaf cpu = leaf_of("/Total/CPU Usage/Average", kTime, DATA_PROVIDER_UNIT_NONE);
+	std::vector<WatchedLeaf> leaves = {total, cpu};
+	std::vector<Reading> readings = {
+		make_reading(1024.f, kLevel, DATA_PROVIDER_UNIT_PAGES, 0, 4096),
+		make_reading(125000.f, kTime, DATA_PROVIDER_UNIT_NONE, 1000000, 4096),
+	};
+	std::vector<std::string> labels = vantora::host::aligned_labels(leaves);
+	EXPECT_EQ(lines_of(leaves, readings, LineFormat::kText, false),
+		std::vector<std::string>({labels[0] + "  1024 pages (4.0 MiB)", labels[1] + "  12.5%"}));
+	EXPECT_EQ(lines_of(leaves, readings, LineFormat::kText)[1],
+		"1970-01-01T00:00:01.500Z  " + labels[1] + "  12.5%");
 }
 
 TEST(AlignedLabels, NameTheTeamBesidePathsAndLineBothUp)

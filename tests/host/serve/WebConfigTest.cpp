@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -88,24 +90,33 @@ TEST(BasicAuth, TheWholeHeaderIsChecked)
 }
 
 // An unknown user costs what a wrong password costs: the medians of both
-// are within a fifth of each other.
+// are within a fifth of each other. The work is counted in this thread's
+// CPU time, asked in turn, so that a busy machine moves both alike.
 TEST(BasicAuth, AnUnknownUserTakesAsLongAsAKnownOne)
 {
 	vantora::host::CBasicAuth auth({{"alice", kHash}});
-	auto median_of = [&](const std::string& user) {
-		std::vector<double> times;
-		for (int i = 0; i < 9; i++) {
-			auto start = std::chrono::steady_clock::now();
-			EXPECT_FALSE(auth.Allows(basic(user + ":wrong" + std::to_string(i))));
-			times.push_back(
-				std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+	auto cpu_seconds = [] {
+		timespec now{};
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+		return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+	};
+	std::vector<double> known;
+	std::vector<double> unknown;
+	for (int i = 0; i < 9; i++) {
+		for (const char* user : {"alice", "mallory"}) {
+			double start = cpu_seconds();
+			EXPECT_FALSE(auth.Allows(basic(std::string(user) + ":wrong" + std::to_string(i))));
+			(user[0] == 'a' ? known : unknown).push_back(cpu_seconds() - start);
 		}
+	}
+	auto median = [](std::vector<double> times) {
 		std::sort(times.begin(), times.end());
 		return times[times.size() / 2];
 	};
-	double known = median_of("alice");
-	double unknown = median_of("mallory");
-	EXPECT_LT(std::abs(known - unknown), 0.2 * known) << known << " against " << unknown;
+	double knownMedian = median(known);
+	double unknownMedian = median(unknown);
+	EXPECT_LT(std::abs(knownMedian - unknownMedian), 0.2 * knownMedian)
+		<< knownMedian << " against " << unknownMedian;
 }
 
 TEST(AuthBackoff, AGuesserWaitsAndOthersDoNot)
