@@ -57,7 +57,6 @@ private:
 	};
 
 	RosterOptions _RosterOptions();
-	void _FindTotals();
 	void _SampleTotals(ServedTick& tick);
 	// The volumes of now: those held keep their providers.
 	void _FindVolumes();
@@ -84,13 +83,9 @@ private:
 	CTeamRoster fRoster;
 	CBranchLeaves fBranches;
 	uint64_t fSequence = 0;
-	std::vector<std::pair<std::string, WatchedLeaf>> fCPUs;
+	TotalLeaves fTotals;
 	std::vector<double> fCPUBusySeconds;
-	std::optional<WatchedLeaf> fAverage;
 	double fAllBusySeconds = 0;
-	std::optional<WatchedLeaf> fMemory;
-	std::optional<WatchedLeaf> fThreadCount;
-	std::optional<WatchedLeaf> fTeamCount;
 	std::vector<std::unique_ptr<Volume>> fVolumes;
 	// The CPU time of each program's ended teams.
 	std::map<std::string, double> fEndedPrograms;
