@@ -26,7 +26,7 @@ TEST(CliHelp, EachCommandShowsItsOwnOptionsInPlainWords)
 	const Case cases[] = {
 		{{"--help"},
 			{"--interval SECONDS (0.001 to 86400)", "--count N (1 to 2147483647)",
-				"Keys of the live overview:"},
+				"--color auto|always|never", "Keys of the live overview:"},
 			{}},
 		{{"watch", "--help"}, {"--interval SECONDS (0.001 to 86400)", "--load FILE", "path ..."},
 			{"Keys of the live overview:", "--teams", "--color"}},
