@@ -36,15 +36,15 @@ test: build
 install: tool
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# A Release build of the tool alone, packaged as ./vantora_<version>_<arch>.deb.
+# A Release build of its own, in $(RELEASE_BUILD), without tests or benchmarks, packaged as
+# ./vantora_<version>_<arch>.deb and ./vantora-dev_<version>_<arch>.deb.
 package: deps
 	@cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 		-DVANTORA_TESTS=OFF -DVANTORA_BENCH=OFF -DVANTORA_WERROR=$(WERROR) > /dev/null
 	@cmake --build $(RELEASE_BUILD) -j $(JOBS)
-	@rm -f $(RELEASE_BUILD)/vantora_*.deb
-	@rm -f $(RELEASE_BUILD)/vantora_*.deb
+	@rm -f $(RELEASE_BUILD)/vantora*_*.deb
 	@cd $(RELEASE_BUILD) && cpack -G DEB > /dev/null
-	cp $(RELEASE_BUILD)/vantora_*.deb .
+	cp $(RELEASE_BUILD)/vantora_*.deb $(RELEASE_BUILD)/vantora-dev_*.deb .
 
 # The tests again, built by clang with AddressSanitizer and UndefinedBehaviorSanitizer: the
 # second compiler finds what the first lets pass.

@@ -1,6 +1,7 @@
 # vantora_system.so is built as any other author's add-on would be: its own
 # CMake project (addons/system), configured against the SDK alone. The SDK
-# is staged into the build tree (the install rules of the component "Sdk"),
+# is staged into the build tree (the install rules of the components "dev"
+# and "stage"),
 # the project is built against that stage, and its add-on lands beside the
 # default one, in the build tree and in an installation.
 include(ExternalProject)
@@ -10,7 +11,9 @@ file(GLOB VANTORA_SDK_STAGED_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/s
 	${CMAKE_SOURCE_DIR}/platform/include/*.h)
 add_custom_command(OUTPUT ${VANTORA_SDK_STAGE}/staged
 	COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${VANTORA_SDK_STAGE}
-		--component Sdk > /dev/null
+		--component dev > /dev/null
+	COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${VANTORA_SDK_STAGE}
+		--component stage > /dev/null
 	COMMAND ${CMAKE_COMMAND} -E touch ${VANTORA_SDK_STAGE}/staged
 	DEPENDS vantora_platform vantora_framework ${VANTORA_SDK_HEADERS} ${VANTORA_SDK_STAGED_FILES}
 	COMMENT "Staging the SDK for the add-ons built against it"

@@ -71,6 +71,21 @@ bool select_watched_leaves(host::CCounterTree& tree, const std::vector<std::stri
 	return true;
 }
 
+std::unique_ptr<IDataProvider> restore_provider(BMessage& archive, std::string& why)
+{
+	status_t status = B_OK;
+	std::unique_ptr<BArchivable> object(instantiate_object(&archive, &status));
+	auto* provider = dynamic_cast<IDataProvider*>(object.get());
+	if (provider == nullptr) {
+		why = object ? "the archive holds no data provider"
+					 : describe_instantiation_failure(&archive, status).String();
+		return nullptr;
+	}
+	// The result owns the object through its provider's pointer from here on.
+	(void)object.release();
+	return std::unique_ptr<IDataProvider>(provider);
+}
+
 CLI::Option* add_interval_option(CLI::App& command, double& seconds)
 {
 	return command.add_option("--interval", seconds, "Seconds between two samples (default 1)")

@@ -8,6 +8,7 @@
 #include "host/core/CounterTree.h"
 #include "host/core/Sampler.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ bool output_written();
 // a path that names nothing is reported with its hint.
 bool select_watched_leaves(host::CCounterTree& tree, const std::vector<std::string>& paths,
 	std::vector<host::WatchedLeaf>& leaves);
+
+// Re-creates the provider an archive describes; null, with why not in words
+// an add-on's developer can act on, when it cannot be.
+std::unique_ptr<IDataProvider> restore_provider(BMessage& archive, std::string& why);
 
 // Adds `--interval S` (seconds, more than 0) to a command.
 CLI::Option* add_interval_option(CLI::App& command, double& seconds);

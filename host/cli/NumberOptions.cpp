@@ -19,7 +19,7 @@ std::string shown(double number)
 
 } // namespace
 
-CLI::Validator whole_number(long long low, long long high)
+CLI::Validator whole_number(long long low, long long high, const std::string& name)
 {
 	std::string range = "from " + std::to_string(low) + " to " + std::to_string(high);
 	return CLI::Validator(
@@ -33,10 +33,10 @@ CLI::Validator whole_number(long long low, long long high)
 				return value + " is out of range: give a whole number " + range;
 			return "";
 		},
-		"INT " + range);
+		name + " (" + std::to_string(low) + " to " + std::to_string(high) + ")");
 }
 
-CLI::Validator finite_number(double low, double high)
+CLI::Validator finite_number(double low, double high, const std::string& name)
 {
 	std::string range = "from " + shown(low) + " to " + shown(high);
 	return CLI::Validator(
@@ -50,7 +50,7 @@ CLI::Validator finite_number(double low, double high)
 				return value + " is out of range: give a number " + range;
 			return "";
 		},
-		"NUMBER " + range);
+		name + " (" + shown(low) + " to " + shown(high) + ")");
 }
 
 } // namespace vantora::cli

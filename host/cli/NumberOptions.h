@@ -7,10 +7,11 @@
 
 namespace vantora::cli {
 
-// A whole number from `low` to `high`.
-CLI::Validator whole_number(long long low, long long high);
-// A finite number from `low` to `high`.
-CLI::Validator finite_number(double low, double high);
+// A whole number from `low` to `high`; help shows it as "N (low to high)",
+// `name` in place of N when given.
+CLI::Validator whole_number(long long low, long long high, const std::string& name = "N");
+// A finite number from `low` to `high`, shown as "SECONDS (low to high)".
+CLI::Validator finite_number(double low, double high, const std::string& name = "SECONDS");
 
 } // namespace vantora::cli
 

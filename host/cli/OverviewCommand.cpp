@@ -209,7 +209,8 @@ CommandBody add_overview_options(CLI::App& app)
 		= app.add_option(kOptionNames[3], options->color,
 				 "Live overview: colour by level: auto (on a terminal, unless NO_COLOR is set), "
 				 "always or never; never where TERM is unset or dumb")
-			  ->check(CLI::IsMember({"auto", "always", "never"}));
+			  ->check(CLI::IsMember({"auto", "always", "never"}))
+			  ->option_text("auto|always|never");
 	std::string keys = "Keys of the live overview:";
 	for (const auto& [key, meaning] : host::overview_keys())
 		keys += "\n  " + key + std::string(key.size() < 12 ? 12 - key.size() : 1, ' ') + meaning;

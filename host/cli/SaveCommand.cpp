@@ -32,9 +32,12 @@ int run_save(const SaveOptions& options)
 		host::ArchivedCounter counter;
 		counter.path = leaf.path;
 		status_t status = archivable->Archive(&counter.archive, true);
-		if (status != B_OK) {
+		if (status != B_OK)
 			return fail("\"" + leaf.path + "\" cannot be stored: " + status_text(status));
-		}
+		// Refused now rather than by the `watch --load` that would need it.
+		std::string why;
+		if (!restore_provider(counter.archive, why))
+			return fail("\"" + leaf.path + "\" cannot be restored: " + why + "; nothing saved");
 		counters.push_back(std::move(counter));
 	}
 	std::string error;

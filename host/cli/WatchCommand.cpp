@@ -101,20 +101,16 @@ bool restore_leaves(const std::string& file, std::vector<std::unique_ptr<IDataPr
 		return false;
 	}
 	for (host::ArchivedCounter& counter : counters) {
-		status_t status = B_OK;
-		std::unique_ptr<BArchivable> object(instantiate_object(&counter.archive, &status));
-		auto* provider = dynamic_cast<IDataProvider*>(object.get());
-		if (provider == nullptr) {
-			fail(file + ": \"" + host::quoted_name(counter.path) + "\" cannot be restored: "
-				+ (object ? "the archive holds no data provider"
-						  : describe_instantiation_failure(&counter.archive, status).String()));
+		std::string why;
+		std::unique_ptr<IDataProvider> provider = restore_provider(counter.archive, why);
+		if (!provider) {
+			fail(file + ": \"" + host::quoted_name(counter.path) + "\" cannot be restored: " + why);
 			return false;
 		}
-		// `restored` owns the object through its provider's pointer from here on.
-		(void)object.release();
-		restored.emplace_back(provider);
-		host::WatchedLeaf leaf = host::watched_leaf(counter.path, provider);
-		leaf.displayName = provider->DisplayName().String();
+		restored.push_back(std::move(provider));
+		IDataProvider* kept = restored.back().get();
+		host::WatchedLeaf leaf = host::watched_leaf(counter.path, kept);
+		leaf.displayName = kept->DisplayName().String();
 		leaves.push_back(leaf);
 	}
 	if (leaves.empty()) {
@@ -159,6 +155,7 @@ void add_watch_command(CLI::App& app, CommandBody& run)
 	command
 		->add_option("--load", options->load,
 			"Watch the values stored by `vantora save` in this file instead")
+		->option_text("FILE")
 		->excludes(paths);
 	add_interval_option(*command, options->interval);
 	command->add_option("--count", options->count, "Stop after N ticks (default: until Ctrl-C)")

@@ -1,9 +1,11 @@
 // vantora: a system monitor host for counter add-ons.
 #include "host/cli/CommandSupport.h"
+#include "host/cli/HelpFormatter.h"
 
 #include "host/core/EndingSignals.h"
 #include "platform/internal/SystemSource.h"
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 
@@ -22,8 +24,8 @@ int main(int argc, char** argv)
 			+ loaded_add_ons_text();
 	});
 	app.require_subcommand(0, 1);
+	app.formatter(std::make_shared<CHelpFormatter>());
 	CommandBody run;
-	CommandBody overview = add_overview_options(app);
 	add_tree_command(app, run);
 	add_get_command(app, run);
 	add_watch_command(app, run);
@@ -33,6 +35,8 @@ int main(int argc, char** argv)
 	add_dump_command(app, run);
 	add_replay_command(app, run);
 	add_serve_command(app, run);
+	// After the commands, which would otherwise take its key list for their help.
+	CommandBody overview = add_overview_options(app);
 
 	try {
 		app.parse(argc, argv);
@@ -42,6 +46,18 @@ int main(int argc, char** argv)
 		return app.exit(help);
 	} catch (const CLI::CallForVersion& version) {
 		return app.exit(version);
+	} catch (const CLI::ExtrasError& error) {
+		// Words left over with no command chosen: the first was meant as one.
+		std::vector<std::string> left = app.remaining();
+		std::string line = error.what();
+		for (int i = 1; i < argc && app.get_subcommands().empty(); i++) {
+			if (argv[i][0] != '-' && std::find(left.begin(), left.end(), argv[i]) != left.end()) {
+				line = unknown_command_line(app, argv[i]);
+				break;
+			}
+		}
+		std::cerr << "vantora: " << line << " (see vantora --help)\n";
+		return kExitUsage;
 	} catch (const CLI::ParseError& error) {
 		std::cerr << "vantora: " << error.what() << " (see vantora --help)\n";
 		return kExitUsage;

@@ -1,6 +1,9 @@
 #include "host/core/PathHint.h"
 
+#include "host/core/NearestName.h"
+
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -10,77 +13,6 @@ namespace {
 
 // More words than any counter name holds spaces: a limit on the joins tried.
 const size_t kMostWordsJoined = 8;
-
-char ascii_lower(char c)
-{
-	return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_but_for_case(std::string_view a, std::string_view b)
-{
-	return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-		return ascii_lower(x) == ascii_lower(y);
-	});
-}
-
-// Insertions, deletions and substitutions from `a` to `b`, ASCII case
-// ignored; anything past `limit` is reported as limit + 1.
-size_t edit_distance(std::string_view a, std::string_view b, size_t limit)
-{
-	size_t gap = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
-	if (gap > limit)
-		return limit + 1;
-	std::vector<size_t> row(b.size() + 1);
-	for (size_t j = 0; j <= b.size(); j++)
-		row[j] = j;
-	for (size_t i = 1; i <= a.size(); i++) {
-		size_t diagonal = row[0];
-		row[0] = i;
-		for (size_t j = 1; j <= b.size(); j++) {
-			size_t above = row[j];
-			size_t substitution
-				= diagonal + (ascii_lower(a[i - 1]) == ascii_lower(b[j - 1]) ? 0 : 1);
-			row[j] = std::min({above + 1, row[j - 1] + 1, substitution});
-			diagonal = above;
-		}
-	}
-	return std::min(row[b.size()], limit + 1);
-}
-
-// Team and thread ids, which are never guessed: a near id is another program.
-bool is_id(std::string_view name)
-{
-	return !name.empty() && name.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// The one name of `names` that `given` most likely meant: equal but for case,
-// else within a small edit distance (2, and a third of the name's length).
-// None when every name is far, or when two are equally near.
-std::optional<std::string> nearest_name(
-	std::string_view given, const std::vector<std::string>& names)
-{
-	std::optional<std::string> best;
-	size_t bestDistance = 0;
-	bool tied = false;
-	for (const std::string& name : names) {
-		if (is_id(name) || (best && *best == name))
-			continue;
-		size_t limit = std::min<size_t>(2, name.size() / 3);
-		size_t distance = equal_but_for_case(given, name) ? 0 : edit_distance(given, name, limit);
-		if (distance > limit)
-			continue;
-		if (!best || distance < bestDistance) {
-			best = name;
-			bestDistance = distance;
-			tied = false;
-		} else if (distance == bestDistance) {
-			tied = true;
-		}
-	}
-	if (tied)
-		return std::nullopt;
-	return best;
-}
 
 struct Correction {
 	std::string path; // empty when some component has no near sibling
@@ -99,6 +31,21 @@ std::string missing_id_reason(const std::vector<std::string>& corrected, std::st
 		return "team " + corrected[1] + " has no thread " + std::string(id);
 	}
 	return {};
+}
+
+// Why a top-level name is in no tree: which add-ons were loaded, from where.
+std::string unpublished_branch_reason(CCounterTree& tree, std::string_view name)
+{
+	std::string loaded;
+	for (const LoadedAddOn& addOn : tree.Loader().AddOns())
+		loaded
+			+= (loaded.empty() ? "" : ", ") + std::filesystem::path(addOn.path).filename().string();
+	std::string folders;
+	for (const std::string& folder : CAddOnLoader::SearchPath())
+		folders += (folders.empty() ? "" : ":") + folder;
+	return "no loaded add-on publishes \"/" + std::string(name)
+		+ "\"; loaded: " + (loaded.empty() ? "none" : loaded) + ", from " + folders
+		+ " (VANTORA_ADDON_PATH sets the folders)";
 }
 
 // `path` walked down the tree a level at a time: each component that a node
@@ -137,6 +84,8 @@ Correction corrected_path(CCounterTree& tree, const std::string& path)
 			}
 			if (taken == 0) {
 				std::optional<std::string> nearest = nearest_name(given, names);
+				if (!nearest && corrected.empty())
+					return {{}, unpublished_branch_reason(tree, given)};
 				if (!nearest)
 					return {{}, is_id(given) ? missing_id_reason(corrected, given) : ""};
 				name = *nearest;

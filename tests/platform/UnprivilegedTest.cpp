@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,15 +24,35 @@ using test::CTemporaryTree;
 
 constexpr const char* kForeignTeam = "VANTORA_TEST_FOREIGN_TEAM";
 
-// Runs this test program as uid/gid 65534 with `filter`; its output and
-// exit status.
-int run_as_nobody(const std::string& filter, std::string& output)
+constexpr uid_t kNobody = 65534;
+
+std::string own_program()
 {
 	char self[PATH_MAX];
 	ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
-	if (length <= 0)
-		return -1;
-	self[length] = '\0';
+	return length > 0 ? std::string(self, static_cast<size_t>(length)) : std::string();
+}
+
+// Whether uid/gid 65534 may search every folder down to `path` and open it
+// as `mode` asks: a clone inside a private home or a 0700 temporary folder
+// keeps it out.
+bool nobody_reaches(const std::string& path, int mode)
+{
+	pid_t child = fork();
+	if (child == 0) {
+		bool dropped = setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0
+			&& setresuid(kNobody, kNobody, kNobody) == 0;
+		_exit(dropped && access(path.c_str(), mode) == 0 ? 0 : 1);
+	}
+	int status = 0;
+	return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)
+		&& WEXITSTATUS(status) == 0;
+}
+
+// Runs this test program as uid/gid 65534 with `filter`; its output and
+// exit status.
+int run_as_nobody(const std::string& self, const std::string& filter, std::string& output)
+{
 	int pipeFds[2];
 	if (pipe(pipeFds) != 0)
 		return -1;
@@ -43,8 +64,8 @@ int run_as_nobody(const std::string& filter, std::string& output)
 		std::string foreign = std::to_string(getppid());
 		setenv(kForeignTeam, foreign.c_str(), 1);
 		std::string filterArgument = "--gtest_filter=" + filter;
-		execlp("setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", self,
-			filterArgument.c_str(), "--gtest_brief=1", static_cast<char*>(nullptr));
+		execlp("setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+			self.c_str(), filterArgument.c_str(), "--gtest_brief=1", static_cast<char*>(nullptr));
 		_exit(127);
 	}
 	close(pipeFds[1]);
@@ -63,8 +84,16 @@ TEST(AsRoot, LiveAndPermissionChecksPassForAnOrdinaryUser)
 {
 	if (geteuid() != 0)
 		GTEST_SKIP() << "already unprivileged: the checks ran as they are";
+	std::string self = own_program();
+	ASSERT_FALSE(self.empty());
+	for (const auto& [path, mode] :
+		{std::pair{self, X_OK}, std::pair{test::recorded_tree(), R_OK | X_OK}}) {
+		if (!nobody_reaches(path, mode))
+			GTEST_SKIP() << "an ordinary user (uid 65534) cannot reach " << path
+						 << ": a folder above it is private; clone elsewhere to run these as one";
+	}
 	std::string output;
-	int status = run_as_nobody("LiveKernel.*:Unprivileged.*", output);
+	int status = run_as_nobody(self, "LiveKernel.*:Unprivileged.*", output);
 	EXPECT_EQ(status, 0) << output;
 	EXPECT_NE(output.find("PASSED"), std::string::npos) << output;
 }

@@ -2,6 +2,7 @@
 // program links the HTTP, TLS and metrics libraries, so every other command
 // starts without loading them.
 #include "host/cli/CommandSupport.h"
+#include "host/cli/HelpFormatter.h"
 #include "host/cli/NumberOptions.h"
 
 #include "host/core/ExitWatchdog.h"
@@ -147,26 +148,32 @@ int run_serve(const ServeCommandOptions& options)
 
 void add_serve_options(CLI::App& command, ServeCommandOptions& options)
 {
-	command.add_option("--listen", options.listen,
-		"Address and port to listen on (default 127.0.0.1:9631; port 0 takes a free one)");
+	command
+		.add_option("--listen", options.listen,
+			"Address and port to listen on (default 127.0.0.1:9631; port 0 takes a free one)")
+		->option_text("HOST:PORT");
 	add_interval_option(command, options.interval)
 		->description("Seconds between two samples (default 5)");
-	command.add_option("--select", options.select,
-		"Tree paths to export: of /Teams, teams always exported and threads exported; of any "
-		"other branch, its leaves exported in place of all of them; \"*\" matches any child, "
-		"re-resolved at every tick (\"/Teams/*/Threads\", \"/Load/*\")");
+	command
+		.add_option("--select", options.select,
+			"Tree paths to export: of /Teams, teams always exported and threads exported; of any "
+			"other branch, its leaves exported in place of all of them; \"*\" matches any child, "
+			"re-resolved at every tick (\"/Teams/*/Threads\", \"/Load/*\")")
+		->option_text("PATH");
 	command
 		.add_option("--top-teams", options.topTeams,
 			"Teams exported: the top K by CPU and by memory of each tick (default 20)")
-		->check(whole_number(1, 100000));
+		->check(whole_number(1, 100000, "K"));
 	command
 		.add_option("--max-series-per-branch", options.maxSeriesPerBranch,
 			"Series exported of each branch that has no families of its own (default 200); the "
 			"rest are counted in vantora_serve_branch_series_dropped")
 		->check(whole_number(0, 1000000));
-	command.add_option("--web-config", options.webConfig,
-		"YAML file as Prometheus exporters take it: tls_server_config (cert_file, key_file) "
-		"and basic_auth_users (bcrypt hashes)");
+	command
+		.add_option("--web-config", options.webConfig,
+			"YAML file as Prometheus exporters take it: tls_server_config (cert_file, key_file) "
+			"and basic_auth_users (bcrypt hashes)")
+		->option_text("FILE");
 	command
 		.add_option("--expose", options.expose,
 			"What clients without credentials get: \"metrics\" (/metrics alone) or \"all\" (the "
@@ -185,6 +192,7 @@ int main(int argc, char** argv)
 {
 	using namespace vantora::cli;
 	CLI::App app{kServeDescription, "vantora serve"};
+	app.formatter(std::make_shared<CHelpFormatter>());
 	ServeCommandOptions options;
 	add_serve_options(app, options);
 	try {
