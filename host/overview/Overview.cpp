@@ -1,7 +1,5 @@
 #include "host/overview/Overview.h"
 
-#include <pwd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -86,20 +84,6 @@ void COverview::_RescanVolumes()
 	fVolumes = std::move(volumes);
 }
 
-const std::string& COverview::_UserName(uid_t uid)
-{
-	auto known = fUserNames.find(uid);
-	if (known != fUserNames.end())
-		return known->second;
-	struct passwd entry;
-	struct passwd* found = nullptr;
-	char buffer[4096];
-	std::string name = std::to_string(uid);
-	if (getpwuid_r(uid, &entry, buffer, sizeof(buffer), &found) == 0 && found != nullptr)
-		name = found->pw_name;
-	return fUserNames.emplace(uid, name).first->second;
-}
-
 std::vector<RosterTeam*> COverview::_Matching(const OverviewQuery& query)
 {
 	std::vector<RosterTeam*> matching;
@@ -108,8 +92,7 @@ std::vector<RosterTeam*> COverview::_Matching(const OverviewQuery& query)
 		if (!query.nameFilter.empty() && text.find(query.nameFilter) == std::string::npos)
 			continue;
 		if (!query.user.empty()) {
-			auto known = fUserNames.find(team->uid.value_or(static_cast<uid_t>(-1)));
-			if (!team->uid || known == fUserNames.end() || known->second != query.user)
+			if (!team->uid || fUserNames.Of(*team->uid) != query.user)
 				continue;
 		}
 		matching.push_back(team.get());
@@ -256,12 +239,6 @@ void COverview::Rank(const OverviewQuery& query, OverviewFrame& frame)
 
 void COverview::_Rank(const OverviewQuery& query, OverviewFrame& frame, bool sampleCPU)
 {
-	if (!query.user.empty()) {
-		for (auto& [id, team] : fRoster.Teams()) {
-			if (team->uid)
-				_UserName(*team->uid);
-		}
-	}
 	std::vector<RosterTeam*> matching = _Matching(query);
 	frame.teamsMatching = matching.size();
 	frame.teams.clear();
@@ -303,7 +280,7 @@ void COverview::_Rank(const OverviewQuery& query, OverviewFrame& frame, bool sam
 		if (query.sort != OverviewSort::kThreads)
 			team.threads = _Sample(held->threads).value;
 		if (held->uid)
-			team.user = _UserName(*held->uid);
+			team.user = fUserNames.Of(*held->uid);
 		team.commandLine = held->commandLine;
 		thread_info main;
 		if (get_thread_info(held->id, &main) == B_OK)

@@ -5,6 +5,7 @@
 
 #include "host/format/SystemText.h"
 #include "host/serve/BranchMetrics.h"
+#include "host/serve/LabelValue.h"
 
 #include <deque>
 #include <map>
@@ -77,6 +78,12 @@ std::string team_label(team_id id)
 	return std::to_string(id);
 }
 
+Labels with_mode(Labels labels, const char* mode)
+{
+	labels.push_back({"mode", mode});
+	return labels;
+}
+
 // The leaves of the branches without families of their own, named by the
 // documented rule; after the server's own families, which keep their names.
 void add_branch_families(CFamilies& families, const ServedTick& tick)
@@ -97,7 +104,7 @@ void add_branch_families(CFamilies& families, const ServedTick& tick)
 								 name.counter ? MetricType::Counter : MetricType::Gauge, help))
 						 .first;
 		}
-		std::string path = valid_utf8(branch_path_label(leaf));
+		std::string path = branch_path_label(leaf);
 		if (!paths[name.family].insert(path).second)
 			continue;
 		Labels labels;
@@ -145,15 +152,16 @@ std::string metrics_text(const ServedTick& tick, size_t streams)
 	MetricFamily& volumeRatio = families.Add("vantora_volume_used_ratio", MetricType::Gauge,
 		"Used fraction of a volume, 0 to 1: /Volumes/V/Usage (%).");
 	for (const ServedVolume& volume : tick.volumes) {
-		CFamilies::Put(volumeUsed, volume.usedBytes, {{"volume", volume.name}});
-		CFamilies::Put(volumeCapacity, volume.capacityBytes, {{"volume", volume.name}});
-		CFamilies::Put(volumeRatio, volume.usedRatio, {{"volume", volume.name}});
+		CFamilies::Put(volumeUsed, volume.usedBytes, {{"volume", volume.label}});
+		CFamilies::Put(volumeCapacity, volume.capacityBytes, {{"volume", volume.label}});
+		CFamilies::Put(volumeRatio, volume.usedRatio, {{"volume", volume.label}});
 	}
 
 	MetricFamily& teamCPU = families.Add("vantora_team_cpu_seconds_total", MetricType::Counter,
-		"CPU time of a team in CPU seconds, summed from /Teams/T/CPU Usage (per CPU, multiplied "
-		"back by the CPU count) from the team's first sample; rate() is the CPUs it keeps busy. "
-		"Only the top teams by CPU and by memory and the selected ones are exported.");
+		"CPU time of a team in CPU seconds by mode (user, system), summed from /Teams/T/CPU "
+		"Usage (per CPU, multiplied back by the CPU count) from the team's first sample; rate() "
+		"is the CPUs it keeps busy. Only the top teams by CPU and by memory and the selected ones "
+		"are exported.");
 	MetricFamily& teamMemory = families.Add("vantora_team_memory_bytes", MetricType::Gauge,
 		"Resident memory of a team in bytes: /Teams/T/Memory Usage (KiB) times 1024.");
 	MetricFamily& teamThreads = families.Add(
@@ -164,32 +172,42 @@ std::string metrics_text(const ServedTick& tick, size_t streams)
 	for (const ServedTeam& team : tick.teams) {
 		if (!team.exported)
 			continue;
-		Labels labels{{"team", team_label(team.id)}, {"name", team.name}};
-		CFamilies::Put(teamCPU, team.cpuSeconds, labels);
+		Labels labels{{"team", team_label(team.id)}, {"name", team.label}, {"user", team.user}};
+		CFamilies::Put(teamCPU, team.userSeconds, with_mode(labels, "user"));
+		CFamilies::Put(teamCPU, team.systemSeconds, with_mode(labels, "system"));
 		CFamilies::Put(teamMemory, team.memoryBytes, labels);
 		CFamilies::Put(teamThreads, team.threads, labels);
 		for (const ServedThread& thread : team.threadList) {
 			if (thread.selected) {
 				CFamilies::Put(threadCPU, thread.cpuSeconds,
 					{{"team", team_label(team.id)}, {"thread", std::to_string(thread.id)},
-						{"name", thread.name}});
+						{"name", thread.label}});
 			}
 		}
 	}
 
-	MetricFamily& programCPU
-		= families.Add("vantora_program_cpu_seconds_total", MetricType::Counter,
-			"CPU time of every team of a program (by team name) in CPU seconds, the ended ones "
-			"included.");
+	MetricFamily& programCPU = families.Add("vantora_program_cpu_seconds_total",
+		MetricType::Counter,
+		"CPU time of every team of a program in CPU seconds by mode, the ended ones included. A "
+		"program is its executable file (the label executable, DEVICE:INODE, or \"name\" where "
+		"the file is unknown); the top programs by CPU and by memory of the tick are exported, "
+		"the rest summed as name=\"other\",executable=\"other\".");
 	MetricFamily& programMemory = families.Add("vantora_program_memory_bytes", MetricType::Gauge,
 		"Resident memory of a program's running teams in bytes.");
 	MetricFamily& programTeams
 		= families.Add("vantora_program_teams", MetricType::Gauge, "Running teams of a program.");
+	MetricFamily& programThreads = families.Add("vantora_program_threads", MetricType::Gauge,
+		"Threads of a program's running teams, of those whose count the tick sampled.");
+	MetricFamily& programStart = families.Add("vantora_program_oldest_start_time_seconds",
+		MetricType::Gauge, "When a program's oldest running team started, since the epoch.");
 	for (const ServedProgram& program : tick.programs) {
-		Labels labels{{"name", program.name}};
-		CFamilies::Put(programCPU, program.cpuSeconds, labels);
+		Labels labels{{"name", program.label}, {"executable", program.executable}};
+		CFamilies::Put(programCPU, program.userSeconds, with_mode(labels, "user"));
+		CFamilies::Put(programCPU, program.systemSeconds, with_mode(labels, "system"));
 		CFamilies::Put(programMemory, program.memoryBytes, labels);
 		CFamilies::Put(programTeams, static_cast<double>(program.teams), labels);
+		CFamilies::Put(programThreads, static_cast<double>(program.threads), labels);
+		CFamilies::Put(programStart, program.oldestStart, labels);
 	}
 
 	add_branch_families(families, tick);
@@ -217,7 +235,7 @@ std::string metrics_text(const ServedTick& tick, size_t streams)
 		"Leaves of a branch left out of this exposition by the cap on each branch's series "
 		"(--max-series-per-branch).");
 	for (const auto& [branch, count] : tick.branchSeriesDropped)
-		CFamilies::Put(dropped, static_cast<double>(count), {{"branch", valid_utf8(branch)}});
+		CFamilies::Put(dropped, static_cast<double>(count), {{"branch", label_value(branch)}});
 	CFamilies::Put(families.Add("vantora_serve_streams", MetricType::Gauge,
 					   "Page streams (/api/stream) open now."),
 		static_cast<double>(streams));

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace vantora::host {
 
 struct ServedCPU {
@@ -27,6 +29,7 @@ struct ServedCPU {
 
 struct ServedVolume {
 	std::string name;
+	std::string label; // its name as a label value
 	std::optional<double> usedBytes;
 	std::optional<double> capacityBytes;
 	std::optional<double> usedRatio;
@@ -35,6 +38,7 @@ struct ServedVolume {
 struct ServedThread {
 	thread_id id = -1;
 	std::string name;
+	std::string label; // its name as a label value
 	std::optional<double> cpuPercent;
 	double cpuSeconds = 0;
 	bool selected = false; // exported: named by --select
@@ -43,9 +47,12 @@ struct ServedThread {
 struct ServedTeam {
 	team_id id = -1;
 	std::string name;
-	std::string program;
+	std::string label; // its name as a label value
+	std::string user; // its owner's name, as a label value; empty where unknown
 	std::optional<double> cpuPercent;
 	double cpuSeconds = 0; // accumulated from the team's first sample
+	double userSeconds = 0; // of cpuSeconds, in user and in system mode
+	double systemSeconds = 0;
 	std::optional<double> memoryBytes;
 	std::optional<double> threads;
 	bool exported = false; // in /metrics this tick
@@ -53,11 +60,19 @@ struct ServedTeam {
 	std::vector<ServedThread> threadList; // sampled for the page or --select
 };
 
+// A program is its executable file: teams of one file are one program,
+// whatever they are called, and two files that display alike are two.
 struct ServedProgram {
-	std::string name;
-	double cpuSeconds = 0; // its ended teams' included
+	std::string label; // its name as a label value; "other" for the rest
+	// What tells apart programs that display alike: "DEVICE:INODE" of the
+	// file, "name" where the file is unknown, "other" for the rest.
+	std::string executable;
+	double userSeconds = 0; // since it was first seen, its ended teams' included
+	double systemSeconds = 0;
 	double memoryBytes = 0;
 	int64_t teams = 0;
+	int64_t threads = 0; // of the teams whose count was sampled
+	std::optional<double> oldestStart; // seconds since the epoch
 };
 
 // A leaf of a branch that has no families of its own, as /metrics exports
@@ -94,6 +109,9 @@ struct ServedTick {
 	std::optional<double> teamCount;
 	std::vector<ServedVolume> volumes;
 	std::vector<ServedTeam> teams; // by CPU, the busiest first; every team held
+	// The top programs by CPU and by memory of the tick, then "other", the
+	// rest summed: its counters carry what the rest used while they were
+	// in it, so that the sums over all programs keep adding up.
 	std::vector<ServedProgram> programs;
 	std::vector<ServedBranchLeaf> branchLeaves; // the exported ones, branch by branch
 	// By branch: its leaves left out of /metrics by the cap on its series.

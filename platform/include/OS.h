@@ -107,5 +107,8 @@ status_t get_next_thread_info(team_id team, int32* cookie, thread_info* info);
 
 status_t get_next_area_info(team_id team, ssize_t* cookie, area_info* info);
 status_t get_next_image_info(team_id team, int32* cookie, image_info* info);
+// The team's application image alone, without the record of every image,
+// whose mappings cost far more to read.
+status_t get_team_app_image(team_id team, image_info* info);
 
 #endif

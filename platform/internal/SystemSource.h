@@ -55,6 +55,7 @@ public:
 	// unknown team, B_PERMISSION_DENIED when they may not be read.
 	virtual status_t ListAreas(team_id team, std::vector<area_info>& areas) = 0;
 	virtual status_t ListImages(team_id team, std::vector<image_info>& images) = 0;
+	virtual status_t GetTeamAppImage(team_id team, image_info& image) = 0;
 
 	// Mounted volumes in mount order; one entry per device.
 	virtual status_t ListVolumes(std::vector<VolumeEntry>& volumes) = 0;

@@ -9,7 +9,14 @@
 #include "platform/linux/TaskStat.h"
 #include "platform/linux/TextFields.h"
 
+#include "platform/linux/VolumeDeviceIds.h"
+
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace vantora {
 
@@ -134,6 +141,30 @@ status_t CLinuxSystemSource::ListImages(team_id team, std::vector<image_info>& i
 	for (const MapEntry* entry : mapped)
 		images.push_back(image_record(static_cast<image_id>(images.size() + 1), *entry,
 			!executable.empty() && entry->path == executable));
+	return B_OK;
+}
+
+// The file /proc/PID/exe links to, by the link itself: one stat where the
+// mappings would be a read of every line.
+status_t CLinuxSystemSource::GetTeamAppImage(team_id team, image_info& image)
+{
+	char path[kTeamPathSize];
+	if (!TeamPath(path, team, "exe"))
+		return B_BAD_TEAM_ID;
+	struct stat file;
+	if (fstatat(fProcDirectory, path, &file, 0) != 0)
+		return status_from_errno(errno);
+	char target[B_PATH_NAME_LENGTH];
+	ssize_t length = readlinkat(fProcDirectory, path, target, sizeof(target) - 1);
+	if (length < 0)
+		return status_from_errno(errno);
+	memset(&image, 0, sizeof(image));
+	image.id = 1;
+	image.type = B_APP_IMAGE;
+	uint64 device = encode_device_number({major(file.st_dev), minor(file.st_dev)});
+	image.device = device <= uint64(INT32_MAX) ? static_cast<device_id>(device) : -1;
+	image.node = static_cast<int64>(file.st_ino);
+	copy_utf8(image.name, std::string_view(target, static_cast<size_t>(length)));
 	return B_OK;
 }
 

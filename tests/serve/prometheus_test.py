@@ -164,7 +164,7 @@ def main():
 
             prometheus, url = start_prometheus(folder, "127.0.0.1:%d" % server.port)
             wait_for("up == 1", lambda: [r for r in query(url, "up") if r["value"][1] == "1"], 60)
-            series = 'vantora_team_cpu_seconds_total{team="%d"}' % busy.pid
+            series = 'vantora_team_cpu_seconds_total{team="%d",mode="user"}' % busy.pid
             wait_for("a few scrapes of the busy child",
                      lambda: len(query(url, "count_over_time(%s[1m])" % series)) == 1
                      and float(query(url, "count_over_time(%s[1m])" % series)[0]["value"][1]) >= 4,
@@ -189,7 +189,8 @@ def main():
                      "far enough" % longest_tick)
             window = int(round(end - start))
             low, high = recorded.rates(start, end, lag)
-            result = query(url, "rate(%s[%ds])" % (series, window), at=end)
+            result = query(url, 'sum(rate(vantora_team_cpu_seconds_total{team="%d"}[%ds]))'
+                           % (busy.pid, window), at=end)
             if not result:
                 fail("no rate for the busy child")
             rate = float(result[0]["value"][1])

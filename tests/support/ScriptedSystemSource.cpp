@@ -257,6 +257,23 @@ status_t CScriptedSystemSource::ListImages(team_id team, std::vector<image_info>
 	return B_OK;
 }
 
+status_t CScriptedSystemSource::GetTeamAppImage(team_id team, image_info& image)
+{
+	Count("GetTeamAppImage");
+	ScriptedTeam* scripted = Team(team);
+	if (scripted == nullptr)
+		return B_BAD_TEAM_ID;
+	if (scripted->imagesStatus != B_OK)
+		return scripted->imagesStatus;
+	for (const image_info& found : scripted->images) {
+		if (found.type == B_APP_IMAGE) {
+			image = found;
+			return B_OK;
+		}
+	}
+	return B_ENTRY_NOT_FOUND;
+}
+
 status_t CScriptedSystemSource::ListVolumes(std::vector<VolumeEntry>& volumes)
 {
 	Count("ListVolumes");

@@ -72,6 +72,7 @@ public:
 	status_t GetThreadInfo(team_id team, thread_id thread, thread_info& info) override;
 	status_t ListAreas(team_id team, std::vector<area_info>& areas) override;
 	status_t ListImages(team_id team, std::vector<image_info>& images) override;
+	status_t GetTeamAppImage(team_id team, image_info& image) override;
 	status_t ListVolumes(std::vector<VolumeEntry>& volumes) override;
 	status_t GetVolume(device_id device, VolumeEntry& volume) override;
 	status_t GetVolumeSpace(device_id device, VolumeSpace& space) override;

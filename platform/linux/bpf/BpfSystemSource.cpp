@@ -585,6 +585,11 @@ status_t CBpfSystemSource::ListImages(team_id team, std::vector<image_info>& ima
 	return fFiles->ListImages(team, images);
 }
 
+status_t CBpfSystemSource::GetTeamAppImage(team_id team, image_info& image)
+{
+	return fFiles->GetTeamAppImage(team, image);
+}
+
 status_t CBpfSystemSource::ListVolumes(std::vector<VolumeEntry>& volumes)
 {
 	return fFiles->ListVolumes(volumes);
