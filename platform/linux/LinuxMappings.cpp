@@ -145,7 +145,9 @@ status_t CLinuxSystemSource::ListImages(team_id team, std::vector<image_info>& i
 }
 
 // The file /proc/PID/exe links to, by the link itself: one stat where the
-// mappings would be a read of every line.
+// mappings would be a read of every line. Its device is stat(2)'s, which on
+// btrfs is a subvolume's own, not the mapping's: a file keeps one id either
+// way.
 status_t CLinuxSystemSource::GetTeamAppImage(team_id team, image_info& image)
 {
 	char path[kTeamPathSize];

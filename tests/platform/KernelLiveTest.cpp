@@ -309,6 +309,20 @@ TEST(LiveKernel, ImagesAreTheLoadedObjectsAndTheProgramIsTheApplication)
 	}
 	EXPECT_EQ(applications, 1);
 	EXPECT_EQ(systems, getauxval(AT_SYSINFO_EHDR) != 0 ? 1 : 0); // the vdso
+
+	// The application alone, without the walk, is the same file.
+	image_info app;
+	ASSERT_EQ(get_team_app_image(B_CURRENT_TEAM, &app), B_OK);
+	EXPECT_EQ(app.type, B_APP_IMAGE);
+	EXPECT_GE(app.device, 0);
+	for (const image_info& found : images) {
+		if (found.type == B_APP_IMAGE) {
+			EXPECT_EQ(app.node, found.node);
+			EXPECT_STREQ(app.name, found.name);
+		}
+	}
+	EXPECT_EQ(get_team_app_image(-5, &app), B_BAD_TEAM_ID);
+	EXPECT_EQ(get_team_app_image(B_CURRENT_TEAM, nullptr), B_BAD_VALUE);
 }
 
 void* sleep_forever(void*)
