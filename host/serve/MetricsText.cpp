@@ -7,7 +7,11 @@
 #include "host/serve/BranchMetrics.h"
 #include "host/serve/LabelValue.h"
 
+#include "platform/internal/SystemSource.h"
+
+#include <chrono>
 #include <deque>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -58,8 +62,13 @@ public:
 	std::string Text()
 	{
 		size_t series = 1; // this family's own sample
-		for (const MetricFamily& family : fFamilies)
-			series += family.metric.size();
+		for (const MetricFamily& family : fFamilies) {
+			for (const ClientMetric& metric : family.metric) {
+				// A histogram's buckets, sum and count are a series each.
+				series += family.type == MetricType::Histogram ? metric.histogram.bucket.size() + 2
+															   : 1;
+			}
+		}
 		Put(Add("vantora_serve_series_exported", MetricType::Gauge,
 				"Samples in this exposition, this one included."),
 			static_cast<double>(series));
@@ -130,7 +139,8 @@ std::string metrics_text(const ServedTick& tick, size_t streams)
 					   "Busy time of all CPUs in CPU seconds: /Total/CPU Usage/Average multiplied "
 					   "back by the CPU count; rate() is the number of CPUs kept busy."),
 		tick.allBusySeconds);
-	CFamilies::Put(families.Add("vantora_cpus", MetricType::Gauge, "CPUs in /Total/CPU Usage."),
+	CFamilies::Put(families.Add("vantora_cpus", MetricType::Gauge,
+					   "CPUs in /Total/CPU Usage, from the server's start on."),
 		static_cast<double>(tick.cpus.size()));
 	CFamilies::Put(families.Add("vantora_memory_used_bytes", MetricType::Gauge,
 					   "Used memory in bytes: /Total/Memory Usage (pages) times the page size."),
@@ -210,9 +220,56 @@ std::string metrics_text(const ServedTick& tick, size_t streams)
 		CFamilies::Put(programStart, program.oldestStart, labels);
 	}
 
+	if (tick.teamStates) {
+		MetricFamily& states = families.Add("vantora_teams_by_state", MetricType::Gauge,
+			"Teams (processes) on the system by what their main thread is doing.");
+		for (size_t i = 0; i < TeamStates::kNames.size(); i++) {
+			CFamilies::Put(states, static_cast<double>(tick.teamStates->teams[i]),
+				{{"state", TeamStates::kNames[i]}});
+		}
+	}
+
 	add_branch_families(families, tick);
 
+	const ServedProcess& process = tick.process;
+	CFamilies::Put(families.Add("process_cpu_seconds_total", MetricType::Counter,
+					   "User and system CPU time of the server, in seconds."),
+		process.cpuSeconds);
+	CFamilies::Put(families.Add("process_resident_memory_bytes", MetricType::Gauge,
+					   "Resident memory of the server, in bytes."),
+		process.residentBytes);
+	CFamilies::Put(
+		families.Add("process_open_fds", MetricType::Gauge, "Descriptors the server has open."),
+		process.openDescriptors);
+	CFamilies::Put(families.Add("process_max_fds", MetricType::Gauge,
+					   "The limit on the server's open descriptors."),
+		process.maxDescriptors);
+	CFamilies::Put(families.Add("process_start_time_seconds", MetricType::Gauge,
+					   "When the server started, in seconds since the epoch."),
+		process.startTime);
+	CFamilies::Put(families.Add("vantora_build_info", MetricType::Gauge,
+					   "Always 1: the server's version and where it reads the system from."),
+		1.0, {{"version", VANTORA_VERSION}, {"source", system_source_description()}});
+
 	const ServeHealth& health = tick.health;
+	if (tick.finished) {
+		CFamilies::Put(families.Add("vantora_serve_last_tick_time_seconds", MetricType::Gauge,
+						   "When the last tick finished, in seconds since the epoch; "
+						   "time() - this is how stale the values are."),
+			std::chrono::duration<double>(tick.finished->time_since_epoch()).count());
+	}
+	{
+		MetricFamily& durations = families.Add("vantora_serve_tick_seconds", MetricType::Histogram,
+			"How long ticks took to sample, since the server started.");
+		const TickDurations& ticks = tick.tickDurations;
+		ClientMetric metric;
+		metric.histogram.sample_count = ticks.count;
+		metric.histogram.sample_sum = ticks.sum;
+		for (size_t i = 0; i < TickDurations::kBounds.size(); i++)
+			metric.histogram.bucket.push_back({ticks.atMost[i], TickDurations::kBounds[i]});
+		metric.histogram.bucket.push_back({ticks.count, std::numeric_limits<double>::infinity()});
+		durations.metric.push_back(std::move(metric));
+	}
 	CFamilies::Put(families.Add("vantora_serve_tick_duration_seconds", MetricType::Gauge,
 					   "How long the last tick took to sample."),
 		health.tickSeconds);

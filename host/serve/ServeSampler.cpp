@@ -162,7 +162,7 @@ Reading CServeSampler::_Sample(std::optional<OwnedLeaf>& owned, ServedTick& tick
 	return reading;
 }
 
-void CServeSampler::Start()
+ServedTick CServeSampler::Start()
 {
 	fSampler.BeginTick();
 	for (auto& [name, cpu] : fCPUs)
@@ -172,6 +172,56 @@ void CServeSampler::Start()
 	fRoster.Start(std::nullopt);
 	// The other branches' starting points.
 	fBranches.Sample();
+	team_info team;
+	if (fSampler.HasSnapshot() && get_team_info(B_CURRENT_TEAM, &team) == B_OK)
+		fStartTime = static_cast<double>(fSampler.Snapshot().boot_time + team.start_time) / 1e6;
+	ServedTick tick;
+	tick.time = std::chrono::system_clock::now();
+	for (size_t i = 0; i < fCPUs.size(); i++)
+		tick.cpus.push_back({fCPUs[i].first, std::to_string(i), std::nullopt, 0});
+	_ServeProcess(tick);
+	return tick;
+}
+
+void TickDurations::Observe(double seconds)
+{
+	for (size_t i = 0; i < kBounds.size(); i++) {
+		if (seconds <= kBounds[i])
+			atMost[i]++;
+	}
+	count++;
+	sum += seconds;
+}
+
+void CServeSampler::_CountStates(ServedTick& tick)
+{
+	TeamStates states;
+	for (auto& [id, team] : fRoster.Teams()) {
+		team_state state;
+		if (get_team_state(id, &state) != B_OK)
+			continue;
+		size_t index = static_cast<size_t>(state) - B_TEAM_RUNNING;
+		if (index < states.teams.size())
+			states.teams[index]++;
+	}
+	tick.teamStates = states;
+}
+
+void CServeSampler::_ServeProcess(ServedTick& tick)
+{
+	ServedProcess& process = tick.process;
+	team_usage_info usage;
+	if (get_team_usage_info(B_CURRENT_TEAM, B_TEAM_USAGE_SELF, &usage) == B_OK)
+		process.cpuSeconds = static_cast<double>(usage.user_time + usage.kernel_time) / 1e6;
+	team_memory_info memory;
+	if (get_team_memory_info(B_CURRENT_TEAM, &memory) == B_OK)
+		process.residentBytes = static_cast<double>(memory.resident_size);
+	team_descriptor_info descriptors;
+	if (get_team_descriptor_info(B_CURRENT_TEAM, &descriptors) == B_OK) {
+		process.openDescriptors = descriptors.open_count;
+		process.maxDescriptors = descriptors.max_count;
+	}
+	process.startTime = fStartTime;
 }
 
 void CServeSampler::_SampleTotals(ServedTick& tick)
@@ -619,6 +669,7 @@ void CServeSampler::_SampleBranches(ServedTick& tick)
 
 ServedTick CServeSampler::Tick()
 {
+	auto began = std::chrono::steady_clock::now();
 	ServedTick tick;
 	tick.sequence = ++fSequence;
 	bigtime_t previous = fSampler.TickTime();
@@ -634,7 +685,13 @@ ServedTick CServeSampler::Tick()
 	fRoster.ReleaseNodes();
 	_ServeTeams(ranking, tick);
 	_SampleBranches(tick);
+	_CountStates(tick);
+	_ServeProcess(tick);
 	tick.health.teamsSampled = fRoster.Count();
+	tick.finished = std::chrono::system_clock::now();
+	fDurations.Observe(
+		std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+	tick.tickDurations = fDurations;
 	return tick;
 }
 

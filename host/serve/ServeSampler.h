@@ -46,8 +46,9 @@ public:
 	CServeSampler(const CServeSampler&) = delete;
 	CServeSampler& operator=(const CServeSampler&) = delete;
 
-	// Takes the starting points; ticks give values from then on.
-	void Start();
+	// Takes the starting points; ticks give values from then on. What it
+	// returns holds what needs no interval (the CPUs, the server's process).
+	ServedTick Start();
 	ServedTick Tick();
 
 private:
@@ -97,6 +98,8 @@ private:
 	void _FollowThreads(const std::vector<Team*>& pageTeams);
 	void _ServeTeams(const Ranking& ranking, ServedTick& tick);
 	void _ServeThreads(Team& team, ServedTeam& served, ServedTick& tick);
+	void _CountStates(ServedTick& tick);
+	void _ServeProcess(ServedTick& tick);
 	void _ServePrograms(std::map<ProgramKey, ProgramTick>& programs, ServedTick& tick);
 	// Every leaf of the other branches: sampled, and those exported kept.
 	void _SampleBranches(ServedTick& tick);
@@ -125,6 +128,8 @@ private:
 	std::map<ProgramKey, ProgramTick> fEndedThisTick;
 	// What the programs outside the top gave while they were.
 	ProgramTotal fOther;
+	TickDurations fDurations;
+	std::optional<double> fStartTime; // the server's, in seconds since the epoch
 };
 
 } // namespace vantora::host

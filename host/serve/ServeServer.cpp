@@ -336,10 +336,9 @@ bool CServeServer::Start(std::string& error)
 	fServer->set_payload_max_length(kMaxBody);
 	_Route();
 
-	fSampler.Start();
 	// The first values come one interval later; until then every reader
 	// gets the totals that need no interval.
-	_Publish(ServedTick());
+	_Publish(fSampler.Start());
 
 	if (fOptions.port == 0)
 		fPort = fServer->bind_to_any_port(fOptions.host);

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -96,6 +97,32 @@ struct ServeHealth {
 	size_t teamsExported = 0;
 };
 
+// The server's own process, as every exporter names its families.
+struct ServedProcess {
+	std::optional<double> cpuSeconds;
+	std::optional<double> residentBytes;
+	std::optional<double> openDescriptors;
+	std::optional<double> maxDescriptors;
+	std::optional<double> startTime; // seconds since the epoch
+};
+
+// How long the ticks took since the server started, as a histogram.
+struct TickDurations {
+	static constexpr std::array<double, 6> kBounds{0.01, 0.05, 0.1, 0.5, 1, 5}; // seconds
+	std::array<uint64_t, kBounds.size()> atMost{}; // ticks that took at most each bound
+	uint64_t count = 0;
+	double sum = 0;
+
+	void Observe(double seconds);
+};
+
+// The system's teams by what they are doing, in the order of team_state.
+struct TeamStates {
+	static constexpr std::array<const char*, 5> kNames{
+		"running", "sleeping", "disk_wait", "stopped", "zombie"};
+	std::array<int64_t, kNames.size()> teams{};
+};
+
 struct ServedTick {
 	uint64_t sequence = 0;
 	WallTime time;
@@ -117,6 +144,10 @@ struct ServedTick {
 	// By branch: its leaves left out of /metrics by the cap on its series.
 	std::map<std::string, size_t> branchSeriesDropped;
 	ServeHealth health;
+	ServedProcess process;
+	TickDurations tickDurations;
+	std::optional<TeamStates> teamStates;
+	std::optional<WallTime> finished; // when the tick's sampling ended
 	// The readings of the tick, as `get --json` gives them.
 	nlohmann::ordered_json readings = nlohmann::ordered_json::array();
 };

@@ -155,18 +155,18 @@ status_t CLinuxSystemSource::GetTeamAppImage(team_id team, image_info& image)
 		return B_BAD_TEAM_ID;
 	struct stat file;
 	if (fstatat(fProcDirectory, path, &file, 0) != 0)
-		return status_from_errno(errno);
-	char target[B_PATH_NAME_LENGTH];
-	ssize_t length = readlinkat(fProcDirectory, path, target, sizeof(target) - 1);
-	if (length < 0)
-		return status_from_errno(errno);
+		return errno == ENOENT || errno == ESRCH ? B_BAD_TEAM_ID : status_from_errno(errno);
+	std::string target;
+	status_t status = read_link(fProcDirectory, path, target);
+	if (status != B_OK)
+		return status;
 	memset(&image, 0, sizeof(image));
 	image.id = 1;
 	image.type = B_APP_IMAGE;
 	uint64 device = encode_device_number({major(file.st_dev), minor(file.st_dev)});
 	image.device = device <= uint64(INT32_MAX) ? static_cast<device_id>(device) : -1;
 	image.node = static_cast<int64>(file.st_ino);
-	copy_utf8(image.name, std::string_view(target, static_cast<size_t>(length)));
+	copy_utf8(image.name, target);
 	return B_OK;
 }
 

@@ -381,6 +381,55 @@ TEST(LiveKernel, ATeamsThreadCountAloneIsItsRecords)
 	EXPECT_EQ(get_team_thread_count(child, &count), B_BAD_TEAM_ID);
 }
 
+// The states a child is put in, each waited for: the kernel changes it a
+// moment after the signal.
+TEST(LiveKernel, ATeamsStateIsWhatItIsDoing)
+{
+	team_state state;
+	ASSERT_EQ(get_team_state(B_CURRENT_TEAM, &state), B_OK);
+	EXPECT_EQ(state, B_TEAM_RUNNING); // reading its own record
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		pause();
+		_exit(0);
+	}
+	auto reaches = [&](team_state wanted) {
+		return vantora::test::eventually(
+			[&] { return get_team_state(child, &state) == B_OK && state == wanted; });
+	};
+	EXPECT_TRUE(reaches(B_TEAM_SLEEPING)) << state;
+	kill(child, SIGSTOP);
+	EXPECT_TRUE(reaches(B_TEAM_STOPPED)) << state;
+	kill(child, SIGKILL);
+	siginfo_t ended;
+	waitid(P_PID, child, &ended, WEXITED | WNOWAIT);
+	EXPECT_TRUE(reaches(B_TEAM_ZOMBIE)) << state;
+	waitpid(child, nullptr, 0);
+	EXPECT_EQ(get_team_state(child, &state), B_BAD_TEAM_ID);
+	EXPECT_EQ(get_team_state(B_CURRENT_TEAM, nullptr), B_BAD_VALUE);
+}
+
+TEST(LiveKernel, ATeamsDescriptorsAreThoseOpenAndItsSoftLimit)
+{
+	team_descriptor_info before;
+	ASSERT_EQ(get_team_descriptor_info(B_CURRENT_TEAM, &before), B_OK);
+	int opened[3];
+	for (int& fd : opened)
+		fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+	team_descriptor_info after;
+	ASSERT_EQ(get_team_descriptor_info(B_CURRENT_TEAM, &after), B_OK);
+	for (int fd : opened)
+		close(fd);
+	EXPECT_EQ(after.open_count, before.open_count + 3);
+	struct rlimit limit;
+	ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+	EXPECT_EQ(after.max_count,
+		limit.rlim_cur > rlim_t(INT32_MAX) ? INT32_MAX : static_cast<int32>(limit.rlim_cur));
+	EXPECT_EQ(get_team_descriptor_info(-5, &after), B_BAD_TEAM_ID);
+	EXPECT_EQ(get_team_descriptor_info(B_CURRENT_TEAM, nullptr), B_BAD_VALUE);
+}
+
 TEST(LiveKernel, ATeamThatEndsIsAZombieThenGone)
 {
 	pid_t child = fork();

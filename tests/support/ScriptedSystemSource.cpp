@@ -191,6 +191,26 @@ status_t CScriptedSystemSource::GetTeamMemory(team_id team, team_memory_info& in
 	return B_OK;
 }
 
+status_t CScriptedSystemSource::GetTeamState(team_id team, team_state& state)
+{
+	Count("GetTeamState");
+	ScriptedTeam* scripted = Team(team);
+	if (scripted == nullptr)
+		return B_BAD_TEAM_ID;
+	state = scripted->state;
+	return B_OK;
+}
+
+status_t CScriptedSystemSource::GetTeamDescriptors(team_id team, team_descriptor_info& info)
+{
+	Count("GetTeamDescriptors");
+	ScriptedTeam* scripted = Team(team);
+	if (scripted == nullptr)
+		return B_BAD_TEAM_ID;
+	info = scripted->descriptors;
+	return B_OK;
+}
+
 status_t CScriptedSystemSource::GetTeamThreadCount(team_id team, int32& count)
 {
 	Count("GetTeamThreadCount");

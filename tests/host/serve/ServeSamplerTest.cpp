@@ -298,6 +298,44 @@ TEST_F(ServeSamplerTest, ProgramsAreTheirFilesTheTopOnesAndOtherTheRest)
 	EXPECT_NEAR(cpu_of(third, "other"), 0.3, 1e-6);
 }
 
+TEST_F(ServeSamplerTest, WhatAnOperatorAlertsOnIsThereFromTheStart)
+{
+	fSource->Team(20)->state = B_TEAM_RUNNING;
+	fSource->Team(30)->state = B_TEAM_ZOMBIE;
+	auto sampler
+		= std::make_unique<CServeSampler>(fTree, ServeSelection{}, [this] { return fNow; });
+	vantora::begin_sampling_tick();
+	// Before the first interval: the CPUs, numbered from 0.
+	std::string started = vantora::host::metrics_text(sampler->Start(), 0);
+	EXPECT_THAT(started, HasSubstr("\nvantora_cpus 2\n"));
+	EXPECT_THAT(started, HasSubstr("vantora_cpu_busy_seconds_total{cpu=\"0\"} 0\n"));
+	EXPECT_THAT(started, HasSubstr("vantora_cpu_busy_seconds_total{cpu=\"1\"} 0\n"));
+	EXPECT_THAT(started, Not(HasSubstr("vantora_serve_last_tick_time_seconds")));
+
+	// 0.3 s in user mode, 0.1 s in the kernel: the CPU time split so.
+	Run(10, 300000);
+	fSource->Team(10)->usage.kernel_time += 100000;
+	ServedTick tick = TickAt(*sampler, kSecond);
+	ASSERT_NE(Team(tick, 10), nullptr);
+	EXPECT_NEAR(Team(tick, 10)->userSeconds, 0.3, 1e-6);
+	EXPECT_NEAR(Team(tick, 10)->systemSeconds, 0.1, 1e-6);
+	std::string text = vantora::host::metrics_text(tick, 0);
+	for (const char* line : {
+			 "vantora_team_cpu_seconds_total{team=\"10\",name=\"worker\",user=\"root\","
+			 "mode=\"system\"} 0.1\n",
+			 "vantora_program_cpu_seconds_total{name=\"worker\",executable=\"name\","
+			 "mode=\"user\"} 0.3\n",
+			 "vantora_teams_by_state{state=\"running\"} 1\n",
+			 "vantora_teams_by_state{state=\"sleeping\"} 2\n",
+			 "vantora_teams_by_state{state=\"zombie\"} 1\n",
+			 "vantora_serve_tick_seconds_count 1\n",
+			 "vantora_serve_tick_seconds_bucket{le=\"+Inf\"} 1\n",
+		 })
+		EXPECT_THAT(text, HasSubstr(line));
+	EXPECT_THAT(text, HasSubstr("vantora_serve_last_tick_time_seconds "));
+	EXPECT_THAT(text, HasSubstr("vantora_build_info{version=\""));
+}
+
 TEST_F(ServeSamplerTest, ATeamThatComesIsNamedAloneAndShownAsTheTreeWouldShowIt)
 {
 	ServeSelection selection;
