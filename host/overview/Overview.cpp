@@ -31,7 +31,7 @@ COverview::COverview(CCounterTree& tree, CSampler& sampler) :
 	// The totals' providers take their starting points as they are made: from
 	// one snapshot, not from a reading of the system each.
 	fSampler.BeginTick();
-	_FindTotals();
+	fTotals = find_total_leaves(fTree);
 	_RescanVolumes();
 }
 
@@ -45,16 +45,6 @@ RosterOptions COverview::_RosterOptions()
 	options.rescanSpacing = kRescanSpacing;
 	options.takeRecords = true;
 	return options;
-}
-
-void COverview::_FindTotals()
-{
-	TotalLeaves totals = find_total_leaves(fTree);
-	fCPUs = std::move(totals.cpus);
-	fAverage = std::move(totals.average);
-	fMemory = std::move(totals.memory);
-	fThreadCount = std::move(totals.threadCount);
-	fTeamCount = std::move(totals.teamCount);
 }
 
 void COverview::_RescanVolumes()
@@ -113,11 +103,11 @@ Reading COverview::_Sample(std::optional<OwnedLeaf>& leaf)
 void COverview::Start()
 {
 	fSampler.BeginTick();
-	for (auto& [name, cpu] : fCPUs)
+	for (auto& [name, cpu] : fTotals.cpus)
 		fSampler.Sample(cpu);
-	if (fAverage)
-		fSampler.Sample(*fAverage);
-	fRoster.Start(_Sample(fTeamCount).value);
+	if (fTotals.average)
+		fSampler.Sample(*fTotals.average);
+	fRoster.Start(_Sample(fTotals.teamCount).value);
 	// The other branches' starting points.
 	fBranches.Sample();
 }
@@ -180,17 +170,17 @@ OverviewFrame COverview::Tick(const OverviewQuery& query)
 	frame.time = std::chrono::system_clock::now();
 	frame.intervalSeconds = (fSampler.TickTime() - previousTick) / 1e6;
 
-	for (auto& [name, cpu] : fCPUs)
+	for (auto& [name, cpu] : fTotals.cpus)
 		frame.cpus.push_back({name, fSampler.Sample(cpu).percent});
-	frame.averagePercent = _Sample(fAverage).percent;
-	frame.memoryUsedBytes = _Sample(fMemory).bytes;
+	frame.averagePercent = _Sample(fTotals.average).percent;
+	frame.memoryUsedBytes = _Sample(fTotals.memory).bytes;
 	if (fSampler.HasSnapshot()) {
 		const system_info& info = fSampler.Snapshot();
 		frame.memoryTotalBytes = static_cast<double>(info.max_pages) * info.page_size;
 		frame.cpuCount = info.cpu_count;
 	}
-	frame.threadCount = _Sample(fThreadCount).value;
-	frame.teamCount = _Sample(fTeamCount).value;
+	frame.threadCount = _Sample(fTotals.threadCount).value;
+	frame.teamCount = _Sample(fTotals.teamCount).value;
 	if (fSampler.TickTime() - fLastVolumeScan >= kRescanSpacing)
 		_RescanVolumes();
 	for (Volume& volume : fVolumes) {

@@ -108,7 +108,6 @@ private:
 	struct Volume;
 
 	RosterOptions _RosterOptions();
-	void _FindTotals();
 	// Gathers "/Volumes" afresh; the list changes only when the volumes
 	// did.
 	void _RescanVolumes();
@@ -123,11 +122,7 @@ private:
 	CSampler& fSampler;
 	CTeamRoster fRoster;
 	CBranchLeaves fBranches;
-	std::vector<std::pair<std::string, WatchedLeaf>> fCPUs;
-	std::optional<WatchedLeaf> fAverage;
-	std::optional<WatchedLeaf> fMemory;
-	std::optional<WatchedLeaf> fThreadCount;
-	std::optional<WatchedLeaf> fTeamCount;
+	TotalLeaves fTotals;
 	std::vector<Volume> fVolumes;
 	CUserNames fUserNames;
 	bigtime_t fLastVolumeScan = 0;

@@ -54,9 +54,10 @@ CServeSampler::CServeSampler(
 	fSampler(std::move(clock)),
 	fRoster(tree, fSampler, _RosterOptions()),
 	// The branches this server has families of its own for.
-	fBranches(tree, fSampler, {"Total", "Volumes", "Teams"})
+	fBranches(tree, fSampler, {"Total", "Volumes", "Teams"}),
+	fTotals(find_total_leaves(tree)),
+	fCPUBusySeconds(fTotals.cpus.size(), 0)
 {
-	_FindTotals();
 }
 
 RosterOptions CServeSampler::_RosterOptions()
@@ -88,17 +89,6 @@ RosterOptions CServeSampler::_RosterOptions()
 }
 
 CServeSampler::~CServeSampler() = default;
-
-void CServeSampler::_FindTotals()
-{
-	TotalLeaves totals = find_total_leaves(fTree);
-	fCPUs = std::move(totals.cpus);
-	fAverage = std::move(totals.average);
-	fMemory = std::move(totals.memory);
-	fThreadCount = std::move(totals.threadCount);
-	fTeamCount = std::move(totals.teamCount);
-	fCPUBusySeconds.assign(fCPUs.size(), 0);
-}
 
 void CServeSampler::_FindVolumes()
 {
@@ -165,10 +155,10 @@ Reading CServeSampler::_Sample(std::optional<OwnedLeaf>& owned, ServedTick& tick
 ServedTick CServeSampler::Start()
 {
 	fSampler.BeginTick();
-	for (auto& [name, cpu] : fCPUs)
+	for (auto& [name, cpu] : fTotals.cpus)
 		fSampler.Sample(cpu);
-	if (fAverage)
-		fSampler.Sample(*fAverage);
+	if (fTotals.average)
+		fSampler.Sample(*fTotals.average);
 	fRoster.Start(std::nullopt);
 	// The other branches' starting points.
 	fBranches.Sample();
@@ -226,8 +216,8 @@ void CServeSampler::_ServeProcess(ServedTick& tick)
 
 void CServeSampler::_SampleTotals(ServedTick& tick)
 {
-	for (size_t i = 0; i < fCPUs.size(); i++) {
-		auto& [name, leaf] = fCPUs[i];
+	for (size_t i = 0; i < fTotals.cpus.size(); i++) {
+		auto& [name, leaf] = fTotals.cpus[i];
 		Reading reading = fSampler.Sample(leaf);
 		_Record(leaf, reading, tick);
 		// One CPU's value is that CPU's own time.
@@ -241,17 +231,17 @@ void CServeSampler::_SampleTotals(ServedTick& tick)
 		cpu.busySeconds = fCPUBusySeconds[i];
 		tick.cpus.push_back(cpu);
 	}
-	Reading average = _Sample(fAverage, tick);
+	Reading average = _Sample(fTotals.average, tick);
 	fAllBusySeconds += fSampler.CPUSeconds(average);
 	tick.averagePercent = average.percent;
 	tick.allBusySeconds = fAllBusySeconds;
-	tick.memoryUsedBytes = _Sample(fMemory, tick).bytes;
+	tick.memoryUsedBytes = _Sample(fTotals.memory, tick).bytes;
 	if (fSampler.HasSnapshot()) {
 		const system_info& info = fSampler.Snapshot();
 		tick.memoryTotalBytes = static_cast<double>(info.max_pages) * info.page_size;
 	}
-	tick.threadCount = _Sample(fThreadCount, tick).value;
-	tick.teamCount = _Sample(fTeamCount, tick).value;
+	tick.threadCount = _Sample(fTotals.threadCount, tick).value;
+	tick.teamCount = _Sample(fTotals.teamCount, tick).value;
 	// Volumes mounted or unmounted since the last tick show at this one.
 	_FindVolumes();
 	for (auto& volume : fVolumes) {

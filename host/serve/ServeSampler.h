@@ -81,7 +81,6 @@ private:
 	};
 
 	RosterOptions _RosterOptions();
-	void _FindTotals();
 	void _SampleTotals(ServedTick& tick);
 	// The volumes of now: those held keep their providers.
 	void _FindVolumes();
@@ -114,13 +113,9 @@ private:
 	CBranchLeaves fBranches;
 	CUserNames fUserNames;
 	uint64_t fSequence = 0;
-	std::vector<std::pair<std::string, WatchedLeaf>> fCPUs;
+	TotalLeaves fTotals;
 	std::vector<double> fCPUBusySeconds;
-	std::optional<WatchedLeaf> fAverage;
 	double fAllBusySeconds = 0;
-	std::optional<WatchedLeaf> fMemory;
-	std::optional<WatchedLeaf> fThreadCount;
-	std::optional<WatchedLeaf> fTeamCount;
 	std::vector<std::unique_ptr<Volume>> fVolumes;
 	// The programs that have teams, or had in the last tick.
 	std::map<ProgramKey, ProgramTotal> fPrograms;
