@@ -167,8 +167,8 @@ ServedTick CServeSampler::Start()
 		fStartTime = static_cast<double>(fSampler.Snapshot().boot_time + team.start_time) / 1e6;
 	ServedTick tick;
 	tick.time = std::chrono::system_clock::now();
-	for (size_t i = 0; i < fCPUs.size(); i++)
-		tick.cpus.push_back({fCPUs[i].first, std::to_string(i), std::nullopt, 0});
+	for (size_t i = 0; i < fTotals.cpus.size(); i++)
+		tick.cpus.push_back({fTotals.cpus[i].first, std::to_string(i), std::nullopt, 0});
 	_ServeProcess(tick);
 	return tick;
 }
