@@ -45,6 +45,7 @@ struct CServeSampler::Team : RosterTeam {
 	Reading memoryReading; // this tick's, as sampled
 	Reading threadsReading;
 	std::map<thread_id, Thread> followed;
+	uint64_t since = 0; // the tick that found it; 0 at the start
 };
 
 CServeSampler::CServeSampler(
@@ -71,6 +72,7 @@ RosterOptions CServeSampler::_RosterOptions()
 		team.program = valid_utf8(team.name);
 		team.label = label_value(team.name);
 		team.key = program_key(team.id, team.name);
+		team.since = fSequence;
 		team_usage_info usage;
 		if (get_team_usage_info(team.id, B_TEAM_USAGE_SELF, &usage) == B_OK)
 			team.usage = usage;
@@ -160,6 +162,9 @@ ServedTick CServeSampler::Start()
 	if (fTotals.average)
 		fSampler.Sample(*fTotals.average);
 	fRoster.Start(std::nullopt);
+	// The programs running at the start are known from the first tick on.
+	for (auto& [id, team] : fRoster.Teams())
+		fPrograms.emplace(static_cast<Team&>(*team).key, ProgramTotal());
 	// The other branches' starting points.
 	fBranches.Sample();
 	team_info team;
@@ -424,7 +429,13 @@ CServeSampler::Ranking CServeSampler::_Rank()
 	Ranking ranking;
 	for (auto& [id, team] : fRoster.Teams())
 		ranking.byCPU.push_back(static_cast<Team*>(team.get()));
-	std::vector<Team*> byMemory = ranking.byCPU;
+	// A team found in this tick is not ranked yet: one that lives less than
+	// an interval, however busy, makes no series of its own.
+	std::vector<Team*> byMemory;
+	for (Team* team : ranking.byCPU) {
+		if (team->since < fSequence)
+			byMemory.push_back(team);
+	}
 	auto busier = [](const Team* a, const Team* b) {
 		double left = a->cpuPercent.value_or(-1);
 		double right = b->cpuPercent.value_or(-1);
@@ -439,9 +450,14 @@ CServeSampler::Ranking CServeSampler::_Rank()
 	size_t top = std::min(fSelection.topTeams, byMemory.size());
 	std::partial_sort(
 		byMemory.begin(), byMemory.begin() + static_cast<long>(top), byMemory.end(), larger);
-	for (size_t i = 0; i < top; i++) {
-		ranking.exported.insert(ranking.byCPU[i]->id);
+	for (size_t i = 0; i < top; i++)
 		ranking.exported.insert(byMemory[i]->id);
+	size_t busiest = 0;
+	for (size_t i = 0; i < ranking.byCPU.size() && busiest < top; i++) {
+		if (ranking.byCPU[i]->since < fSequence) {
+			ranking.exported.insert(ranking.byCPU[i]->id);
+			busiest++;
+		}
 	}
 	ranking.page.assign(ranking.byCPU.begin(),
 		ranking.byCPU.begin()
@@ -539,9 +555,13 @@ void CServeSampler::_ServePrograms(std::map<ProgramKey, ProgramTick>& programs, 
 	// K programs, the tick's top ones by CPU and by memory taken in turn, so
 	// that their series are bounded by K whatever the two orders; the
 	// others' share goes to "other".
+	// Only a program running now and known before this tick is ranked, so
+	// that programs that live less than an interval make no series.
 	std::vector<std::pair<const ProgramKey*, const ProgramTick*>> byCPU;
-	for (const auto& [key, program] : programs)
-		byCPU.push_back({&key, &program});
+	for (const auto& [key, program] : programs) {
+		if (program.teams > 0 && fPrograms.count(key) != 0)
+			byCPU.push_back({&key, &program});
+	}
 	std::vector<std::pair<const ProgramKey*, const ProgramTick*>> byMemory = byCPU;
 	size_t top = std::min(fSelection.topPrograms, byCPU.size());
 	auto busier = [](const auto& a, const auto& b) {

@@ -296,6 +296,18 @@ TEST_F(ServeSamplerTest, ProgramsAreTheirFilesTheTopOnesAndOtherTheRest)
 	ServedTick third = TickAt(*sampler, 3 * kSecond);
 	EXPECT_NEAR(cpu_of(third, "7:100"), 2.5, 1e-6);
 	EXPECT_NEAR(cpu_of(third, "other"), 0.3, 1e-6);
+
+	// A program found in this tick is "other" until the next, however
+	// large: one that lives less than an interval makes no series.
+	AddTeam(70, "burst", 1 << 20);
+	run_file(70, 300);
+	ServedTick found = TickAt(*sampler, 4 * kSecond);
+	EXPECT_EQ(cpu_of(found, "7:300"), -1);
+	EXPECT_FALSE(Team(found, 70)->exported);
+	Run(70, 100000);
+	ServedTick next = TickAt(*sampler, 5 * kSecond);
+	EXPECT_NEAR(cpu_of(next, "7:300"), 0.1, 1e-6);
+	EXPECT_TRUE(Team(next, 70)->exported);
 }
 
 TEST_F(ServeSamplerTest, WhatAnOperatorAlertsOnIsThereFromTheStart)
