@@ -564,15 +564,21 @@ void CServeSampler::_ServePrograms(std::map<ProgramKey, ProgramTick>& programs, 
 	}
 	std::vector<std::pair<const ProgramKey*, const ProgramTick*>> byMemory = byCPU;
 	size_t top = std::min(fSelection.topPrograms, byCPU.size());
-	auto busier = [](const auto& a, const auto& b) {
-		double left = a.second->userSeconds + a.second->systemSeconds;
-		double right = b.second->userSeconds + b.second->systemSeconds;
+	// A program shown at the last tick keeps its place against one that
+	// used less than twice its CPU or memory, so that programs of about the
+	// same use do not take turns, each turn a new series.
+	auto weight = [this](const ProgramKey& key, double use) {
+		return fPrograms.at(key).shown ? 2 * use : use;
+	};
+	auto busier = [&](const auto& a, const auto& b) {
+		double left = weight(*a.first, a.second->userSeconds + a.second->systemSeconds);
+		double right = weight(*b.first, b.second->userSeconds + b.second->systemSeconds);
 		return left != right ? left > right : *a.first < *b.first;
 	};
-	auto larger = [](const auto& a, const auto& b) {
-		return a.second->memoryBytes != b.second->memoryBytes
-			? a.second->memoryBytes > b.second->memoryBytes
-			: *a.first < *b.first;
+	auto larger = [&](const auto& a, const auto& b) {
+		double left = weight(*a.first, a.second->memoryBytes);
+		double right = weight(*b.first, b.second->memoryBytes);
+		return left != right ? left > right : *a.first < *b.first;
 	};
 	std::partial_sort(byCPU.begin(), byCPU.begin() + static_cast<long>(top), byCPU.end(), busier);
 	std::partial_sort(
@@ -599,6 +605,7 @@ void CServeSampler::_ServePrograms(std::map<ProgramKey, ProgramTick>& programs, 
 			total.systemSeconds += program.systemSeconds;
 		}
 		total.exported = total.exported || shown;
+		total.shown = shown;
 		if (program.teams > 0 || program.userSeconds + program.systemSeconds > 0)
 			kept.emplace(key, total);
 		if (!shown) {

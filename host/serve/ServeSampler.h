@@ -72,6 +72,7 @@ private:
 		double userSeconds = 0;
 		double systemSeconds = 0;
 		bool exported = false; // ever
+		bool shown = false; // at the last tick
 	};
 	// The teams in the orders a tick shows them.
 	struct Ranking {
