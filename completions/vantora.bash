@@ -35,7 +35,7 @@ _vantora()
 		get) options="--interval --json --help" ;;
 		watch) options="--load --interval --count --json --csv --help" ;;
 		save) options="--help" ;;
-		serve) options="--listen --interval --select --top-teams --max-series-per-branch --web-config --expose --allow-host --help" ;;
+		serve) options="--listen --interval --select --top-teams --top-programs --max-series-per-branch --web-config --expose --allow-host --help" ;;
 		addons) options="--help" ;;
 		record) options="--dir --interval --keep --block --select --help" ;;
 		dump) options="--from --to --json --csv --teams --help" ;;
@@ -61,7 +61,8 @@ _vantora()
 			mapfile -t COMPREPLY < <(compgen -f -- "$cur")
 			return
 			;;
-		--interval | --count | --teams | --depth | --listen | --top-teams | --max-series-per-branch | \
+		--interval | --count | --teams | --depth | --listen | --top-teams | --top-programs | \
+			--max-series-per-branch | \
 			--allow-host | --keep | --block | --from | --to | --at)
 			return
 			;;

@@ -3,8 +3,6 @@
 #include "host/core/ThreadState.h"
 #include "host/overview/TeamOrder.h"
 
-#include <pwd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -79,30 +77,11 @@ void COverview::_RescanVolumes()
 	fVolumes = std::move(volumes);
 }
 
-const std::string& COverview::_UserName(uid_t uid)
-{
-	auto known = fUserNames.find(uid);
-	if (known != fUserNames.end())
-		return known->second;
-	struct passwd entry;
-	struct passwd* found = nullptr;
-	char buffer[4096];
-	std::string name = std::to_string(uid);
-	if (getpwuid_r(uid, &entry, buffer, sizeof(buffer), &found) == 0 && found != nullptr)
-		name = found->pw_name;
-	return fUserNames.emplace(uid, name).first->second;
-}
-
 std::vector<RosterTeam*> COverview::_Matching(const OverviewQuery& query)
 {
 	std::vector<RosterTeam*> matching;
 	for (auto& [id, team] : fRoster.Teams()) {
-		const std::string* user = nullptr;
-		if (team->uid) {
-			auto known = fUserNames.find(*team->uid);
-			if (known != fUserNames.end())
-				user = &known->second;
-		}
+		const std::string* user = team->uid ? &fUserNames.Of(*team->uid) : nullptr;
 		if (team_matches(team->name, team->commandLine, user, query))
 			matching.push_back(team.get());
 	}
@@ -199,12 +178,6 @@ void COverview::Rank(const OverviewQuery& query, OverviewFrame& frame)
 
 void COverview::_Rank(const OverviewQuery& query, OverviewFrame& frame, bool sampleCPU)
 {
-	if (!query.user.empty()) {
-		for (auto& [id, team] : fRoster.Teams()) {
-			if (team->uid)
-				_UserName(*team->uid);
-		}
-	}
 	std::vector<RosterTeam*> matching = _Matching(query);
 	frame.teamsMatching = matching.size();
 	frame.teams.clear();
@@ -246,7 +219,7 @@ void COverview::_Rank(const OverviewQuery& query, OverviewFrame& frame, bool sam
 		if (query.sort != OverviewSort::kThreads)
 			team.threads = _Sample(held->threads).value;
 		if (held->uid)
-			team.user = _UserName(*held->uid);
+			team.user = fUserNames.Of(*held->uid);
 		team.commandLine = held->commandLine;
 		thread_info main;
 		if (get_thread_info(held->id, &main) == B_OK)

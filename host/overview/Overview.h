@@ -12,6 +12,7 @@
 #include "host/core/CounterTree.h"
 #include "host/core/Sampler.h"
 #include "host/core/TeamRoster.h"
+#include "host/core/UserNames.h"
 #include "host/format/ReadingFormat.h"
 
 #include <map>
@@ -112,7 +113,6 @@ private:
 	void _RescanVolumes();
 	void _SampleBranches(OverviewFrame& frame);
 	void _Rank(const OverviewQuery& query, OverviewFrame& frame, bool sampleCPU);
-	const std::string& _UserName(uid_t uid);
 	std::vector<RosterTeam*> _Matching(const OverviewQuery& query);
 	// An empty reading for a value the tree does not have.
 	Reading _Sample(std::optional<WatchedLeaf>& leaf);
@@ -124,7 +124,7 @@ private:
 	CBranchLeaves fBranches;
 	TotalLeaves fTotals;
 	std::vector<Volume> fVolumes;
-	std::map<uid_t, std::string> fUserNames;
+	CUserNames fUserNames;
 	bigtime_t fLastVolumeScan = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "host/serve/BranchMetrics.h"
 
+#include "host/serve/LabelValue.h"
+
 #include <DataProvider.h>
 
 namespace vantora::host {
@@ -57,8 +59,8 @@ std::string branch_path_label(const ServedBranchLeaf& leaf)
 	for (const std::string& component : leaf.between) {
 		if (!label.empty())
 			label += '/';
-		for (char c : component) {
-			if (c == '/' || c == '\\')
+		for (char c : label_value(component)) {
+			if (c == '/')
 				label += '\\';
 			label += c;
 		}

@@ -9,7 +9,8 @@
 //   gives them;
 // - the path components between the branch and the leaf's name, the ids
 //   and names that tell sibling leaves apart, are the label "path", joined
-//   with "/" (a "/" or "\" inside a component escaped with "\");
+//   with "/", each a label value (LabelValue.h) whose "/" is escaped with
+//   "\";
 // - a family whose name one of the server's own families has, or that two
 //   leaves of one path would share, keeps the first leaf only.
 #ifndef VANTORA_HOST_SERVE_BRANCH_METRICS_H

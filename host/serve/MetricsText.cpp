@@ -5,8 +5,13 @@
 
 #include "host/format/SystemText.h"
 #include "host/serve/BranchMetrics.h"
+#include "host/serve/LabelValue.h"
 
+#include "platform/internal/SystemSource.h"
+
+#include <chrono>
 #include <deque>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -57,8 +62,13 @@ public:
 	std::string Text()
 	{
 		size_t series = 1; // this family's own sample
-		for (const MetricFamily& family : fFamilies)
-			series += family.metric.size();
+		for (const MetricFamily& family : fFamilies) {
+			for (const ClientMetric& metric : family.metric) {
+				// A histogram's buckets, sum and count are a series each.
+				series += family.type == MetricType::Histogram ? metric.histogram.bucket.size() + 2
+															   : 1;
+			}
+		}
 		Put(Add("vantora_serve_series_exported", MetricType::Gauge,
 				"Samples in this exposition, this one included."),
 			static_cast<double>(series));
@@ -75,6 +85,12 @@ private:
 std::string team_label(team_id id)
 {
 	return std::to_string(id);
+}
+
+Labels with_mode(Labels labels, const char* mode)
+{
+	labels.push_back({"mode", mode});
+	return labels;
 }
 
 // The leaves of the branches without families of their own, named by the
@@ -97,7 +113,7 @@ void add_branch_families(CFamilies& families, const ServedTick& tick)
 								 name.counter ? MetricType::Counter : MetricType::Gauge, help))
 						 .first;
 		}
-		std::string path = valid_utf8(branch_path_label(leaf));
+		std::string path = branch_path_label(leaf);
 		if (!paths[name.family].insert(path).second)
 			continue;
 		Labels labels;
@@ -123,7 +139,8 @@ std::string metrics_text(const ServedTick& tick, size_t streams)
 					   "Busy time of all CPUs in CPU seconds: /Total/CPU Usage/Average multiplied "
 					   "back by the CPU count; rate() is the number of CPUs kept busy."),
 		tick.allBusySeconds);
-	CFamilies::Put(families.Add("vantora_cpus", MetricType::Gauge, "CPUs in /Total/CPU Usage."),
+	CFamilies::Put(families.Add("vantora_cpus", MetricType::Gauge,
+					   "CPUs in /Total/CPU Usage, from the server's start on."),
 		static_cast<double>(tick.cpus.size()));
 	CFamilies::Put(families.Add("vantora_memory_used_bytes", MetricType::Gauge,
 					   "Used memory in bytes: /Total/Memory Usage (pages) times the page size."),
@@ -145,15 +162,16 @@ std::string metrics_text(const ServedTick& tick, size_t streams)
 	MetricFamily& volumeRatio = families.Add("vantora_volume_used_ratio", MetricType::Gauge,
 		"Used fraction of a volume, 0 to 1: /Volumes/V/Usage (%).");
 	for (const ServedVolume& volume : tick.volumes) {
-		CFamilies::Put(volumeUsed, volume.usedBytes, {{"volume", volume.name}});
-		CFamilies::Put(volumeCapacity, volume.capacityBytes, {{"volume", volume.name}});
-		CFamilies::Put(volumeRatio, volume.usedRatio, {{"volume", volume.name}});
+		CFamilies::Put(volumeUsed, volume.usedBytes, {{"volume", volume.label}});
+		CFamilies::Put(volumeCapacity, volume.capacityBytes, {{"volume", volume.label}});
+		CFamilies::Put(volumeRatio, volume.usedRatio, {{"volume", volume.label}});
 	}
 
 	MetricFamily& teamCPU = families.Add("vantora_team_cpu_seconds_total", MetricType::Counter,
-		"CPU time of a team in CPU seconds, summed from /Teams/T/CPU Usage (per CPU, multiplied "
-		"back by the CPU count) from the team's first sample; rate() is the CPUs it keeps busy. "
-		"Only the top teams by CPU and by memory and the selected ones are exported.");
+		"CPU time of a team in CPU seconds by mode (user, system), summed from /Teams/T/CPU "
+		"Usage (per CPU, multiplied back by the CPU count) from the team's first sample; rate() "
+		"is the CPUs it keeps busy. Only the top teams by CPU and by memory and the selected ones "
+		"are exported.");
 	MetricFamily& teamMemory = families.Add("vantora_team_memory_bytes", MetricType::Gauge,
 		"Resident memory of a team in bytes: /Teams/T/Memory Usage (KiB) times 1024.");
 	MetricFamily& teamThreads = families.Add(
@@ -164,37 +182,94 @@ std::string metrics_text(const ServedTick& tick, size_t streams)
 	for (const ServedTeam& team : tick.teams) {
 		if (!team.exported)
 			continue;
-		Labels labels{{"team", team_label(team.id)}, {"name", team.name}};
-		CFamilies::Put(teamCPU, team.cpuSeconds, labels);
+		Labels labels{{"team", team_label(team.id)}, {"name", team.label}, {"user", team.user}};
+		CFamilies::Put(teamCPU, team.userSeconds, with_mode(labels, "user"));
+		CFamilies::Put(teamCPU, team.systemSeconds, with_mode(labels, "system"));
 		CFamilies::Put(teamMemory, team.memoryBytes, labels);
 		CFamilies::Put(teamThreads, team.threads, labels);
 		for (const ServedThread& thread : team.threadList) {
 			if (thread.selected) {
 				CFamilies::Put(threadCPU, thread.cpuSeconds,
 					{{"team", team_label(team.id)}, {"thread", std::to_string(thread.id)},
-						{"name", thread.name}});
+						{"name", thread.label}});
 			}
 		}
 	}
 
-	MetricFamily& programCPU
-		= families.Add("vantora_program_cpu_seconds_total", MetricType::Counter,
-			"CPU time of every team of a program (by team name) in CPU seconds, the ended ones "
-			"included.");
+	MetricFamily& programCPU = families.Add("vantora_program_cpu_seconds_total",
+		MetricType::Counter,
+		"CPU time of every team of a program in CPU seconds by mode, the ended ones included. A "
+		"program is its executable file (the label executable, DEVICE:INODE, or \"name\" where "
+		"the file is unknown); the top programs by CPU and by memory of the tick are exported, "
+		"the rest summed as name=\"other\",executable=\"other\".");
 	MetricFamily& programMemory = families.Add("vantora_program_memory_bytes", MetricType::Gauge,
 		"Resident memory of a program's running teams in bytes.");
 	MetricFamily& programTeams
 		= families.Add("vantora_program_teams", MetricType::Gauge, "Running teams of a program.");
+	MetricFamily& programThreads = families.Add("vantora_program_threads", MetricType::Gauge,
+		"Threads of a program's running teams, of those whose count the tick sampled.");
+	MetricFamily& programStart = families.Add("vantora_program_oldest_start_time_seconds",
+		MetricType::Gauge, "When a program's oldest running team started, since the epoch.");
 	for (const ServedProgram& program : tick.programs) {
-		Labels labels{{"name", program.name}};
-		CFamilies::Put(programCPU, program.cpuSeconds, labels);
+		Labels labels{{"name", program.label}, {"executable", program.executable}};
+		CFamilies::Put(programCPU, program.userSeconds, with_mode(labels, "user"));
+		CFamilies::Put(programCPU, program.systemSeconds, with_mode(labels, "system"));
 		CFamilies::Put(programMemory, program.memoryBytes, labels);
 		CFamilies::Put(programTeams, static_cast<double>(program.teams), labels);
+		CFamilies::Put(programThreads, static_cast<double>(program.threads), labels);
+		CFamilies::Put(programStart, program.oldestStart, labels);
+	}
+
+	if (tick.teamStates) {
+		MetricFamily& states = families.Add("vantora_teams_by_state", MetricType::Gauge,
+			"Teams (processes) on the system by what their main thread is doing.");
+		for (size_t i = 0; i < TeamStates::kNames.size(); i++) {
+			CFamilies::Put(states, static_cast<double>(tick.teamStates->teams[i]),
+				{{"state", TeamStates::kNames[i]}});
+		}
 	}
 
 	add_branch_families(families, tick);
 
+	const ServedProcess& process = tick.process;
+	CFamilies::Put(families.Add("process_cpu_seconds_total", MetricType::Counter,
+					   "User and system CPU time of the server, in seconds."),
+		process.cpuSeconds);
+	CFamilies::Put(families.Add("process_resident_memory_bytes", MetricType::Gauge,
+					   "Resident memory of the server, in bytes."),
+		process.residentBytes);
+	CFamilies::Put(
+		families.Add("process_open_fds", MetricType::Gauge, "Descriptors the server has open."),
+		process.openDescriptors);
+	CFamilies::Put(families.Add("process_max_fds", MetricType::Gauge,
+					   "The limit on the server's open descriptors."),
+		process.maxDescriptors);
+	CFamilies::Put(families.Add("process_start_time_seconds", MetricType::Gauge,
+					   "When the server started, in seconds since the epoch."),
+		process.startTime);
+	CFamilies::Put(families.Add("vantora_build_info", MetricType::Gauge,
+					   "Always 1: the server's version and where it reads the system from."),
+		1.0, {{"version", VANTORA_VERSION}, {"source", system_source_description()}});
+
 	const ServeHealth& health = tick.health;
+	if (tick.finished) {
+		CFamilies::Put(families.Add("vantora_serve_last_tick_time_seconds", MetricType::Gauge,
+						   "When the last tick finished, in seconds since the epoch; "
+						   "time() - this is how stale the values are."),
+			std::chrono::duration<double>(tick.finished->time_since_epoch()).count());
+	}
+	{
+		MetricFamily& durations = families.Add("vantora_serve_tick_seconds", MetricType::Histogram,
+			"How long ticks took to sample, since the server started.");
+		const TickDurations& ticks = tick.tickDurations;
+		ClientMetric metric;
+		metric.histogram.sample_count = ticks.count;
+		metric.histogram.sample_sum = ticks.sum;
+		for (size_t i = 0; i < TickDurations::kBounds.size(); i++)
+			metric.histogram.bucket.push_back({ticks.atMost[i], TickDurations::kBounds[i]});
+		metric.histogram.bucket.push_back({ticks.count, std::numeric_limits<double>::infinity()});
+		durations.metric.push_back(std::move(metric));
+	}
 	CFamilies::Put(families.Add("vantora_serve_tick_duration_seconds", MetricType::Gauge,
 					   "How long the last tick took to sample."),
 		health.tickSeconds);
@@ -217,7 +292,7 @@ std::string metrics_text(const ServedTick& tick, size_t streams)
 		"Leaves of a branch left out of this exposition by the cap on each branch's series "
 		"(--max-series-per-branch).");
 	for (const auto& [branch, count] : tick.branchSeriesDropped)
-		CFamilies::Put(dropped, static_cast<double>(count), {{"branch", valid_utf8(branch)}});
+		CFamilies::Put(dropped, static_cast<double>(count), {{"branch", label_value(branch)}});
 	CFamilies::Put(families.Add("vantora_serve_streams", MetricType::Gauge,
 					   "Page streams (/api/stream) open now."),
 		static_cast<double>(streams));

@@ -3,6 +3,7 @@
 #include "host/core/PathPattern.h"
 #include "host/format/ReadingFormat.h"
 #include "host/format/SystemText.h"
+#include "host/serve/LabelValue.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +14,7 @@ namespace vantora::host {
 
 struct CServeSampler::Volume {
 	std::string name;
+	std::string label;
 	std::optional<OwnedLeaf> used;
 	std::optional<OwnedLeaf> capacity;
 	std::optional<OwnedLeaf> usage;
@@ -21,6 +23,7 @@ struct CServeSampler::Volume {
 struct CServeSampler::Thread {
 	thread_id id = -1;
 	std::string name;
+	std::string rawName;
 	OwnedLeaf cpu;
 	double cpuSeconds = 0;
 	std::optional<double> cpuPercent;
@@ -29,10 +32,20 @@ struct CServeSampler::Thread {
 
 struct CServeSampler::Team : RosterTeam {
 	std::string program; // its name as every output shows it
+	std::string label; // its name as a label value
+	ProgramKey key;
+	// Of cpuSeconds: in user and in system mode, split as the kits' usage
+	// record grew; and what of them its program has counted.
+	double userSeconds = 0;
+	double systemSeconds = 0;
+	std::optional<team_usage_info> usage;
+	double countedUser = 0;
+	double countedSystem = 0;
 	bool selected = false; // this tick
 	Reading memoryReading; // this tick's, as sampled
 	Reading threadsReading;
 	std::map<thread_id, Thread> followed;
+	uint64_t since = 0; // the tick that found it; 0 at the start
 };
 
 CServeSampler::CServeSampler(
@@ -51,17 +64,28 @@ CServeSampler::CServeSampler(
 RosterOptions CServeSampler::_RosterOptions()
 {
 	RosterOptions options;
+	// The owner, for the user label, and the start time.
+	options.takeRecords = true;
 	options.makeTeam = [] { return std::make_unique<Team>(); };
 	options.held = [this](RosterTeam& held) {
 		Team& team = static_cast<Team&>(held);
 		team.program = valid_utf8(team.name);
+		team.label = label_value(team.name);
+		team.key = program_key(team.id, team.name);
+		team.since = fSequence;
+		team_usage_info usage;
+		if (get_team_usage_info(team.id, B_TEAM_USAGE_SELF, &usage) == B_OK)
+			team.usage = usage;
 		if (team.memory)
 			team.memoryReading = fSampler.Sample(team.memory->leaf);
 	};
-	// An ended team's CPU time stays in its program's total.
+	// An ended team's last CPU time is its program's in the tick it ends.
 	options.ended = [this](RosterTeam& ended) {
 		Team& team = static_cast<Team&>(ended);
-		fEndedPrograms[team.program] += team.cpuSeconds;
+		ProgramTick& program = fEndedThisTick[team.key];
+		program.label = team.label;
+		program.userSeconds += team.userSeconds - team.countedUser;
+		program.systemSeconds += team.systemSeconds - team.countedSystem;
 	};
 	return options;
 }
@@ -99,6 +123,7 @@ void CServeSampler::_FindVolumes()
 			volume->usage = copied_leaf(child_named(node, "Usage (%)"));
 		}
 		volume->name = valid_utf8(node->InternalName());
+		volume->label = label_value(node->InternalName());
 		found.push_back(std::move(volume));
 	}
 	fVolumes = std::move(found);
@@ -129,7 +154,7 @@ Reading CServeSampler::_Sample(std::optional<OwnedLeaf>& owned, ServedTick& tick
 	return reading;
 }
 
-void CServeSampler::Start()
+ServedTick CServeSampler::Start()
 {
 	fSampler.BeginTick();
 	for (auto& [name, cpu] : fTotals.cpus)
@@ -137,8 +162,61 @@ void CServeSampler::Start()
 	if (fTotals.average)
 		fSampler.Sample(*fTotals.average);
 	fRoster.Start(std::nullopt);
+	// The programs running at the start are known from the first tick on.
+	for (auto& [id, team] : fRoster.Teams())
+		fPrograms.emplace(static_cast<Team&>(*team).key, ProgramTotal());
 	// The other branches' starting points.
 	fBranches.Sample();
+	team_info team;
+	if (fSampler.HasSnapshot() && get_team_info(B_CURRENT_TEAM, &team) == B_OK)
+		fStartTime = static_cast<double>(fSampler.Snapshot().boot_time + team.start_time) / 1e6;
+	ServedTick tick;
+	tick.time = std::chrono::system_clock::now();
+	for (size_t i = 0; i < fTotals.cpus.size(); i++)
+		tick.cpus.push_back({fTotals.cpus[i].first, std::to_string(i), std::nullopt, 0});
+	_ServeProcess(tick);
+	return tick;
+}
+
+void TickDurations::Observe(double seconds)
+{
+	for (size_t i = 0; i < kBounds.size(); i++) {
+		if (seconds <= kBounds[i])
+			atMost[i]++;
+	}
+	count++;
+	sum += seconds;
+}
+
+void CServeSampler::_CountStates(ServedTick& tick)
+{
+	TeamStates states;
+	for (auto& [id, team] : fRoster.Teams()) {
+		team_state state;
+		if (get_team_state(id, &state) != B_OK)
+			continue;
+		size_t index = static_cast<size_t>(state) - B_TEAM_RUNNING;
+		if (index < states.teams.size())
+			states.teams[index]++;
+	}
+	tick.teamStates = states;
+}
+
+void CServeSampler::_ServeProcess(ServedTick& tick)
+{
+	ServedProcess& process = tick.process;
+	team_usage_info usage;
+	if (get_team_usage_info(B_CURRENT_TEAM, B_TEAM_USAGE_SELF, &usage) == B_OK)
+		process.cpuSeconds = static_cast<double>(usage.user_time + usage.kernel_time) / 1e6;
+	team_memory_info memory;
+	if (get_team_memory_info(B_CURRENT_TEAM, &memory) == B_OK)
+		process.residentBytes = static_cast<double>(memory.resident_size);
+	team_descriptor_info descriptors;
+	if (get_team_descriptor_info(B_CURRENT_TEAM, &descriptors) == B_OK) {
+		process.openDescriptors = descriptors.open_count;
+		process.maxDescriptors = descriptors.max_count;
+	}
+	process.startTime = fStartTime;
 }
 
 void CServeSampler::_SampleTotals(ServedTick& tick)
@@ -152,7 +230,8 @@ void CServeSampler::_SampleTotals(ServedTick& tick)
 			fCPUBusySeconds[i] += *reading.value / 1e6;
 		ServedCPU cpu;
 		cpu.name = name;
-		cpu.label = name.rfind("CPU ", 0) == 0 ? name.substr(4) : name;
+		// Numbered from 0, as the kernel and other exporters number them.
+		cpu.label = std::to_string(i);
 		cpu.percent = reading.percent;
 		cpu.busySeconds = fCPUBusySeconds[i];
 		tick.cpus.push_back(cpu);
@@ -171,7 +250,7 @@ void CServeSampler::_SampleTotals(ServedTick& tick)
 	// Volumes mounted or unmounted since the last tick show at this one.
 	_FindVolumes();
 	for (auto& volume : fVolumes) {
-		tick.volumes.push_back({volume->name, _Sample(volume->used, tick).bytes,
+		tick.volumes.push_back({volume->name, volume->label, _Sample(volume->used, tick).bytes,
 			_Sample(volume->capacity, tick).bytes, _Sample(volume->usage, tick).value});
 	}
 }
@@ -180,11 +259,36 @@ void CServeSampler::_SampleTeams()
 {
 	for (auto& [id, held] : fRoster.Teams()) {
 		Team& team = static_cast<Team&>(*held);
+		double before = team.cpuSeconds;
 		fRoster.SampleCPU(team);
-		if (!team.ended)
-			team.memoryReading = team.memory ? fSampler.Sample(team.memory->leaf) : Reading();
+		if (team.ended)
+			continue;
+		team.memoryReading = team.memory ? fSampler.Sample(team.memory->leaf) : Reading();
+		_SplitByMode(team, team.cpuSeconds - before);
 	}
 	fRoster.DropEnded();
+}
+
+void CServeSampler::_SplitByMode(Team& team, double gained)
+{
+	// The record was read for the CPU leaf in this tick already.
+	team_usage_info usage;
+	double user = 0;
+	double system = 0;
+	if (get_team_usage_info(team.id, B_TEAM_USAGE_SELF, &usage) == B_OK) {
+		if (team.usage) {
+			user = static_cast<double>(
+				std::max<bigtime_t>(usage.user_time - team.usage->user_time, 0));
+			system = static_cast<double>(
+				std::max<bigtime_t>(usage.kernel_time - team.usage->kernel_time, 0));
+		}
+		team.usage = usage;
+	}
+	if (gained <= 0)
+		return;
+	double userShare = user + system > 0 ? user / (user + system) : 1;
+	team.userSeconds += gained * userShare;
+	team.systemSeconds += gained * (1 - userShare);
 }
 
 bool CServeSampler::_ListTeams(std::optional<double> teamCount)
@@ -311,6 +415,7 @@ void CServeSampler::_FollowThreads(const std::vector<Team*>& pageTeams)
 			Thread thread;
 			thread.id = threadId;
 			thread.name = valid_utf8(made->second);
+			thread.rawName = made->second;
 			thread.cpu = std::move(made->first);
 			thread.selected = entry.selected;
 			fSampler.Sample(thread.cpu.leaf);
@@ -324,7 +429,13 @@ CServeSampler::Ranking CServeSampler::_Rank()
 	Ranking ranking;
 	for (auto& [id, team] : fRoster.Teams())
 		ranking.byCPU.push_back(static_cast<Team*>(team.get()));
-	std::vector<Team*> byMemory = ranking.byCPU;
+	// A team found in this tick is not ranked yet: one that lives less than
+	// an interval, however busy, makes no series of its own.
+	std::vector<Team*> byMemory;
+	for (Team* team : ranking.byCPU) {
+		if (team->since < fSequence)
+			byMemory.push_back(team);
+	}
 	auto busier = [](const Team* a, const Team* b) {
 		double left = a->cpuPercent.value_or(-1);
 		double right = b->cpuPercent.value_or(-1);
@@ -339,9 +450,14 @@ CServeSampler::Ranking CServeSampler::_Rank()
 	size_t top = std::min(fSelection.topTeams, byMemory.size());
 	std::partial_sort(
 		byMemory.begin(), byMemory.begin() + static_cast<long>(top), byMemory.end(), larger);
-	for (size_t i = 0; i < top; i++) {
-		ranking.exported.insert(ranking.byCPU[i]->id);
+	for (size_t i = 0; i < top; i++)
 		ranking.exported.insert(byMemory[i]->id);
+	size_t busiest = 0;
+	for (size_t i = 0; i < ranking.byCPU.size() && busiest < top; i++) {
+		if (ranking.byCPU[i]->since < fSequence) {
+			ranking.exported.insert(ranking.byCPU[i]->id);
+			busiest++;
+		}
 	}
 	ranking.page.assign(ranking.byCPU.begin(),
 		ranking.byCPU.begin()
@@ -365,8 +481,8 @@ void CServeSampler::_ServeThreads(Team& team, ServedTeam& served, ServedTick& ti
 		}
 		thread.cpuSeconds += fSampler.CPUSeconds(reading);
 		thread.cpuPercent = reading.percent;
-		served.threadList.push_back(
-			{threadId, thread.name, thread.cpuPercent, thread.cpuSeconds, thread.selected});
+		served.threadList.push_back({threadId, thread.name, label_value(thread.rawName),
+			thread.cpuPercent, thread.cpuSeconds, thread.selected});
 		_Record(thread.cpu.leaf, reading, tick);
 		++it;
 	}
@@ -374,19 +490,19 @@ void CServeSampler::_ServeThreads(Team& team, ServedTeam& served, ServedTick& ti
 
 void CServeSampler::_ServeTeams(const Ranking& ranking, ServedTick& tick)
 {
-	std::map<std::string, ServedProgram> programs;
-	for (auto& [name, seconds] : fEndedPrograms) {
-		programs[name].name = name;
-		programs[name].cpuSeconds = seconds;
-	}
+	std::map<ProgramKey, ProgramTick> programs;
 	for (size_t rank = 0; rank < ranking.byCPU.size(); rank++) {
 		Team& team = *ranking.byCPU[rank];
 		ServedTeam served;
 		served.id = team.id;
 		served.name = team.program;
-		served.program = team.program;
+		served.label = team.label;
+		if (team.uid)
+			served.user = label_value(fUserNames.Of(*team.uid));
 		served.cpuPercent = team.cpuPercent;
 		served.cpuSeconds = team.cpuSeconds;
+		served.userSeconds = team.userSeconds;
+		served.systemSeconds = team.systemSeconds;
 		served.memoryBytes = team.memoryReading.bytes;
 		served.selected = team.selected;
 		served.exported = team.selected || ranking.exported.count(team.id) != 0;
@@ -407,15 +523,118 @@ void CServeSampler::_ServeTeams(const Ranking& ranking, ServedTick& tick)
 			if (team.threads)
 				_Record(team.threads->leaf, team.threadsReading, tick);
 		}
-		ServedProgram& program = programs[team.program];
-		program.name = team.program;
-		program.cpuSeconds += team.cpuSeconds;
+		ProgramTick& program = programs[team.key];
+		program.label = team.label;
+		program.userSeconds += team.userSeconds - team.countedUser;
+		program.systemSeconds += team.systemSeconds - team.countedSystem;
+		team.countedUser = team.userSeconds;
+		team.countedSystem = team.systemSeconds;
 		program.memoryBytes += team.memoryReading.bytes.value_or(0);
 		program.teams++;
+		if (served.threads)
+			program.threads += static_cast<int64_t>(*served.threads);
+		if (team.startTime >= 0 && fSampler.HasSnapshot()) {
+			double started
+				= static_cast<double>(fSampler.Snapshot().boot_time + team.startTime) / 1e6;
+			program.oldestStart = std::min(program.oldestStart.value_or(started), started);
+		}
 		tick.teams.push_back(std::move(served));
 	}
-	for (auto& [name, program] : programs)
-		tick.programs.push_back(program);
+	_ServePrograms(programs, tick);
+}
+
+void CServeSampler::_ServePrograms(std::map<ProgramKey, ProgramTick>& programs, ServedTick& tick)
+{
+	for (auto& [key, ended] : fEndedThisTick) {
+		ProgramTick& program = programs[key];
+		program.label = ended.label;
+		program.userSeconds += ended.userSeconds;
+		program.systemSeconds += ended.systemSeconds;
+	}
+	fEndedThisTick.clear();
+	// K programs, the tick's top ones by CPU and by memory taken in turn, so
+	// that their series are bounded by K whatever the two orders; the
+	// others' share goes to "other".
+	// Only a program running now and known before this tick is ranked, so
+	// that programs that live less than an interval make no series.
+	std::vector<std::pair<const ProgramKey*, const ProgramTick*>> byCPU;
+	for (const auto& [key, program] : programs) {
+		if (program.teams > 0 && fPrograms.count(key) != 0)
+			byCPU.push_back({&key, &program});
+	}
+	std::vector<std::pair<const ProgramKey*, const ProgramTick*>> byMemory = byCPU;
+	size_t top = std::min(fSelection.topPrograms, byCPU.size());
+	// A program shown at the last tick keeps its place against one that
+	// used less than twice its CPU or memory, so that programs of about the
+	// same use do not take turns, each turn a new series.
+	auto weight = [this](const ProgramKey& key, double use) {
+		return fPrograms.at(key).shown ? 2 * use : use;
+	};
+	auto busier = [&](const auto& a, const auto& b) {
+		double left = weight(*a.first, a.second->userSeconds + a.second->systemSeconds);
+		double right = weight(*b.first, b.second->userSeconds + b.second->systemSeconds);
+		return left != right ? left > right : *a.first < *b.first;
+	};
+	auto larger = [&](const auto& a, const auto& b) {
+		double left = weight(*a.first, a.second->memoryBytes);
+		double right = weight(*b.first, b.second->memoryBytes);
+		return left != right ? left > right : *a.first < *b.first;
+	};
+	std::partial_sort(byCPU.begin(), byCPU.begin() + static_cast<long>(top), byCPU.end(), busier);
+	std::partial_sort(
+		byMemory.begin(), byMemory.begin() + static_cast<long>(top), byMemory.end(), larger);
+	std::set<ProgramKey> exported;
+	for (size_t i = 0; i < top && exported.size() < top; i++) {
+		exported.insert(*byCPU[i].first);
+		if (exported.size() < top)
+			exported.insert(*byMemory[i].first);
+	}
+
+	std::map<ProgramKey, ProgramTotal> kept;
+	ServedProgram other;
+	other.label = "other";
+	other.executable = "other";
+	for (const auto& [key, program] : programs) {
+		// A program is held as long as it has teams; one that has none and
+		// used nothing this tick is let go.
+		auto held = fPrograms.find(key);
+		ProgramTotal total = held != fPrograms.end() ? held->second : ProgramTotal();
+		bool shown = exported.count(key) != 0;
+		if (shown || !total.exported) {
+			total.userSeconds += program.userSeconds;
+			total.systemSeconds += program.systemSeconds;
+		}
+		total.exported = total.exported || shown;
+		total.shown = shown;
+		if (program.teams > 0 || program.userSeconds + program.systemSeconds > 0)
+			kept.emplace(key, total);
+		if (!shown) {
+			fOther.userSeconds += program.userSeconds;
+			fOther.systemSeconds += program.systemSeconds;
+			other.memoryBytes += program.memoryBytes;
+			other.teams += program.teams;
+			other.threads += program.threads;
+			if (program.oldestStart) {
+				other.oldestStart = std::min(
+					other.oldestStart.value_or(*program.oldestStart), *program.oldestStart);
+			}
+			continue;
+		}
+		ServedProgram served;
+		served.label = program.label;
+		served.executable = key.executable.empty() ? "name" : key.executable;
+		served.userSeconds = total.userSeconds;
+		served.systemSeconds = total.systemSeconds;
+		served.memoryBytes = program.memoryBytes;
+		served.teams = program.teams;
+		served.threads = program.threads;
+		served.oldestStart = program.oldestStart;
+		tick.programs.push_back(std::move(served));
+	}
+	fPrograms = std::move(kept);
+	other.userSeconds = fOther.userSeconds;
+	other.systemSeconds = fOther.systemSeconds;
+	tick.programs.push_back(std::move(other));
 }
 
 void CServeSampler::_SampleBranches(ServedTick& tick)
@@ -467,6 +686,7 @@ void CServeSampler::_SampleBranches(ServedTick& tick)
 
 ServedTick CServeSampler::Tick()
 {
+	auto began = std::chrono::steady_clock::now();
 	ServedTick tick;
 	tick.sequence = ++fSequence;
 	bigtime_t previous = fSampler.TickTime();
@@ -482,7 +702,13 @@ ServedTick CServeSampler::Tick()
 	fRoster.ReleaseNodes();
 	_ServeTeams(ranking, tick);
 	_SampleBranches(tick);
+	_CountStates(tick);
+	_ServeProcess(tick);
 	tick.health.teamsSampled = fRoster.Count();
+	tick.finished = std::chrono::system_clock::now();
+	fDurations.Observe(
+		std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+	tick.tickDurations = fDurations;
 	return tick;
 }
 

@@ -8,6 +8,8 @@
 
 #include "host/core/BranchLeaves.h"
 #include "host/core/TeamRoster.h"
+#include "host/core/UserNames.h"
+#include "host/serve/ProgramKey.h"
 #include "host/serve/ServedTick.h"
 
 #include "host/core/CounterTree.h"
@@ -25,6 +27,9 @@ namespace vantora::host {
 struct ServeSelection {
 	std::vector<std::string> paths; // tree paths, "*" matching any child
 	size_t topTeams = 20; // by CPU and by memory
+	// Programs exported, the top by CPU and by memory in turn; the rest are
+	// summed as "other".
+	size_t topPrograms = 20;
 	size_t pageTeams = 10; // the busiest, whose threads the page shows
 	size_t tableTeams = 20; // the busiest, in the page's table with their thread counts
 	// Of each branch without families of its own, at most this many leaves
@@ -41,14 +46,34 @@ public:
 	CServeSampler(const CServeSampler&) = delete;
 	CServeSampler& operator=(const CServeSampler&) = delete;
 
-	// Takes the starting points; ticks give values from then on.
-	void Start();
+	// Takes the starting points; ticks give values from then on. What it
+	// returns holds what needs no interval (the CPUs, the server's process).
+	ServedTick Start();
 	ServedTick Tick();
 
 private:
 	struct Thread;
 	struct Team;
 	struct Volume;
+	// What a program's teams gave in one tick.
+	struct ProgramTick {
+		std::string label;
+		double userSeconds = 0;
+		double systemSeconds = 0;
+		double memoryBytes = 0;
+		int64_t teams = 0;
+		int64_t threads = 0;
+		std::optional<double> oldestStart;
+	};
+	// A program's counters: what it used until it was first exported, then
+	// what it used while exported, so that a program back in the top does
+	// not count again what "other" counted meanwhile.
+	struct ProgramTotal {
+		double userSeconds = 0;
+		double systemSeconds = 0;
+		bool exported = false; // ever
+		bool shown = false; // at the last tick
+	};
 	// The teams in the orders a tick shows them.
 	struct Ranking {
 		std::vector<Team*> byCPU; // every team held, the busiest first
@@ -65,12 +90,17 @@ private:
 	void _SampleTeams();
 	// Lists the teams when the roster's rules ask for it; true when it did.
 	bool _ListTeams(std::optional<double> teamCount);
+	// The CPU time a team gained this tick, split as its usage record grew.
+	void _SplitByMode(Team& team, double gained);
 	Ranking _Rank();
 	// The threads whose CPU time this tick follows, by team: those below the
 	// selected paths and those of the teams the page shows.
 	void _FollowThreads(const std::vector<Team*>& pageTeams);
 	void _ServeTeams(const Ranking& ranking, ServedTick& tick);
 	void _ServeThreads(Team& team, ServedTeam& served, ServedTick& tick);
+	void _CountStates(ServedTick& tick);
+	void _ServeProcess(ServedTick& tick);
+	void _ServePrograms(std::map<ProgramKey, ProgramTick>& programs, ServedTick& tick);
 	// Every leaf of the other branches: sampled, and those exported kept.
 	void _SampleBranches(ServedTick& tick);
 	void _Record(WatchedLeaf& leaf, const Reading& reading, ServedTick& tick);
@@ -82,13 +112,20 @@ private:
 	CSampler fSampler;
 	CTeamRoster fRoster;
 	CBranchLeaves fBranches;
+	CUserNames fUserNames;
 	uint64_t fSequence = 0;
 	TotalLeaves fTotals;
 	std::vector<double> fCPUBusySeconds;
 	double fAllBusySeconds = 0;
 	std::vector<std::unique_ptr<Volume>> fVolumes;
-	// The CPU time of each program's ended teams.
-	std::map<std::string, double> fEndedPrograms;
+	// The programs that have teams, or had in the last tick.
+	std::map<ProgramKey, ProgramTotal> fPrograms;
+	// What the teams that ended in this tick gave since last counted.
+	std::map<ProgramKey, ProgramTick> fEndedThisTick;
+	// What the programs outside the top gave while they were.
+	ProgramTotal fOther;
+	TickDurations fDurations;
+	std::optional<double> fStartTime; // the server's, in seconds since the epoch
 };
 
 } // namespace vantora::host

@@ -385,7 +385,7 @@ bool CServeServer::Start(std::string& error)
 			listener, fOptions.limits, fOptions.web.tls,
 			[this](const HttpRequest& request) { return _Handle(request); }, error))
 		return false;
-	fSampler.Start();
+	_Publish(fSampler.Start());
 	fTickThread = std::thread([this] { _TickLoop(); });
 	return true;
 }

@@ -10,11 +10,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace vantora::host {
 
@@ -27,6 +30,7 @@ struct ServedCPU {
 
 struct ServedVolume {
 	std::string name;
+	std::string label; // its name as a label value
 	std::optional<double> usedBytes;
 	std::optional<double> capacityBytes;
 	std::optional<double> usedRatio;
@@ -35,6 +39,7 @@ struct ServedVolume {
 struct ServedThread {
 	thread_id id = -1;
 	std::string name;
+	std::string label; // its name as a label value
 	std::optional<double> cpuPercent;
 	double cpuSeconds = 0;
 	bool selected = false; // exported: named by --select
@@ -43,9 +48,12 @@ struct ServedThread {
 struct ServedTeam {
 	team_id id = -1;
 	std::string name;
-	std::string program;
+	std::string label; // its name as a label value
+	std::string user; // its owner's name, as a label value; empty where unknown
 	std::optional<double> cpuPercent;
 	double cpuSeconds = 0; // accumulated from the team's first sample
+	double userSeconds = 0; // of cpuSeconds, in user and in system mode
+	double systemSeconds = 0;
 	std::optional<double> memoryBytes;
 	std::optional<double> threads;
 	bool exported = false; // in /metrics this tick
@@ -53,11 +61,19 @@ struct ServedTeam {
 	std::vector<ServedThread> threadList; // sampled for the page or --select
 };
 
+// A program is its executable file: teams of one file are one program,
+// whatever they are called, and two files that display alike are two.
 struct ServedProgram {
-	std::string name;
-	double cpuSeconds = 0; // its ended teams' included
+	std::string label; // its name as a label value; "other" for the rest
+	// What tells apart programs that display alike: "DEVICE:INODE" of the
+	// file, "name" where the file is unknown, "other" for the rest.
+	std::string executable;
+	double userSeconds = 0; // since it was first seen, its ended teams' included
+	double systemSeconds = 0;
 	double memoryBytes = 0;
 	int64_t teams = 0;
+	int64_t threads = 0; // of the teams whose count was sampled
+	std::optional<double> oldestStart; // seconds since the epoch
 };
 
 // A leaf of a branch that has no families of its own, as /metrics exports
@@ -81,6 +97,32 @@ struct ServeHealth {
 	size_t teamsExported = 0;
 };
 
+// The server's own process, as every exporter names its families.
+struct ServedProcess {
+	std::optional<double> cpuSeconds;
+	std::optional<double> residentBytes;
+	std::optional<double> openDescriptors;
+	std::optional<double> maxDescriptors;
+	std::optional<double> startTime; // seconds since the epoch
+};
+
+// How long the ticks took since the server started, as a histogram.
+struct TickDurations {
+	static constexpr std::array<double, 6> kBounds{0.01, 0.05, 0.1, 0.5, 1, 5}; // seconds
+	std::array<uint64_t, kBounds.size()> atMost{}; // ticks that took at most each bound
+	uint64_t count = 0;
+	double sum = 0;
+
+	void Observe(double seconds);
+};
+
+// The system's teams by what they are doing, in the order of team_state.
+struct TeamStates {
+	static constexpr std::array<const char*, 5> kNames{
+		"running", "sleeping", "disk_wait", "stopped", "zombie"};
+	std::array<int64_t, kNames.size()> teams{};
+};
+
 struct ServedTick {
 	uint64_t sequence = 0;
 	WallTime time;
@@ -94,11 +136,18 @@ struct ServedTick {
 	std::optional<double> teamCount;
 	std::vector<ServedVolume> volumes;
 	std::vector<ServedTeam> teams; // by CPU, the busiest first; every team held
+	// The top programs by CPU and by memory of the tick, then "other", the
+	// rest summed: its counters carry what the rest used while they were
+	// in it, so that the sums over all programs keep adding up.
 	std::vector<ServedProgram> programs;
 	std::vector<ServedBranchLeaf> branchLeaves; // the exported ones, branch by branch
 	// By branch: its leaves left out of /metrics by the cap on its series.
 	std::map<std::string, size_t> branchSeriesDropped;
 	ServeHealth health;
+	ServedProcess process;
+	TickDurations tickDurations;
+	std::optional<TeamStates> teamStates;
+	std::optional<WallTime> finished; // when the tick's sampling ended
 	// The readings of the tick, as `get --json` gives them.
 	nlohmann::ordered_json readings = nlohmann::ordered_json::array();
 };

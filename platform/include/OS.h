@@ -49,6 +49,20 @@ typedef struct {
 	uint64 resident_size; // bytes of the team's memory that are in RAM
 } team_memory_info;
 
+// What a team is doing, as its main thread tells.
+typedef enum {
+	B_TEAM_RUNNING = 1,
+	B_TEAM_SLEEPING,
+	B_TEAM_DISK_WAIT, // in a wait that nothing interrupts
+	B_TEAM_STOPPED, // by a signal or a tracer
+	B_TEAM_ZOMBIE // ended, not yet waited for
+} team_state;
+
+typedef struct {
+	int32 open_count; // descriptors open now
+	int32 max_count; // the limit on them (the soft one)
+} team_descriptor_info;
+
 typedef enum {
 	B_THREAD_RUNNING = 1,
 	B_THREAD_READY,
@@ -104,6 +118,9 @@ status_t get_team_memory_info(team_id team, team_memory_info* info);
 // team_info's thread_count without the rest of the record, whose mappings
 // cost far more to count.
 status_t get_team_thread_count(team_id team, int32* count);
+// From the record the team's usage reads, shared within a tick.
+status_t get_team_state(team_id team, team_state* state);
+status_t get_team_descriptor_info(team_id team, team_descriptor_info* info);
 
 status_t get_thread_info(thread_id thread, thread_info* info);
 // thread_info's user_time + kernel_time, in microseconds, without the rest
@@ -113,6 +130,9 @@ status_t get_next_thread_info(team_id team, int32* cookie, thread_info* info);
 
 status_t get_next_area_info(team_id team, ssize_t* cookie, area_info* info);
 status_t get_next_image_info(team_id team, int32* cookie, image_info* info);
+// The team's application image alone, without the record of every image,
+// whose mappings cost far more to read.
+status_t get_team_app_image(team_id team, image_info* info);
 
 // Besides processes: what the machine as a whole waits on, and where its
 // bytes go. Raw kernel totals since boot (or since a device or group came);

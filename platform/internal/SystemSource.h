@@ -44,6 +44,8 @@ public:
 	virtual status_t GetTeamMemory(team_id team, team_memory_info& info) = 0;
 	// B_BAD_TEAM_ID when the team does not (or no longer) exist.
 	virtual status_t GetTeamThreadCount(team_id team, int32& count) = 0;
+	virtual status_t GetTeamState(team_id team, team_state& state) = 0;
+	virtual status_t GetTeamDescriptors(team_id team, team_descriptor_info& info) = 0;
 
 	// The team's thread ids, ascending; B_BAD_TEAM_ID for an unknown team.
 	virtual status_t ListThreads(team_id team, std::vector<thread_id>& threads) = 0;
@@ -58,6 +60,7 @@ public:
 	// unknown team, B_PERMISSION_DENIED when they may not be read.
 	virtual status_t ListAreas(team_id team, std::vector<area_info>& areas) = 0;
 	virtual status_t ListImages(team_id team, std::vector<image_info>& images) = 0;
+	virtual status_t GetTeamAppImage(team_id team, image_info& image) = 0;
 
 	// Mounted volumes in mount order; one entry per device.
 	virtual status_t ListVolumes(std::vector<VolumeEntry>& volumes) = 0;

@@ -21,3 +21,10 @@ status_t get_next_image_info(team_id team, int32* cookie, image_info* info)
 	return walk.Next(&source, team, cookie, info,
 		[&](std::vector<image_info>& images) { return source.ListImages(team, images); });
 }
+
+status_t get_team_app_image(team_id team, image_info* info)
+{
+	if (info == nullptr)
+		return B_BAD_VALUE;
+	return vantora::system_source().GetTeamAppImage(vantora::resolve_team(team), *info);
+}

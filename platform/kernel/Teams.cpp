@@ -84,6 +84,20 @@ status_t get_team_thread_count(team_id team, int32* count)
 	return vantora::system_source().GetTeamThreadCount(team, *count);
 }
 
+status_t get_team_state(team_id team, team_state* state)
+{
+	if (state == nullptr)
+		return B_BAD_VALUE;
+	return vantora::system_source().GetTeamState(resolve_team(team), *state);
+}
+
+status_t get_team_descriptor_info(team_id team, team_descriptor_info* info)
+{
+	if (info == nullptr)
+		return B_BAD_VALUE;
+	return vantora::system_source().GetTeamDescriptors(resolve_team(team), *info);
+}
+
 status_t get_thread_info(thread_id thread, thread_info* info)
 {
 	if (info == nullptr)

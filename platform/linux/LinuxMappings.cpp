@@ -9,7 +9,14 @@
 #include "platform/linux/TaskStat.h"
 #include "platform/linux/TextFields.h"
 
+#include "platform/linux/VolumeDeviceIds.h"
+
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace vantora {
 
@@ -138,6 +145,32 @@ status_t CLinuxSystemSource::ListImages(team_id team, std::vector<image_info>& i
 		images.push_back(image_record(static_cast<image_id>(images.size() + 1), *entry, app,
 			app ? std::string_view(executable) : std::string_view()));
 	}
+	return B_OK;
+}
+
+// The file /proc/PID/exe links to, by the link itself: one stat where the
+// mappings would be a read of every line. Its device is stat(2)'s, which on
+// btrfs is a subvolume's own, not the mapping's: a file keeps one id either
+// way.
+status_t CLinuxSystemSource::GetTeamAppImage(team_id team, image_info& image)
+{
+	char path[kTeamPathSize];
+	if (!TeamPath(path, team, "exe"))
+		return B_BAD_TEAM_ID;
+	struct stat file;
+	if (fstatat(fProcDirectory, path, &file, 0) != 0)
+		return errno == ENOENT || errno == ESRCH ? B_BAD_TEAM_ID : status_from_errno(errno);
+	std::string target;
+	status_t status = read_link(fProcDirectory, path, target);
+	if (status != B_OK)
+		return status;
+	memset(&image, 0, sizeof(image));
+	image.id = 1;
+	image.type = B_APP_IMAGE;
+	uint64 device = encode_device_number({major(file.st_dev), minor(file.st_dev)});
+	image.device = device <= uint64(INT32_MAX) ? static_cast<device_id>(device) : -1;
+	image.node = static_cast<int64>(file.st_ino);
+	copy_utf8(image.name, target);
 	return B_OK;
 }
 

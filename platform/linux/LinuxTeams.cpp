@@ -9,8 +9,10 @@
 #include "platform/linux/ProcStatm.h"
 #include "platform/linux/TaskStat.h"
 #include "platform/linux/TextFields.h"
+#include "platform/linux/ThreadFacts.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -199,6 +201,57 @@ status_t CLinuxSystemSource::GetTeamThreadCount(team_id team, int32& count)
 			count = group_thread_count(stat);
 		return status;
 	});
+}
+
+// The stat's state letter (proc(5)); within a tick, the stat already read.
+status_t CLinuxSystemSource::GetTeamState(team_id team, team_state& state)
+{
+	return with_process_files(*fKept, team, [&](CProcessFiles& files) -> status_t {
+		CScratchText scratch;
+		TaskStat stat;
+		status_t status = ReadTeamStat(team, files, scratch.Text(), stat);
+		if (status != B_OK)
+			return status;
+		state = team_state_of(stat.state);
+		return B_OK;
+	});
+}
+
+// The entries of /proc/PID/fd (less the one this count opens, for the
+// caller's own team) and the soft limit of /proc/PID/limits.
+status_t CLinuxSystemSource::GetTeamDescriptors(team_id team, team_descriptor_info& info)
+{
+	char path[kTeamPathSize];
+	std::string limits;
+	if (!TeamPath(path, team, "limits"))
+		return B_BAD_TEAM_ID;
+	status_t status = read_file(fProcDirectory, path, limits, ReadMode::kOneShot);
+	if (status != B_OK)
+		return team_status(status);
+	// "Max open files            1024                 1048576              files"
+	size_t line = limits.find("Max open files");
+	if (line == std::string::npos)
+		return B_BAD_DATA;
+	const char* soft = limits.c_str() + line + strlen("Max open files");
+	char* end = nullptr;
+	unsigned long long most = strtoull(soft, &end, 10);
+	if (end == soft)
+		most = INT32_MAX; // "unlimited"
+	if (!TeamPath(path, team, "fd"))
+		return B_BAD_TEAM_ID;
+	int folder = openat(fProcDirectory, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (folder < 0)
+		return team_status(status_from_errno(errno));
+	bool self = team == getpid();
+	int32 own = folder;
+	std::vector<int32> open;
+	status = list_numeric_entries(folder, open);
+	if (status != B_OK)
+		return team_status(status);
+	info.open_count = static_cast<int32>(open.size())
+		- (self && std::binary_search(open.begin(), open.end(), own) ? 1 : 0);
+	info.max_count = most > uint64(INT32_MAX) ? INT32_MAX : static_cast<int32>(most);
+	return B_OK;
 }
 
 // statm's resident size is the sum of the mappings' resident sizes that

@@ -22,6 +22,24 @@ thread_state thread_state_of(char state)
 	}
 }
 
+team_state team_state_of(char state)
+{
+	switch (state) {
+		case 'R':
+			return B_TEAM_RUNNING;
+		case 'D':
+			return B_TEAM_DISK_WAIT;
+		case 'T':
+		case 't':
+			return B_TEAM_STOPPED;
+		case 'Z':
+		case 'X':
+			return B_TEAM_ZOMBIE;
+		default: // S, I (an idle kernel thread), and the old W, P
+			return B_TEAM_SLEEPING;
+	}
+}
+
 int32 thread_priority(int64 nice)
 {
 	return static_cast<int32>(std::max<int64>(1, 10 - std::clamp<int64>(nice, -20, 19)));

@@ -9,6 +9,8 @@ namespace vantora {
 
 // From stat's state letter (R, S, D, I, T, t, Z, X...).
 thread_state thread_state_of(char state);
+// The same letter of a group's leader, for the team.
+team_state team_state_of(char state);
 // From the nice value, -20 to 19.
 int32 thread_priority(int64 nice);
 // The scheduler's runtime is exact to the nanosecond where the ticks count

@@ -356,6 +356,20 @@ TEST(LiveKernel, ImagesAreTheLoadedObjectsAndTheProgramIsTheApplication)
 	}
 	EXPECT_EQ(applications, 1);
 	EXPECT_EQ(systems, getauxval(AT_SYSINFO_EHDR) != 0 ? 1 : 0); // the vdso
+
+	// The application alone, without the walk, is the same file.
+	image_info app;
+	ASSERT_EQ(get_team_app_image(B_CURRENT_TEAM, &app), B_OK);
+	EXPECT_EQ(app.type, B_APP_IMAGE);
+	EXPECT_GE(app.device, 0);
+	for (const image_info& found : images) {
+		if (found.type == B_APP_IMAGE) {
+			EXPECT_EQ(app.node, found.node);
+			EXPECT_STREQ(app.name, found.name);
+		}
+	}
+	EXPECT_EQ(get_team_app_image(-5, &app), B_BAD_TEAM_ID);
+	EXPECT_EQ(get_team_app_image(B_CURRENT_TEAM, nullptr), B_BAD_VALUE);
 }
 
 void* sleep_forever(void*)
@@ -412,6 +426,55 @@ TEST(LiveKernel, ATeamsThreadCountAloneIsItsRecords)
 	kill(child, SIGKILL);
 	waitpid(child, nullptr, 0);
 	EXPECT_EQ(get_team_thread_count(child, &count), B_BAD_TEAM_ID);
+}
+
+// The states a child is put in, each waited for: the kernel changes it a
+// moment after the signal.
+TEST(LiveKernel, ATeamsStateIsWhatItIsDoing)
+{
+	team_state state;
+	ASSERT_EQ(get_team_state(B_CURRENT_TEAM, &state), B_OK);
+	EXPECT_EQ(state, B_TEAM_RUNNING); // reading its own record
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		pause();
+		_exit(0);
+	}
+	auto reaches = [&](team_state wanted) {
+		return vantora::test::eventually(
+			[&] { return get_team_state(child, &state) == B_OK && state == wanted; });
+	};
+	EXPECT_TRUE(reaches(B_TEAM_SLEEPING)) << state;
+	kill(child, SIGSTOP);
+	EXPECT_TRUE(reaches(B_TEAM_STOPPED)) << state;
+	kill(child, SIGKILL);
+	siginfo_t ended;
+	waitid(P_PID, child, &ended, WEXITED | WNOWAIT);
+	EXPECT_TRUE(reaches(B_TEAM_ZOMBIE)) << state;
+	waitpid(child, nullptr, 0);
+	EXPECT_EQ(get_team_state(child, &state), B_BAD_TEAM_ID);
+	EXPECT_EQ(get_team_state(B_CURRENT_TEAM, nullptr), B_BAD_VALUE);
+}
+
+TEST(LiveKernel, ATeamsDescriptorsAreThoseOpenAndItsSoftLimit)
+{
+	team_descriptor_info before;
+	ASSERT_EQ(get_team_descriptor_info(B_CURRENT_TEAM, &before), B_OK);
+	int opened[3];
+	for (int& fd : opened)
+		fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+	team_descriptor_info after;
+	ASSERT_EQ(get_team_descriptor_info(B_CURRENT_TEAM, &after), B_OK);
+	for (int fd : opened)
+		close(fd);
+	EXPECT_EQ(after.open_count, before.open_count + 3);
+	struct rlimit limit;
+	ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+	EXPECT_EQ(after.max_count,
+		limit.rlim_cur > rlim_t(INT32_MAX) ? INT32_MAX : static_cast<int32>(limit.rlim_cur));
+	EXPECT_EQ(get_team_descriptor_info(-5, &after), B_BAD_TEAM_ID);
+	EXPECT_EQ(get_team_descriptor_info(B_CURRENT_TEAM, nullptr), B_BAD_VALUE);
 }
 
 TEST(LiveKernel, ATeamThatEndsIsAZombieThenGone)

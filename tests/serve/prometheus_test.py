@@ -10,9 +10,8 @@ import sys
 import tempfile
 import threading
 import time
-import urllib.parse
 
-from serve_support import (Server, cpu_seconds_of, fail, free_port, get, get_json, metrics,
+from serve_support import (Server, cpu_seconds_of, fail, metrics, query, start_prometheus,
                            vantora_from_arguments, wait_for)
 
 
@@ -89,48 +88,6 @@ def raise_priority():
         pass
 
 
-def query(prometheus, expression, at=None):
-    parameters = {"query": expression}
-    if at is not None:
-        parameters["time"] = "%.3f" % at
-    answer = get_json(prometheus + "/api/v1/query?" + urllib.parse.urlencode(parameters))
-    if answer.get("status") != "success":
-        fail("query %s: %r" % (expression, answer))
-    return answer["data"]["result"]
-
-
-def start_prometheus(folder, target):
-    """Prometheus on a free loopback port; a port taken meanwhile is retried."""
-    config = os.path.join(folder, "prometheus.yml")
-    with open(config, "w") as out:
-        out.write("global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
-                  "scrape_configs:\n  - job_name: vantora\n"
-                  "    static_configs:\n      - targets: ['%s']\n" % target)
-    for attempt in range(5):
-        port = free_port()
-        process = subprocess.Popen(
-            ["prometheus", "--config.file=" + config,
-             "--storage.tsdb.path=" + os.path.join(folder, "data-%d" % attempt),
-             "--web.listen-address=127.0.0.1:%d" % port, "--log.level=warn"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        url = "http://127.0.0.1:%d" % port
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline and process.poll() is None:
-            if _ready(url):
-                return process, url
-            time.sleep(0.2)
-        process.kill()
-        process.wait()
-    fail("prometheus did not start")
-
-
-def _ready(url):
-    try:
-        return get(url + "/-/ready", timeout=2)[0] == 200
-    except OSError:
-        return False
-
-
 def main():
     vantora = vantora_from_arguments()
     if shutil.which("prometheus") is None or shutil.which("promtool") is None:
@@ -162,9 +119,9 @@ def main():
                 if line not in scrape.splitlines():
                     fail("no \"%s\" in a scrape" % line)
 
-            prometheus, url = start_prometheus(folder, "127.0.0.1:%d" % server.port)
+            prometheus, url = start_prometheus(folder, ["127.0.0.1:%d" % server.port])
             wait_for("up == 1", lambda: [r for r in query(url, "up") if r["value"][1] == "1"], 60)
-            series = 'vantora_team_cpu_seconds_total{team="%d"}' % busy.pid
+            series = 'vantora_team_cpu_seconds_total{team="%d",mode="user"}' % busy.pid
             wait_for("a few scrapes of the busy child",
                      lambda: len(query(url, "count_over_time(%s[1m])" % series)) == 1
                      and float(query(url, "count_over_time(%s[1m])" % series)[0]["value"][1]) >= 4,
@@ -189,7 +146,8 @@ def main():
                      "far enough" % longest_tick)
             window = int(round(end - start))
             low, high = recorded.rates(start, end, lag)
-            result = query(url, "rate(%s[%ds])" % (series, window), at=end)
+            result = query(url, 'sum(rate(vantora_team_cpu_seconds_total{team="%d"}[%ds]))'
+                           % (busy.pid, window), at=end)
             if not result:
                 fail("no rate for the busy child")
             rate = float(result[0]["value"][1])

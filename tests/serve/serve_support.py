@@ -9,6 +9,7 @@ import subprocess
 import sys
 import time
 import urllib.error
+import urllib.parse
 import urllib.request
 
 # Loopback only: no proxy from the environment is ever asked.
@@ -109,3 +110,47 @@ def vantora_from_arguments():
     if len(sys.argv) < 2 or not os.access(sys.argv[1], os.X_OK):
         fail("usage: %s PATH-OF-VANTORA" % sys.argv[0])
     return sys.argv[1]
+
+
+def query(prometheus, expression, at=None):
+    parameters = {"query": expression}
+    if at is not None:
+        parameters["time"] = "%.3f" % at
+    answer = get_json(prometheus + "/api/v1/query?" + urllib.parse.urlencode(parameters))
+    if answer.get("status") != "success":
+        fail("query %s: %r" % (expression, answer))
+    return answer["data"]["result"]
+
+
+def start_prometheus(folder, targets):
+    """Prometheus scraping `targets` every second, on a free loopback port; a
+    port taken meanwhile is retried."""
+    config = os.path.join(folder, "prometheus.yml")
+    with open(config, "w") as out:
+        out.write("global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
+                  "scrape_configs:\n  - job_name: vantora\n"
+                  "    static_configs:\n      - targets: [%s]\n"
+                  % ", ".join("'%s'" % target for target in targets))
+    for attempt in range(5):
+        port = free_port()
+        process = subprocess.Popen(
+            ["prometheus", "--config.file=" + config,
+             "--storage.tsdb.path=" + os.path.join(folder, "data-%d" % attempt),
+             "--web.listen-address=127.0.0.1:%d" % port, "--log.level=warn"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        url = "http://127.0.0.1:%d" % port
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and process.poll() is None:
+            if _ready(url):
+                return process, url
+            time.sleep(0.2)
+        process.kill()
+        process.wait()
+    fail("prometheus did not start")
+
+
+def _ready(url):
+    try:
+        return get(url + "/-/ready", timeout=2)[0] == 200
+    except OSError:
+        return False

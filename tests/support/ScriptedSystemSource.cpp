@@ -192,6 +192,26 @@ status_t CScriptedSystemSource::GetTeamMemory(team_id team, team_memory_info& in
 	return B_OK;
 }
 
+status_t CScriptedSystemSource::GetTeamState(team_id team, team_state& state)
+{
+	Count("GetTeamState");
+	ScriptedTeam* scripted = Team(team);
+	if (scripted == nullptr)
+		return B_BAD_TEAM_ID;
+	state = scripted->state;
+	return B_OK;
+}
+
+status_t CScriptedSystemSource::GetTeamDescriptors(team_id team, team_descriptor_info& info)
+{
+	Count("GetTeamDescriptors");
+	ScriptedTeam* scripted = Team(team);
+	if (scripted == nullptr)
+		return B_BAD_TEAM_ID;
+	info = scripted->descriptors;
+	return B_OK;
+}
+
 status_t CScriptedSystemSource::GetTeamThreadCount(team_id team, int32& count)
 {
 	Count("GetTeamThreadCount");
@@ -275,6 +295,23 @@ status_t CScriptedSystemSource::ListImages(team_id team, std::vector<image_info>
 		return scripted->imagesStatus;
 	images = scripted->images;
 	return B_OK;
+}
+
+status_t CScriptedSystemSource::GetTeamAppImage(team_id team, image_info& image)
+{
+	Count("GetTeamAppImage");
+	ScriptedTeam* scripted = Team(team);
+	if (scripted == nullptr)
+		return B_BAD_TEAM_ID;
+	if (scripted->imagesStatus != B_OK)
+		return scripted->imagesStatus;
+	for (const image_info& found : scripted->images) {
+		if (found.type == B_APP_IMAGE) {
+			image = found;
+			return B_OK;
+		}
+	}
+	return B_ENTRY_NOT_FOUND;
 }
 
 status_t CScriptedSystemSource::ListVolumes(std::vector<VolumeEntry>& volumes)

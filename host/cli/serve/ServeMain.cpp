@@ -25,6 +25,7 @@ struct ServeCommandOptions {
 	double interval = 5;
 	std::vector<std::string> select;
 	int topTeams = 20;
+	int topPrograms = 20;
 	int maxSeriesPerBranch = 200;
 	std::string webConfig;
 	std::string expose;
@@ -93,6 +94,7 @@ int run_serve(const ServeCommandOptions& options)
 	serve.intervalSeconds = options.interval;
 	serve.selection.paths = options.select;
 	serve.selection.topTeams = static_cast<size_t>(options.topTeams);
+	serve.selection.topPrograms = static_cast<size_t>(options.topPrograms);
 	serve.selection.maxSeriesPerBranch = static_cast<size_t>(options.maxSeriesPerBranch);
 	if (!options.webConfig.empty()) {
 		std::string error;
@@ -164,6 +166,11 @@ void add_serve_options(CLI::App& command, ServeCommandOptions& options)
 		.add_option("--top-teams", options.topTeams,
 			"Teams exported: the top K by CPU and by memory of each tick (default 20)")
 		->check(whole_number(1, 100000, "K"));
+	command
+		.add_option("--top-programs", options.topPrograms,
+			"Programs exported: K of them, the top by CPU and by memory of each tick in turn "
+			"(default 20), the rest summed as name=\"other\"")
+		->check(whole_number(1, 100000));
 	command
 		.add_option("--max-series-per-branch", options.maxSeriesPerBranch,
 			"Series exported of each branch that has no families of its own (default 200); the "

@@ -520,6 +520,26 @@ status_t CBpfSystemSource::GetTeamThreadCount(team_id team, int32& count)
 	return fFiles->GetTeamThreadCount(team, count);
 }
 
+status_t CBpfSystemSource::GetTeamState(team_id team, team_state& state)
+{
+	{
+		std::lock_guard<std::mutex> hold(fLock);
+		if (_Answers(team)) {
+			auto found = fTeams.find(team);
+			if (found == fTeams.end())
+				return B_BAD_TEAM_ID;
+			state = team_state_of(state_letter(fTasks[found->second.leader]));
+			return B_OK;
+		}
+	}
+	return fFiles->GetTeamState(team, state);
+}
+
+status_t CBpfSystemSource::GetTeamDescriptors(team_id team, team_descriptor_info& info)
+{
+	return fFiles->GetTeamDescriptors(team, info);
+}
+
 status_t CBpfSystemSource::ListThreads(team_id team, std::vector<thread_id>& threads)
 {
 	{
@@ -620,6 +640,11 @@ status_t CBpfSystemSource::ListImages(team_id team, std::vector<image_info>& ima
 		}
 	}
 	return fFiles->ListImages(team, images);
+}
+
+status_t CBpfSystemSource::GetTeamAppImage(team_id team, image_info& image)
+{
+	return fFiles->GetTeamAppImage(team, image);
 }
 
 status_t CBpfSystemSource::ListVolumes(std::vector<VolumeEntry>& volumes)

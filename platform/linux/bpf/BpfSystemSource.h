@@ -41,11 +41,14 @@ public:
 	status_t GetTeamUsage(team_id team, team_usage_info& info) override;
 	status_t GetTeamMemory(team_id team, team_memory_info& info) override;
 	status_t GetTeamThreadCount(team_id team, int32& count) override;
+	status_t GetTeamState(team_id team, team_state& state) override;
+	status_t GetTeamDescriptors(team_id team, team_descriptor_info& info) override;
 	status_t ListThreads(team_id team, std::vector<thread_id>& threads) override;
 	status_t GetThreadInfo(team_id team, thread_id thread, thread_info& info) override;
 	status_t GetThreadCPUTime(team_id team, thread_id thread, bigtime_t& cpuTime) override;
 	status_t ListAreas(team_id team, std::vector<area_info>& areas) override;
 	status_t ListImages(team_id team, std::vector<image_info>& images) override;
+	status_t GetTeamAppImage(team_id team, image_info& image) override;
 	status_t ListVolumes(std::vector<VolumeEntry>& volumes) override;
 	status_t GetVolume(device_id device, VolumeEntry& volume) override;
 	status_t GetVolumeSpace(device_id device, VolumeSpace& space) override;

@@ -30,7 +30,9 @@ const HostileName kNames[] = {
 	{"a\x1b[31mb", "a\\x1B[31mb", "a\x1b[31mb", "a\x1b[31mb"},
 	{"bell\a", "bell\\x07", "bell\a", "bell\a"},
 	{"\u202Egpj.exe", "\\u{202E}gpj.exe", "\u202Egpj.exe", "\u202Egpj.exe"},
-	{"q\"\\", "q\"\\", "q\"\\", "q\\\"\\\\"},
+	// In a label, a backslash is escaped once by the label's own rule (so that
+	// no two names give one value) and once more by the exposition format.
+	{"q\"\\", "q\"\\", "q\"\\", "q\\\"\\\\\\\\"},
 };
 
 // A sleeping copy of sleep under a hostile name.
@@ -172,8 +174,9 @@ TEST(CliHostileNames, EveryOutputShowsTheOneName)
 			}
 			EXPECT_TRUE(inOverview) << "team " << team << " in the overview";
 
+			// Other labels may follow the name.
 			EXPECT_NE(metrics.find("vantora_team_threads{team=\"" + team + "\",name=\""
-						  + name.metric + "\"}"),
+						  + name.metric + "\""),
 				std::string::npos);
 		}
 	}

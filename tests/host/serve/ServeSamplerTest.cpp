@@ -93,8 +93,8 @@ protected:
 	static double Program(const ServedTick& tick, const std::string& name)
 	{
 		for (const auto& program : tick.programs) {
-			if (program.name == name)
-				return program.cpuSeconds;
+			if (program.label == name)
+				return program.userSeconds + program.systemSeconds;
 		}
 		return -1;
 	}
@@ -219,7 +219,7 @@ TEST_F(ServeSamplerTest, ExportsTheTopTeamsBothWaysAndTheSelectedOnes)
 	EXPECT_THAT(exported, testing::UnorderedElementsAre(10, 11, 20, 30));
 	std::string text = vantora::host::metrics_text(tick, 0);
 	EXPECT_THAT(text,
-		HasSubstr("vantora_team_memory_bytes{team=\"20\",name=\"database\"} "
+		HasSubstr("vantora_team_memory_bytes{team=\"20\",name=\"database\",user=\"root\"} "
 				  "67108864"));
 	EXPECT_THAT(text, Not(HasSubstr("team=\"50\"")));
 	// The selected thread only, with its CPU seconds since it was first seen.
@@ -231,6 +231,121 @@ TEST_F(ServeSamplerTest, ExportsTheTopTeamsBothWaysAndTheSelectedOnes)
 	fSource->RemoveThread(1101);
 	ServedTick after = TickAt(*sampler, 3 * kSecond);
 	EXPECT_THAT(vantora::host::metrics_text(after, 0), Not(HasSubstr("thread=\"1101\"")));
+}
+
+// Teams 10 and 11 run one file, 60 another that displays alike; database
+// and idle have no file that can be told, and are their names.
+TEST_F(ServeSamplerTest, ProgramsAreTheirFilesTheTopOnesAndOtherTheRest)
+{
+	auto run_file = [this](team_id team, int64 node) {
+		image_info& image = fSource->AddImage(team, B_APP_IMAGE, "/usr/bin/worker");
+		image.device = 7;
+		image.node = node;
+	};
+	run_file(10, 100);
+	run_file(11, 100);
+	AddTeam(60, "worker", 256);
+	run_file(60, 200);
+	ServeSelection selection;
+	selection.topPrograms = 2;
+	auto sampler = Sampler(selection);
+	auto cpu_of = [](const ServedTick& tick, const std::string& executable) {
+		for (const auto& program : tick.programs) {
+			if (program.executable == executable)
+				return program.userSeconds + program.systemSeconds;
+		}
+		return -1.0;
+	};
+	auto all_cpu = [](const ServedTick& tick) {
+		double sum = 0;
+		for (const auto& program : tick.programs)
+			sum += program.userSeconds + program.systemSeconds;
+		return sum;
+	};
+
+	Run(10, 400000);
+	Run(11, 100000);
+	Run(60, 100000);
+	ServedTick first = TickAt(*sampler, kSecond);
+	// 7:100 by CPU, database by memory; 60's file and idle are "other".
+	ASSERT_EQ(first.programs.size(), 3u);
+	EXPECT_NEAR(cpu_of(first, "7:100"), 0.5, 1e-6);
+	EXPECT_NEAR(cpu_of(first, "other"), 0.1, 1e-6);
+	EXPECT_NEAR(all_cpu(first), 0.6, 1e-6);
+	std::string text = vantora::host::metrics_text(first, 0);
+	EXPECT_THAT(text, HasSubstr("vantora_program_teams{name=\"worker\",executable=\"7:100\"} 2\n"));
+	EXPECT_THAT(text,
+		HasSubstr(
+			"vantora_program_memory_bytes{name=\"database\",executable=\"name\"} 67108864\n"));
+	EXPECT_THAT(text, HasSubstr("vantora_program_teams{name=\"other\",executable=\"other\"} 2\n"));
+
+	// 60's file takes the top, 7:100 folds into "other", which grows by
+	// what it used meanwhile; the file's own series end.
+	Run(60, 900000);
+	Run(10, 200000);
+	fSource->RemoveTeam(11);
+	ServedTick second = TickAt(*sampler, 2 * kSecond);
+	EXPECT_NEAR(cpu_of(second, "7:200"), 1.0, 1e-6);
+	EXPECT_EQ(cpu_of(second, "7:100"), -1);
+	EXPECT_NEAR(cpu_of(second, "other"), 0.3, 1e-6);
+	EXPECT_THAT(vantora::host::metrics_text(second, 0), Not(HasSubstr("7:100")));
+
+	// Back in the top, its counter goes on from where it was shown last:
+	// "other" counted the time between.
+	Run(10, 2000000);
+	ServedTick third = TickAt(*sampler, 3 * kSecond);
+	EXPECT_NEAR(cpu_of(third, "7:100"), 2.5, 1e-6);
+	EXPECT_NEAR(cpu_of(third, "other"), 0.3, 1e-6);
+
+	// A program found in this tick is "other" until the next, however
+	// large: one that lives less than an interval makes no series.
+	AddTeam(70, "burst", 1 << 20);
+	run_file(70, 300);
+	ServedTick found = TickAt(*sampler, 4 * kSecond);
+	EXPECT_EQ(cpu_of(found, "7:300"), -1);
+	EXPECT_FALSE(Team(found, 70)->exported);
+	Run(70, 100000);
+	ServedTick next = TickAt(*sampler, 5 * kSecond);
+	EXPECT_NEAR(cpu_of(next, "7:300"), 0.1, 1e-6);
+	EXPECT_TRUE(Team(next, 70)->exported);
+}
+
+TEST_F(ServeSamplerTest, WhatAnOperatorAlertsOnIsThereFromTheStart)
+{
+	fSource->Team(20)->state = B_TEAM_RUNNING;
+	fSource->Team(30)->state = B_TEAM_ZOMBIE;
+	auto sampler
+		= std::make_unique<CServeSampler>(fTree, ServeSelection{}, [this] { return fNow; });
+	vantora::begin_sampling_tick();
+	// Before the first interval: the CPUs, numbered from 0.
+	std::string started = vantora::host::metrics_text(sampler->Start(), 0);
+	EXPECT_THAT(started, HasSubstr("\nvantora_cpus 2\n"));
+	EXPECT_THAT(started, HasSubstr("vantora_cpu_busy_seconds_total{cpu=\"0\"} 0\n"));
+	EXPECT_THAT(started, HasSubstr("vantora_cpu_busy_seconds_total{cpu=\"1\"} 0\n"));
+	EXPECT_THAT(started, Not(HasSubstr("vantora_serve_last_tick_time_seconds")));
+
+	// 0.3 s in user mode, 0.1 s in the kernel: the CPU time split so.
+	Run(10, 300000);
+	fSource->Team(10)->usage.kernel_time += 100000;
+	ServedTick tick = TickAt(*sampler, kSecond);
+	ASSERT_NE(Team(tick, 10), nullptr);
+	EXPECT_NEAR(Team(tick, 10)->userSeconds, 0.3, 1e-6);
+	EXPECT_NEAR(Team(tick, 10)->systemSeconds, 0.1, 1e-6);
+	std::string text = vantora::host::metrics_text(tick, 0);
+	for (const char* line : {
+			 "vantora_team_cpu_seconds_total{team=\"10\",name=\"worker\",user=\"root\","
+			 "mode=\"system\"} 0.1\n",
+			 "vantora_program_cpu_seconds_total{name=\"worker\",executable=\"name\","
+			 "mode=\"user\"} 0.3\n",
+			 "vantora_teams_by_state{state=\"running\"} 1\n",
+			 "vantora_teams_by_state{state=\"sleeping\"} 2\n",
+			 "vantora_teams_by_state{state=\"zombie\"} 1\n",
+			 "vantora_serve_tick_seconds_count 1\n",
+			 "vantora_serve_tick_seconds_bucket{le=\"+Inf\"} 1\n",
+		 })
+		EXPECT_THAT(text, HasSubstr(line));
+	EXPECT_THAT(text, HasSubstr("vantora_serve_last_tick_time_seconds "));
+	EXPECT_THAT(text, HasSubstr("vantora_build_info{version=\""));
 }
 
 TEST_F(ServeSamplerTest, ATeamThatComesIsNamedAloneAndShownAsTheTreeWouldShowIt)
