@@ -8,15 +8,7 @@
 
 #include <SupportDefs.h>
 
-#include <string>
-
 namespace vantora {
-
-// The descriptor of the connection with these two ends, among the
-// process's own (for a library that hands its handlers no socket); -1
-// when none has them.
-int find_connection(const std::string& localAddress, int localPort,
-	const std::string& remoteAddress, int remotePort);
 
 class CConnectionStall {
 public:
