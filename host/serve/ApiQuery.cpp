@@ -19,6 +19,7 @@ bool parse_depth(const std::string& text, int& depth)
 std::vector<std::vector<std::string>> value_patterns(const std::vector<std::string>& paths)
 {
 	std::vector<std::vector<std::string>> patterns;
+	patterns.reserve(paths.size());
 	for (const std::string& path : paths)
 		patterns.push_back(split_counter_path(path));
 	return patterns;

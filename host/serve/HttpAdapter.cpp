@@ -402,7 +402,7 @@ ssize_t CHttpAdapter::State::Read(void* opaque, uint64_t, char* buffer, size_t s
 		}
 	}
 	size_t count = std::min(size, stream->pending.size() - stream->sent);
-	memcpy(buffer, stream->pending.data() + stream->sent, count);
+	std::copy_n(stream->pending.data() + stream->sent, count, buffer);
 	stream->sent += count;
 	return static_cast<ssize_t>(count);
 }
