@@ -31,6 +31,12 @@ if(VANTORA_SANITIZE)
 	string(APPEND system_flags
 		" -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all")
 endif()
+# A Release build's add-on is stripped, as CPack strips the targets the
+# packages install: this one is installed as a file.
+set(system_link_flags "")
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+	set(system_link_flags "-s")
+endif()
 set(VANTORA_SYSTEM_ADDON ${VANTORA_BUILD_ADDON_DIR}/vantora_system.so)
 ExternalProject_Add(vantora_system
 	SOURCE_DIR ${CMAKE_SOURCE_DIR}/addons/system
@@ -41,6 +47,7 @@ ExternalProject_Add(vantora_system
 		-DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
 		-DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
 		-DCMAKE_CXX_FLAGS=${system_flags}
+		-DCMAKE_MODULE_LINKER_FLAGS=${system_link_flags}
 		-DCMAKE_LIBRARY_OUTPUT_DIRECTORY=${VANTORA_BUILD_ADDON_DIR}
 		# Its runpath relative to itself, in the build tree as installed.
 		-DCMAKE_BUILD_WITH_INSTALL_RPATH=ON
