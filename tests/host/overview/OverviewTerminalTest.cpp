@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -245,12 +247,18 @@ TEST(OverviewOnATerminal, SixtyFourCPUsLeaveRoomForEverythingOnEightyByTwentyFou
 // still gets its lines, and `v` moves the room round the branches.
 TEST(OverviewOnATerminal, ShowsTheBranchesOfOtherAddOns)
 {
-	std::string before
-		= getenv("VANTORA_ADDON_PATH") != nullptr ? getenv("VANTORA_ADDON_PATH") : "";
+	const char* was = getenv("VANTORA_ADDON_PATH");
+	std::optional<std::string> before;
+	if (was != nullptr)
+		before = was;
 	std::string both = std::string(VANTORA_TEST_ADDON_DIR) + ":" + VANTORA_TEST_PROBE_ADDON_DIR;
 	setenv("VANTORA_ADDON_PATH", both.c_str(), 1);
 	CTerminalSession session({"--interval", "0.2"});
-	setenv("VANTORA_ADDON_PATH", before.c_str(), 1);
+	// Put back as it was: unset stays unset.
+	if (before)
+		setenv("VANTORA_ADDON_PATH", before->c_str(), 1);
+	else
+		unsetenv("VANTORA_ADDON_PATH");
 	ASSERT_TRUE(session.Started());
 	ASSERT_TRUE(session.WaitFor("1 min 0.50")) << session.Out();
 	EXPECT_NE(session.Out().find("Probe"), std::string::npos);
