@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -177,6 +179,20 @@ status_t list_numeric_entries(int fd, std::vector<int32>& ids)
 	if (!std::is_sorted(ids.begin(), ids.end()))
 		std::sort(ids.begin(), ids.end());
 	return B_OK;
+}
+
+size_t free_descriptors()
+{
+	rlimit limit{};
+	if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+		return 0;
+	const size_t soft = static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur, SIZE_MAX));
+	std::vector<int32> open;
+	// The listing's own descriptor is among those it lists.
+	size_t used = 0;
+	if (list_numeric_entries(AT_FDCWD, "/proc/self/fd", open) == B_OK && !open.empty())
+		used = open.size() - 1;
+	return soft > used ? soft - used : 0;
 }
 
 } // namespace vantora
