@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -120,9 +123,24 @@ size_t open_descriptors(pid_t pid)
 	return static_cast<size_t>(std::distance(listing, std::filesystem::directory_iterator()));
 }
 
+int connect_loopback(int port)
+{
+	int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_port = htons(static_cast<uint16_t>(port));
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+		close(fd);
+		return -1;
+	}
+	return fd;
+}
+
 // Descriptors a parent left open take from the limit as the program's own
-// do: the kept files' share is of what is free, and the server keeps room
-// to open more (a sanitizer's check, a library's file) while it samples.
+// do: the kept files' share and the connections' are of what is free, and
+// the server keeps room to open more (a sanitizer's check, a library's
+// file) while it samples and while idle clients crowd it.
 TEST(CliDescriptorLimit, DescriptorsLeftOpenByTheParentLeaveRoom)
 {
 	CScratch scratch;
@@ -144,6 +162,18 @@ TEST(CliDescriptorLimit, DescriptorsLeftOpenByTheParentLeaveRoom)
 		EXPECT_EQ(metrics->status, 200);
 		most = std::max(most, open_descriptors(pid));
 	}
+	std::vector<int> idle;
+	for (int i = 0; i < 100; i++) {
+		int fd = connect_loopback(port);
+		if (fd >= 0)
+			idle.push_back(fd);
+	}
+	for (int look = 0; look < 20; look++) {
+		most = std::max(most, open_descriptors(pid));
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+	for (int fd : idle)
+		close(fd);
 	EXPECT_LE(most + 16, limit);
 	kill(pid, SIGTERM);
 	EXPECT_EQ(exit_code_within(pid, 20), 0);
