@@ -188,10 +188,13 @@ size_t free_descriptors()
 		return 0;
 	const size_t soft = static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur, SIZE_MAX));
 	std::vector<int32> open;
-	// The listing's own descriptor is among those it lists.
-	size_t used = 0;
-	if (list_numeric_entries(AT_FDCWD, "/proc/self/fd", open) == B_OK && !open.empty())
-		used = open.size() - 1;
+	if (list_numeric_entries(AT_FDCWD, "/proc/self/fd", open) != B_OK)
+		return soft;
+	// A descriptor numbered past the limit takes no number a new one could
+	// have; the listing's own is among those listed.
+	size_t used = static_cast<size_t>(std::count_if(
+		open.begin(), open.end(), [&](int32 fd) { return static_cast<size_t>(fd) < soft; }));
+	used = used > 0 ? used - 1 : 0;
 	return soft > used ? soft - used : 0;
 }
 

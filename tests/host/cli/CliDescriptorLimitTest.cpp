@@ -116,11 +116,18 @@ TEST(CliDescriptorLimit, EveryCommandWorksUnderASmallLimit)
 	}
 }
 
-size_t open_descriptors(pid_t pid)
+// Those numbered below `limit`: one a parent left open past it takes no
+// number from the program.
+size_t open_descriptors(pid_t pid, rlim_t limit)
 {
 	std::error_code error;
-	std::filesystem::directory_iterator listing("/proc/" + std::to_string(pid) + "/fd", error);
-	return static_cast<size_t>(std::distance(listing, std::filesystem::directory_iterator()));
+	size_t count = 0;
+	for (const auto& entry :
+		std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+		if (std::stoul(entry.path().filename().string()) < limit)
+			count++;
+	}
+	return count;
 }
 
 int connect_loopback(int port)
@@ -160,7 +167,7 @@ TEST(CliDescriptorLimit, DescriptorsLeftOpenByTheParentLeaveRoom)
 		auto metrics = vantora::test::http_get(port, "/metrics");
 		ASSERT_TRUE(metrics);
 		EXPECT_EQ(metrics->status, 200);
-		most = std::max(most, open_descriptors(pid));
+		most = std::max(most, open_descriptors(pid, limit));
 	}
 	std::vector<int> idle;
 	for (int i = 0; i < 100; i++) {
@@ -169,7 +176,7 @@ TEST(CliDescriptorLimit, DescriptorsLeftOpenByTheParentLeaveRoom)
 			idle.push_back(fd);
 	}
 	for (int look = 0; look < 20; look++) {
-		most = std::max(most, open_descriptors(pid));
+		most = std::max(most, open_descriptors(pid, limit));
 		std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	}
 	for (int fd : idle)
