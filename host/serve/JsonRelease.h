@@ -2,7 +2,11 @@
 // the value onto a heap stack, to bound its recursion), and a destructor that
 // fails to allocate ends the program. The server's large values are emptied
 // here first, from their leaves up, which allocates nothing: their
-// destruction then allocates nothing either.
+// destruction then allocates nothing either. Two habits keep a value built
+// while memory is short safe to destroy: fill it in place, not from braced
+// lists (whose temporary arrays allocate as they go), and make each object
+// whole before its first key (a null the library fails to turn into an
+// object is left half made, and destroying it crashes).
 #ifndef VANTORA_HOST_SERVE_JSON_RELEASE_H
 #define VANTORA_HOST_SERVE_JSON_RELEASE_H
 

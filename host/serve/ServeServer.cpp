@@ -37,7 +37,7 @@ HttpAnswer json_answer(int status, const nlohmann::ordered_json& json)
 
 HttpAnswer error_answer(int status, const std::string& message)
 {
-	CReleasedJson json;
+	CReleasedJson json(nlohmann::ordered_json::object());
 	(*json)["error"] = message;
 	return json_answer(status, *json);
 }
@@ -64,6 +64,7 @@ bool tree_at(CCounterTree& tree, const std::string& path, int depth, nlohmann::o
 	CPointerList<IPerformanceCounter> roots;
 	tree.Namespace()->EnumChildren("/", &roots);
 	if (path == "/") {
+		json = nlohmann::ordered_json::object();
 		json["path"] = "/";
 		json["name"] = "";
 		json["display_name"] = "/";
@@ -285,7 +286,7 @@ HttpAnswer CServeServer::_Values(const HttpRequest& request)
 	}
 	if (values->empty() && !patterns.empty())
 		return error_answer(404, "no value of the last tick has that path");
-	CReleasedJson answer;
+	CReleasedJson answer(nlohmann::ordered_json::object());
 	(*answer)["time"] = iso_time(current->tick.time);
 	(*answer)["sequence"] = current->tick.sequence;
 	(*answer)["values"] = std::move(*values);

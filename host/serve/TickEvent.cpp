@@ -16,25 +16,27 @@ nlohmann::ordered_json optional_json(std::optional<double> value)
 nlohmann::ordered_json tick_event(const ServedTick& tick, size_t shownTeams)
 {
 	// Filled in place, never from braced lists, whose temporaries allocate
-	// as they are destroyed (see JsonRelease.h).
-	nlohmann::ordered_json event;
+	// as they are destroyed, and each object made whole before its first key
+	// (see JsonRelease.h).
+	nlohmann::ordered_json event = nlohmann::ordered_json::object();
 	event["sequence"] = tick.sequence;
 	event["time"] = iso_time(tick.time);
 	event["interval"] = tick.intervalSeconds;
 	nlohmann::ordered_json& cpus = event["cpus"] = nlohmann::ordered_json::array();
 	for (const ServedCPU& cpu : tick.cpus) {
-		nlohmann::ordered_json& shown = cpus.emplace_back();
+		nlohmann::ordered_json& shown = cpus.emplace_back(nlohmann::ordered_json::object());
 		shown["name"] = cpu.name;
 		shown["percent"] = optional_json(cpu.percent);
 	}
 	event["average"] = optional_json(tick.averagePercent);
-	event["memory"]["used_bytes"] = optional_json(tick.memoryUsedBytes);
-	event["memory"]["total_bytes"] = optional_json(tick.memoryTotalBytes);
+	nlohmann::ordered_json& memory = event["memory"] = nlohmann::ordered_json::object();
+	memory["used_bytes"] = optional_json(tick.memoryUsedBytes);
+	memory["total_bytes"] = optional_json(tick.memoryTotalBytes);
 	event["threads"] = optional_json(tick.threadCount);
 	event["teams"] = optional_json(tick.teamCount);
 	nlohmann::ordered_json& volumes = event["volumes"] = nlohmann::ordered_json::array();
 	for (const ServedVolume& volume : tick.volumes) {
-		nlohmann::ordered_json& shown = volumes.emplace_back();
+		nlohmann::ordered_json& shown = volumes.emplace_back(nlohmann::ordered_json::object());
 		shown["name"] = volume.name;
 		shown["used_bytes"] = optional_json(volume.usedBytes);
 		shown["capacity_bytes"] = optional_json(volume.capacityBytes);
@@ -43,7 +45,7 @@ nlohmann::ordered_json tick_event(const ServedTick& tick, size_t shownTeams)
 	nlohmann::ordered_json& busiest = event["busiest"] = nlohmann::ordered_json::array();
 	for (size_t i = 0; i < tick.teams.size() && i < shownTeams; i++) {
 		const ServedTeam& team = tick.teams[i];
-		nlohmann::ordered_json& shown = busiest.emplace_back();
+		nlohmann::ordered_json& shown = busiest.emplace_back(nlohmann::ordered_json::object());
 		shown["id"] = team.id;
 		shown["name"] = team.name;
 		shown["cpu_percent"] = optional_json(team.cpuPercent);
@@ -51,13 +53,14 @@ nlohmann::ordered_json tick_event(const ServedTick& tick, size_t shownTeams)
 		shown["threads"] = optional_json(team.threads);
 		nlohmann::ordered_json& threads = shown["thread_list"] = nlohmann::ordered_json::array();
 		for (const ServedThread& thread : team.threadList) {
-			nlohmann::ordered_json& shownThread = threads.emplace_back();
+			nlohmann::ordered_json& shownThread
+				= threads.emplace_back(nlohmann::ordered_json::object());
 			shownThread["id"] = thread.id;
 			shownThread["name"] = thread.name;
 			shownThread["cpu_percent"] = optional_json(thread.cpuPercent);
 		}
 	}
-	nlohmann::ordered_json& health = event["health"];
+	nlohmann::ordered_json& health = event["health"] = nlohmann::ordered_json::object();
 	health["tick_seconds"] = tick.health.tickSeconds;
 	health["late_seconds"] = tick.health.lateSeconds;
 	health["overruns"] = tick.health.overruns;
