@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -78,8 +79,8 @@ bool token(const char* text, size_t size)
 // The library takes a line that begins with a space or tab (obs-fold) as the
 // rest of the header before it, and copies that header's name out of the
 // request's bytes to grow it: a name that no longer lies before its value
-// was folded. A folded line is refused, not joined, as a server on the way
-// could read it otherwise.
+// was folded. A folded line is refused, not joined: a proxy on the way may
+// have read it otherwise.
 bool folded(const char* key, const char* value)
 {
 	return value != nullptr

@@ -184,6 +184,7 @@ void CServeServer::_TickLoop()
 			// Memory short for a tick: the last one stays served, and the
 			// next is tried at its time.
 			planned = std::max(planned + interval, Clock::now());
+			CMemoryReserve::Refill();
 			continue;
 		}
 		auto took = Clock::now() - began;
