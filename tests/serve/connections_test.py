@@ -158,8 +158,9 @@ def check_http_rules(server):
         if got != expected:
             fail("%s: %s, not %s" % (what, got, expected))
     # The end often comes in the same read as the request: tried a few times.
+    tree = b"GET /api/tree?path=/Total&depth=1 HTTP/1.1\r\n" + LOCAL + b"\r\n"
     for what, data, count in (("one", ask, 1), ("three pipelined", ask * 3, 3),
-                              ("a tree", b"GET /api/tree HTTP/1.1\r\n" + LOCAL + b"\r\n", 1)):
+                              ("a tree", tree, 1)):
         for attempt in range(10):
             if not closed_after_answers(server, data, count):
                 fail("%s, then a half-close: not answered and closed within 3 s (attempt %d)"
