@@ -3,9 +3,9 @@
 // writes TICKS ticks of ten seconds (default a day: 8640) of TEAMS teams of
 // THREADS threads each (default 1000 4), with every leaf the tree shows of
 // them and of the totals, while processes come and go: some of the teams end
-// and others take their place, and at each tick a score of short-lived ones
-// is seen once. The values move as a machine's do; the same seed gives the
-// same file.
+// and others take their place (the first, id 1000, lives all day), and at
+// each tick a score of short-lived ones is seen once. The values move as a machine's do; the same
+// seed gives the same file.
 #include "host/record/RecordWriter.h"
 
 #include "framework/DataProvider.h"
@@ -74,11 +74,11 @@ public:
 		tick.cpuCount = kCPUs;
 		tick.pageSize = 4096;
 		tick.maxPages = 8 << 20;
-		// A team in two hundred ends at a tick, another starts; the tree
-		// lists them by id.
-		for (Team& team : fTeams) {
+		// A team in two hundred ends at a tick, another starts, but the
+		// first lives all day; the tree lists them by id.
+		for (size_t i = 1; i < fTeams.size(); i++) {
 			if (fRandom() % 200 == 0)
-				team = _MakeTeam(tick.time, fThreads);
+				fTeams[i] = _MakeTeam(tick.time, fThreads);
 		}
 		std::sort(fTeams.begin(), fTeams.end(),
 			[](const Team& a, const Team& b) { return a.entry.id < b.entry.id; });
