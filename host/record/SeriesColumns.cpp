@@ -148,9 +148,14 @@ bool CSeriesBlockEncoder::_Mark(std::vector<Run>& runs, uint32 tick)
 
 uint32 CSeriesBlockEncoder::_SeriesId(const SeriesValue& value)
 {
+	// A tick's values mostly come in the order of the tick before.
+	if (fNext < fSeries.size() && fSeries[fNext].key.get() == value.key.get())
+		return fNext++;
 	auto known = fSeriesByAddress.find(value.key.get());
-	if (known != fSeriesByAddress.end())
+	if (known != fSeriesByAddress.end()) {
+		fNext = known->second + 1;
 		return known->second;
+	}
 	auto [found, added] = fSeriesByKey.emplace(series_key_text(*value.key), fSeries.size());
 	if (added) {
 		fSeries.push_back({value.key, {}, {}, {}});
@@ -158,6 +163,7 @@ uint32 CSeriesBlockEncoder::_SeriesId(const SeriesValue& value)
 	}
 	fSeriesByAddress.emplace(value.key.get(), found->second);
 	fKeysSeen.push_back(value.key);
+	fNext = found->second + 1;
 	return found->second;
 }
 
@@ -187,6 +193,7 @@ void CSeriesBlockEncoder::Add(const RecordedTick& tick)
 	uint32 index = static_cast<uint32>(fTicks.size());
 	fTicks.push_back({tick.time, tick.interval, tick.cpuCount, tick.pageSize, tick.maxPages});
 	fSize += 16;
+	fNext = 0;
 	for (const SeriesValue& value : tick.values) {
 		Series& series = fSeries[_SeriesId(value)];
 		if (!_Mark(series.runs, index))

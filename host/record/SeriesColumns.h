@@ -77,6 +77,7 @@ private:
 	std::unordered_map<const SeriesKey*, uint32> fSeriesByAddress;
 	std::unordered_map<std::string, uint32> fSeriesByKey;
 	std::vector<std::shared_ptr<const SeriesKey>> fKeysSeen;
+	uint32 fNext = 0; // the series after the one the last value was of
 	std::vector<Team> fTeams;
 	std::map<std::pair<int32, int64_t>, std::vector<uint32>> fTeamsById;
 };
