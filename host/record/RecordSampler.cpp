@@ -20,6 +20,8 @@ namespace {
 const char kTeamsFolder[] = "Teams";
 // The longest the tree goes without a walk, in microseconds.
 const bigtime_t kGatherSpacing = 60000000;
+// The teams asked for templates before the recorder walks at every change.
+const int kTemplateTries = 16;
 
 // The team a "/Teams/<id>" folder stands for; -1 for any other path.
 int32 team_of(const char* path)
@@ -216,8 +218,11 @@ void CRecordSampler::_Gather(bool teams)
 		int32 team = team_of(node->Path());
 		if (team >= 0) {
 			fTeamNames[team] = node->Name();
-			if (fTeamLeaves.empty())
+			// A few teams tell whether the add-on's leaves can be made so.
+			if (fTeamLeaves.empty() && fTemplateTries < kTemplateTries) {
+				fTemplateTries++;
 				_TakeTemplates(node);
+			}
 		}
 		if (node->DataProvider() != nullptr && (fSelection.empty() || _Selected(path)))
 			_Hold(node, place);

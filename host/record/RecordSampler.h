@@ -98,6 +98,7 @@ private:
 	std::map<int32, std::string> fTeamNames; // as their nodes show them
 	std::vector<TeamLeaf> fTeamLeaves;
 	std::optional<CProviderTemplate> fThreadCPU;
+	int fTemplateTries = 0;
 	size_t fTeamsPlace = 0; // where /Teams lies in the walk
 	std::map<uid_t, std::string> fUserNames;
 	bigtime_t fPreviousTick = -1;
