@@ -411,12 +411,12 @@ std::vector<ScreenLine> layout_overview(
 	return lines;
 }
 
-std::vector<std::string> render_overview(
-	const OverviewFrame& frame, const OverviewView& view, size_t columns, size_t rows, bool color)
+std::vector<std::string> render_overview(const OverviewFrame& frame, const OverviewView& view,
+	size_t columns, size_t rows, const TonePalette* tones)
 {
 	std::vector<std::string> text;
 	for (const ScreenLine& line : layout_overview(frame, view, columns, rows))
-		text.push_back(line_text(line, color, columns));
+		text.push_back(line_text(line, tones, columns));
 	return text;
 }
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -25,6 +26,24 @@ namespace vantora::test {
 
 const std::string kHome = "\033[H";
 const auto kPatience = std::chrono::seconds(15);
+
+// What the terminal database says a terminal of type `term` writes for
+// `capability` (with its parameters), as tput tells it; empty where the
+// entry has none.
+inline std::string terminal_capability(const std::string& term, const std::string& capability)
+{
+	// -x: "clear" as the entry has it, without the scrollback.
+	std::string command = "tput -x -T " + term + " " + capability + " 2>/dev/null";
+	std::string text;
+	FILE* pipe = popen(command.c_str(), "r");
+	if (pipe == nullptr)
+		return text;
+	char buffer[256];
+	size_t got;
+	while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+		text.append(buffer, got);
+	return pclose(pipe) == 0 ? text : "";
+}
 
 // vantora on a terminal of its own, with no config file of the user's.
 class CTerminalSession {
@@ -152,19 +171,23 @@ public:
 	}
 
 private:
-	// A frame's text as lines without tones or clearing.
+	// A frame's text as lines without tones, clearing or other controls.
 	static std::vector<std::string> Lines(const std::string& frame)
 	{
 		std::string plain;
 		for (size_t i = 0; i < frame.size(); i++) {
-			if (frame[i] != '\033') {
-				if (frame[i] != '\r')
-					plain += frame[i];
-				continue;
+			unsigned char c = static_cast<unsigned char>(frame[i]);
+			if (c == '\033' && i + 1 < frame.size() && frame[i + 1] == '[') {
+				// CSI: parameters up to a final byte.
+				i += 2;
+				while (i < frame.size() && (frame[i] < 0x40 || frame[i] > 0x7e))
+					i++;
+			} else if (c == '\033') {
+				// A character set's choice ("ESC ( B") or another escape.
+				i += i + 1 < frame.size() && (frame[i + 1] == '(' || frame[i + 1] == ')') ? 2 : 1;
+			} else if (c == '\n' || (c >= 0x20 && c != 0x7f)) {
+				plain += frame[i];
 			}
-			// CSI: parameters up to a final byte.
-			size_t end = frame.find_first_of("mKJhl", i);
-			i = end == std::string::npos ? frame.size() : end;
 		}
 		std::vector<std::string> lines;
 		std::istringstream stream(plain);

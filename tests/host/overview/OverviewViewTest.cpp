@@ -234,10 +234,17 @@ TEST(ScreenColor, ModesAndTheTerminalDecide)
 			<< " " << (c.term ? c.term : "-");
 	}
 	ScreenLine line{{"CPU ", Tone::kPlain}, {"||||", Tone::kHigh}, {"  ", Tone::kLow}};
-	EXPECT_EQ(line_text(line, false, 80), "CPU ||||  ");
-	EXPECT_EQ(line_text(line, true, 80), "CPU \033[31m||||\033[0m\033[32m  \033[0m");
-	// Cut by columns, never inside a sequence.
-	EXPECT_EQ(line_text(line, true, 6), "CPU \033[31m||\033[0m");
+	TonePalette tones;
+	tones.high = "<red>";
+	tones.low = "<green>";
+	tones.reset = "<end>";
+	EXPECT_EQ(line_text(line, nullptr, 80), "CPU ||||  ");
+	EXPECT_EQ(line_text(line, &tones, 80), "CPU <red>||||<end><green>  <end>");
+	// Cut by columns, never inside a sequence; a tone the terminal lacks
+	// leaves its text plain.
+	EXPECT_EQ(line_text(line, &tones, 6), "CPU <red>||<end>");
+	tones.high.clear();
+	EXPECT_EQ(line_text(line, &tones, 6), "CPU ||");
 }
 
 OverviewFrame machine(size_t cpus, size_t teams)
@@ -272,7 +279,7 @@ std::string plain(const std::vector<std::string>& lines)
 std::string screen(
 	const OverviewFrame& frame, const OverviewView& view, size_t columns, size_t rows)
 {
-	return plain(render_overview(frame, view, columns, rows, false));
+	return plain(render_overview(frame, view, columns, rows, nullptr));
 }
 
 // Team rows, told by their ids (100 on) at the start of a line.
@@ -321,7 +328,8 @@ TEST(OverviewLayout, EverySizeShowsEveryPartAndNothingWraps)
 	for (const auto& size : sizes) {
 		for (size_t cpus : cpuCounts) {
 			OverviewFrame frame = machine(cpus, 100);
-			std::vector<std::string> lines = render_overview(frame, view, size[0], size[1], false);
+			std::vector<std::string> lines
+				= render_overview(frame, view, size[0], size[1], nullptr);
 			std::string where = std::to_string(size[0]) + "x" + std::to_string(size[1]) + ", "
 				+ std::to_string(cpus) + " CPUs";
 			ASSERT_LE(lines.size(), size[1]) << where;
@@ -346,7 +354,7 @@ TEST(OverviewLayout, BarsAndNamesTakeTheWidthGiven)
 	OverviewView view;
 	OverviewFrame frame = machine(1, 3);
 	for (size_t width : {40u, 80u, 200u}) {
-		for (const std::string& text : render_overview(frame, view, width, 24, false)) {
+		for (const std::string& text : render_overview(frame, view, width, 24, nullptr)) {
 			// The memory bar and the team rows reach the right edge, so no
 			// figure is left far from what it belongs to.
 			if (text.rfind("Mem  [", 0) == 0 || text.rfind("    100 ", 0) == 0) {
@@ -369,7 +377,7 @@ TEST(OverviewLayout, ColumnsLineUpWhateverTheNamesLetters)
 		{"plain", "caf\u00E9-na\u00EFve", "\u6F22\u5B57\u6F22\u5B57\u6F22\u5B57\u6F22"})
 		frame.teams.push_back({7, "\u00E9ric", 'S', name, "", 1.5, 1e6, 2});
 	std::vector<size_t> widths;
-	for (const std::string& line : render_overview(frame, view, 80, 24, false)) {
+	for (const std::string& line : render_overview(frame, view, 80, 24, nullptr)) {
 		if (line.find("1.5%") != std::string::npos)
 			widths.push_back(display_width(line));
 	}
