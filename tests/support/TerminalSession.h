@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -26,24 +25,6 @@ namespace vantora::test {
 
 const std::string kHome = "\033[H";
 const auto kPatience = std::chrono::seconds(15);
-
-// What the terminal database says a terminal of type `term` writes for
-// `capability` (with its parameters), as tput tells it; empty where the
-// entry has none.
-inline std::string terminal_capability(const std::string& term, const std::string& capability)
-{
-	// -x: "clear" as the entry has it, without the scrollback.
-	std::string command = "tput -x -T " + term + " " + capability + " 2>/dev/null";
-	std::string text;
-	FILE* pipe = popen(command.c_str(), "r");
-	if (pipe == nullptr)
-		return text;
-	char buffer[256];
-	size_t got;
-	while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-		text.append(buffer, got);
-	return pclose(pipe) == 0 ? text : "";
-}
 
 // vantora on a terminal of its own, with no config file of the user's.
 class CTerminalSession {

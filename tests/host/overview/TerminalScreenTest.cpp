@@ -74,13 +74,17 @@ TEST(TerminalScreen, WritesWhatTheTerminalsEntryGives)
 		bool colors;
 		const char* mouseOn; // null: the entry's XM, empty: none
 		const char* mouseOff;
+		// What can be written of the 80: one fewer where writing the last
+		// column wraps the cursor at once.
+		size_t columns;
 	};
 	const Case cases[] = {
-		{"linux", false, true, "", ""},
-		{"screen-256color", true, true, "", ""},
-		{"tmux-256color", true, true, "\033[?1000h\033[?1006h", "\033[?1006l\033[?1000l"},
-		{"xterm-256color", true, true, nullptr, nullptr},
-		{"vt100", false, false, "", ""},
+		{"linux", false, true, "", "", 80},
+		{"screen-256color", true, true, "", "", 80},
+		{"tmux-256color", true, true, "\033[?1000h\033[?1006h", "\033[?1006l\033[?1000l", 80},
+		{"xterm-256color", true, true, nullptr, nullptr, 80},
+		{"vt100", false, false, "", "", 80},
+		{"ansi", false, true, "", "", 79},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.term);
@@ -91,6 +95,7 @@ TEST(TerminalScreen, WritesWhatTheTerminalsEntryGives)
 		{
 			CTerminalScreen screen(pty.Out(), c.term);
 			ASSERT_TRUE(screen.InPlace());
+			EXPECT_EQ(screen.Columns(), c.columns);
 			screen.UseColor(true);
 			ScreenLine line{{"CPU ", Tone::kTitle}, {"||", Tone::kHigh}};
 			const TonePalette& tones = *screen.Tones();
