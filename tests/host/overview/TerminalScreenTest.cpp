@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -45,13 +46,20 @@ public:
 	}
 	FILE* Out() const { return fOut; }
 
-	// What was written so far: all of it is in the terminal once written.
-	std::string Written()
+	// What was written, once `expected` bytes have come through (the
+	// terminal passes them on in its own time), or after the patience.
+	std::string Written(size_t expected)
 	{
 		std::string text;
+		auto deadline = std::chrono::steady_clock::now() + vantora::test::kPatience;
 		struct pollfd wait = {fController, POLLIN, 0};
 		char buffer[4096];
-		while (poll(&wait, 1, 0) > 0) {
+		while (std::chrono::steady_clock::now() < deadline) {
+			if (poll(&wait, 1, text.size() >= expected ? 0 : 100) <= 0) {
+				if (text.size() >= expected)
+					break;
+				continue;
+			}
 			ssize_t got = read(fController, buffer, sizeof(buffer));
 			if (got <= 0)
 				break;
@@ -91,7 +99,6 @@ TEST(TerminalScreen, WritesWhatTheTerminalsEntryGives)
 		auto cap = [&](const std::string& name) { return terminal_capability(c.term, name); };
 		ASSERT_NE(cap("el"), "") << "no terminal database entry";
 		CPseudoTerminal pty;
-		std::string written;
 		{
 			CTerminalScreen screen(pty.Out(), c.term);
 			ASSERT_TRUE(screen.InPlace());
@@ -104,12 +111,10 @@ TEST(TerminalScreen, WritesWhatTheTerminalsEntryGives)
 			EXPECT_EQ(mouse, c.mouseOn == nullptr || c.mouseOn[0] != '\0');
 			screen.Suspend();
 			screen.Resume();
-			written = pty.Written();
 			EXPECT_EQ(tones.title, cap("bold"));
 			EXPECT_EQ(tones.high, c.colors ? cap("setaf 1") : "");
 			EXPECT_EQ(tones.low, c.colors ? cap("setaf 2") : "");
 		}
-		written += pty.Written();
 
 		std::string mouseOn = c.mouseOn ? c.mouseOn : cap("XM 1");
 		std::string mouseOff = c.mouseOff ? c.mouseOff : cap("XM 0");
@@ -121,8 +126,9 @@ TEST(TerminalScreen, WritesWhatTheTerminalsEntryGives)
 		std::string bars = c.colors ? cap("setaf 1") + "||" + cap("sgr0") : "||";
 		std::string frame
 			= cap("home") + title + bars + cap("el") + "\r\n2" + cap("el") + cap("ed");
-		EXPECT_EQ(written,
-			enter + frame + mouseOn + mouseOff + leave + enter + mouseOn + mouseOff + leave);
+		std::string expected
+			= enter + frame + mouseOn + mouseOff + leave + enter + mouseOn + mouseOff + leave;
+		EXPECT_EQ(pty.Written(expected.size()), expected);
 	}
 }
 
@@ -139,7 +145,7 @@ TEST(TerminalScreen, NoEscapesWhereTheTerminalTakesNoneOrIsUnknown)
 			EXPECT_FALSE(screen.ReportMouse(true));
 			screen.Draw({line_text({{"CPU", Tone::kTitle}}, screen.Tones(), 80)});
 		}
-		EXPECT_EQ(pty.Written(), "CPU\n");
+		EXPECT_EQ(pty.Written(4), "CPU\n");
 	}
 }
 
