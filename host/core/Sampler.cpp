@@ -77,4 +77,24 @@ double CSampler::CPUSeconds(const Reading& reading) const
 	return *reading.value * std::max<int32>(fSnapshot.cpu_count, 1) / 1e6;
 }
 
+std::vector<Reading> sample_leaves(CSampler& sampler, std::vector<WatchedLeaf>& leaves)
+{
+	std::vector<Reading> readings;
+	readings.reserve(leaves.size());
+	for (WatchedLeaf& leaf : leaves)
+		readings.push_back(sampler.Sample(leaf));
+	return readings;
+}
+
+bool needs_second_sample(
+	const std::vector<WatchedLeaf>& leaves, const std::vector<Reading>& readings)
+{
+	for (size_t i = 0; i < leaves.size() && i < readings.size(); i++) {
+		bool time = (leaves[i].flags & DATA_PROVIDER_FLAG_TIME) != 0;
+		if (!readings[i].value || (time && readings[i].intervalSeconds == 0))
+			return true;
+	}
+	return false;
+}
+
 } // namespace vantora::host

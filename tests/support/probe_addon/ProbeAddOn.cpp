@@ -1,6 +1,6 @@
 // An add-on of the suite's own with a branch no front-end knows, /Probe:
 // fixed values of every kind the outputs tell apart (a plain figure, a size,
-// a fraction, a CPU time), leaves below folders with names that are no
+// a fraction, a CPU time, a rate per second), leaves below folders with names that are no
 // metric names, and as many more as VANTORA_TEST_PROBE_LEAVES asks for.
 #include <DataProvider.h>
 #include <Plugin.h>
@@ -18,19 +18,20 @@ namespace {
 
 class CFixedProvider : public CDefaultDataProviderBase {
 public:
-	CFixedProvider(float value, uint32 flags, uint32 unit, const char* name) :
+	CFixedProvider(float value, uint32 flags, uint32 unit, const char* name, bool rate) :
 		fValue(value),
 		fFlags(flags),
 		fUnit(unit),
-		fName(name)
+		fName(name),
+		fRate(rate)
 	{
 	}
 
-	// A CPU time answers nothing at its first sample: that is its starting
-	// point.
+	// A CPU time or a rate answers nothing at its first sample: that is its
+	// starting point.
 	bool GetNextValue(float& value) override
 	{
-		if ((fFlags & DATA_PROVIDER_FLAG_TIME) != 0 && !fStarted) {
+		if (((fFlags & DATA_PROVIDER_FLAG_TIME) != 0 || fRate) && !fStarted) {
 			fStarted = true;
 			return false;
 		}
@@ -43,7 +44,7 @@ public:
 	BString DisplayName() override { return fName; }
 	IDataProvider* Clone() override
 	{
-		return new (std::nothrow) CFixedProvider(fValue, fFlags, fUnit, fName.String());
+		return new (std::nothrow) CFixedProvider(fValue, fFlags, fUnit, fName.String(), fRate);
 	}
 	bool Equal(IDataProvider*) override { return false; }
 
@@ -52,14 +53,17 @@ private:
 	uint32 fFlags;
 	uint32 fUnit;
 	BString fName;
+	bool fRate;
 	bool fStarted = false;
 };
 
 void add_leaf(BList* list, IPerformanceCounterNamespace* ns, const char* path, const char* name,
-	float value, uint32 flags = DATA_PROVIDER_FLAG_ABSOLUTE, uint32 unit = DATA_PROVIDER_UNIT_NONE)
+	float value, uint32 flags = DATA_PROVIDER_FLAG_ABSOLUTE, uint32 unit = DATA_PROVIDER_UNIT_NONE,
+	bool rate = false)
 {
 	append_counter(list,
-		new CPerformanceCounter(ns, path, name, new CFixedProvider(value, flags, unit, name)));
+		new CPerformanceCounter(
+			ns, path, name, new CFixedProvider(value, flags, unit, name, rate)));
 }
 
 void add_folder(BList* list, IPerformanceCounterNamespace* ns, const char* path, const char* name)
@@ -90,7 +94,8 @@ public:
 			add_folder(list, ns, path, "sda");
 			add_folder(list, ns, path, "cciss!c0d0");
 		} else if (strncmp(path, "/Probe/Disks/", 13) == 0 && strchr(path + 13, '/') == nullptr) {
-			add_leaf(list, ns, path, "Read Bytes", 4096);
+			add_leaf(list, ns, path, "Read Bytes", 4096, DATA_PROVIDER_FLAG_ABSOLUTE,
+				DATA_PROVIDER_UNIT_NONE, true);
 		} else if (strcmp(path, "/Probe/Many") == 0) {
 			long count = strtol(getenv("VANTORA_TEST_PROBE_LEAVES"), nullptr, 10);
 			for (long i = 0; i < count; i++) {
