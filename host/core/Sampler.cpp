@@ -54,10 +54,10 @@ Reading CSampler::Sample(WatchedLeaf& leaf)
 	float value = 0;
 	bool sampled = leaf.provider->GetNextValue(value);
 	bigtime_t interval = 0;
-	if ((leaf.flags & DATA_PROVIDER_FLAG_TIME) != 0) {
+	if ((leaf.flags & DATA_PROVIDER_FLAG_TIME) != 0 || is_rate(leaf.flags)) {
 		if (sampled && leaf.lastSample >= 0)
 			interval = fTickTime - leaf.lastSample;
-		// With the system readable, a CPU-time provider that answers
+		// With the system readable, a CPU-time or rate provider that answers
 		// nothing has just taken its starting point; without, it kept the
 		// one it had.
 		if (sampled || HasSnapshot())

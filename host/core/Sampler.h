@@ -1,5 +1,5 @@
 // The host's sampling tick: one shared snapshot per tick, and each watched
-// provider's reading with the interval its CPU time covers.
+// provider's reading with the interval its CPU time or rate covers.
 #ifndef VANTORA_HOST_SAMPLER_H
 #define VANTORA_HOST_SAMPLER_H
 
@@ -24,7 +24,7 @@ struct WatchedLeaf {
 	IDataProvider* provider = nullptr; // not owned
 	uint32 flags = 0;
 	uint32 unit = 0;
-	bigtime_t lastSample = -1; // tick of the provider's starting point; -1 none
+	bigtime_t lastSample = -1; // tick of a difference's starting point; -1 none
 };
 
 WatchedLeaf watched_leaf(IPerformanceCounter* node);

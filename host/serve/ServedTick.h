@@ -85,7 +85,7 @@ struct ServedBranchLeaf {
 	uint32 flags = 0;
 	uint32 unit = 0;
 	std::optional<double> value;
-	double cpuSeconds = 0; // summed, for a CPU-time value
+	double summed = 0; // for a CPU time or a rate: BranchLeaf::summed
 };
 
 struct ServeHealth {

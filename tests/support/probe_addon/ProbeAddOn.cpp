@@ -18,20 +18,19 @@ namespace {
 
 class CFixedProvider : public CDefaultDataProviderBase {
 public:
-	CFixedProvider(float value, uint32 flags, uint32 unit, const char* name, bool rate) :
+	CFixedProvider(float value, uint32 flags, uint32 unit, const char* name) :
 		fValue(value),
 		fFlags(flags),
 		fUnit(unit),
-		fName(name),
-		fRate(rate)
+		fName(name)
 	{
 	}
 
-	// A CPU time or a rate answers nothing at its first sample: that is its
-	// starting point.
+	// A CPU time or a rate (no level) answers nothing at its first sample:
+	// that is its starting point.
 	bool GetNextValue(float& value) override
 	{
-		if (((fFlags & DATA_PROVIDER_FLAG_TIME) != 0 || fRate) && !fStarted) {
+		if ((fFlags & DATA_PROVIDER_FLAG_ABSOLUTE) == 0 && !fStarted) {
 			fStarted = true;
 			return false;
 		}
@@ -44,7 +43,7 @@ public:
 	BString DisplayName() override { return fName; }
 	IDataProvider* Clone() override
 	{
-		return new (std::nothrow) CFixedProvider(fValue, fFlags, fUnit, fName.String(), fRate);
+		return new (std::nothrow) CFixedProvider(fValue, fFlags, fUnit, fName.String());
 	}
 	bool Equal(IDataProvider*) override { return false; }
 
@@ -53,17 +52,14 @@ private:
 	uint32 fFlags;
 	uint32 fUnit;
 	BString fName;
-	bool fRate;
 	bool fStarted = false;
 };
 
 void add_leaf(BList* list, IPerformanceCounterNamespace* ns, const char* path, const char* name,
-	float value, uint32 flags = DATA_PROVIDER_FLAG_ABSOLUTE, uint32 unit = DATA_PROVIDER_UNIT_NONE,
-	bool rate = false)
+	float value, uint32 flags = DATA_PROVIDER_FLAG_ABSOLUTE, uint32 unit = DATA_PROVIDER_UNIT_NONE)
 {
 	append_counter(list,
-		new CPerformanceCounter(
-			ns, path, name, new CFixedProvider(value, flags, unit, name, rate)));
+		new CPerformanceCounter(ns, path, name, new CFixedProvider(value, flags, unit, name)));
 }
 
 void add_folder(BList* list, IPerformanceCounterNamespace* ns, const char* path, const char* name)
@@ -94,8 +90,7 @@ public:
 			add_folder(list, ns, path, "sda");
 			add_folder(list, ns, path, "cciss!c0d0");
 		} else if (strncmp(path, "/Probe/Disks/", 13) == 0 && strchr(path + 13, '/') == nullptr) {
-			add_leaf(list, ns, path, "Read Bytes", 4096, DATA_PROVIDER_FLAG_ABSOLUTE,
-				DATA_PROVIDER_UNIT_NONE, true);
+			add_leaf(list, ns, path, "Read Bytes", 4096, 0);
 		} else if (strcmp(path, "/Probe/Many") == 0) {
 			long count = strtol(getenv("VANTORA_TEST_PROBE_LEAVES"), nullptr, 10);
 			for (long i = 0; i < count; i++) {
