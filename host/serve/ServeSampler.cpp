@@ -677,6 +677,7 @@ void CServeSampler::_SampleBranches(ServedTick& tick)
 			served.value = *reading.percent / 100;
 		else
 			served.value = reading.value;
+		served.percent = reading.percent;
 		served.summed = leaf.summed;
 		tick.branchLeaves.push_back(std::move(served));
 	}

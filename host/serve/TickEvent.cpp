@@ -1,6 +1,11 @@
 #include "host/serve/TickEvent.h"
 
+#include "host/core/Reading.h"
+
+#include <DataProvider.h>
+
 #include <optional>
+#include <string>
 
 namespace vantora::host {
 
@@ -49,6 +54,20 @@ nlohmann::ordered_json tick_event(const ServedTick& tick, size_t shownTeams)
 				{"threads", optional_json(team.threads)}, {"thread_list", threads}});
 	}
 	event["busiest"] = busiest;
+	// The other branches' exported leaves as the page shows them: a size in
+	// bytes, a time or share as a percentage, a rate per second.
+	nlohmann::ordered_json branches = nlohmann::ordered_json::array();
+	for (const ServedBranchLeaf& leaf : tick.branchLeaves) {
+		std::string path;
+		for (const std::string& component : leaf.between)
+			path += (path.empty() ? "" : "/") + component;
+		bool bytes = leaf.unit == DATA_PROVIDER_UNIT_KB || leaf.unit == DATA_PROVIDER_UNIT_MB
+			|| leaf.unit == DATA_PROVIDER_UNIT_PAGES;
+		branches.push_back({{"branch", leaf.branch}, {"path", path}, {"name", leaf.name},
+			{"value", optional_json(leaf.value)}, {"percent", optional_json(leaf.percent)},
+			{"bytes", bytes}, {"per_second", is_rate(leaf.flags)}});
+	}
+	event["branches"] = branches;
 	event["health"]
 		= {{"tick_seconds", tick.health.tickSeconds}, {"late_seconds", tick.health.lateSeconds},
 			{"overruns", tick.health.overruns}, {"teams_sampled", tick.health.teamsSampled}};
