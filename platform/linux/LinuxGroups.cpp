@@ -340,7 +340,7 @@ status_t CLinuxGroups::Access(const char* path, Query query)
 
 	std::lock_guard<std::mutex> hold(fLock);
 	Follow(tick);
-	auto found = fKept.find(path);
+	auto found = fKept.find(std::string_view(path));
 	if (found != fKept.end()) {
 		GroupFiles& kept = found->second;
 		size_t before = kept.Open();

@@ -11,9 +11,11 @@
 #ifndef VANTORA_LINUX_GROUPS_H
 #define VANTORA_LINUX_GROUPS_H
 
+#include "platform/internal/TickMemo.h"
 #include <OS.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -95,7 +97,7 @@ private:
 	bool fKernelTree = false; // a cgroup2 filesystem, not a recorded tree
 
 	std::mutex fLock;
-	std::unordered_map<std::string, GroupFiles> fKept;
+	std::unordered_map<std::string, GroupFiles, CStringViewHash, std::equal_to<>> fKept;
 	uint64 fTick = 0;
 	size_t fKeptFds = 0;
 	size_t fCap = 0; // descriptors
