@@ -164,7 +164,12 @@ OverviewBranchLeaf overview_branch_leaf(
 		shown.folder += (shown.folder.empty() ? "" : "/") + component;
 	shown.name = leaf.name;
 	shown.label = (shown.folder.empty() ? "" : shown.folder + "/") + leaf.name;
-	shown.value = reading_text(leaf, reading);
+	// A rate reads as one: its bytes (or figure) a second.
+	if (is_rate(leaf.flags) && reading.value && !reading.percent)
+		shown.value
+			= (reading.bytes ? human_bytes(*reading.bytes) : human_number(*reading.value)) + "/s";
+	else
+		shown.value = reading_text(leaf, reading);
 	bool moving = (leaf.flags & DATA_PROVIDER_FLAG_TIME) != 0 || is_rate(leaf.flags);
 	shown.busy = moving && reading.value.value_or(0) > 0;
 	return shown;

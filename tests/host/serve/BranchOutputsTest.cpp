@@ -206,7 +206,8 @@ TEST_F(BranchOutputsTest, TheOverviewShowsTheBranchWithItsUnits)
 	for (const auto& leaf : probe->leaves)
 		values[leaf.label] = leaf.value;
 	EXPECT_EQ(values["1 min"], "0.50");
-	EXPECT_EQ(values["Disks/sda/Read Bytes"], "4096");
+	// A rate reads as one.
+	EXPECT_EQ(values["Disks/sda/Read Bytes"], "4096/s");
 	EXPECT_EQ(values["Space"], "2 KiB");
 	EXPECT_THAT(values["Busy"], HasSubstr("%"));
 
