@@ -105,9 +105,13 @@ void add_branch_families(CFamilies& families, const ServedTick& tick)
 		if (family == made.end()) {
 			if (families.Has(name.family))
 				continue;
+			bool time = (leaf.flags & DATA_PROVIDER_FLAG_TIME) != 0;
 			std::string help = "\"" + valid_utf8(leaf.name) + "\" of the branch /"
 				+ valid_utf8(leaf.branch) + " of the counter tree"
-				+ (name.counter ? ", in CPU seconds summed since the server started." : ".");
+				+ (time                ? ", in CPU seconds summed since the server started."
+						: name.counter ? ", a rate summed back into its counter since the server "
+										 "started; rate() gives it per second."
+									   : ".");
 			family = made.emplace(name.family,
 							 &families.Add(name.family,
 								 name.counter ? MetricType::Counter : MetricType::Gauge, help))
@@ -120,7 +124,7 @@ void add_branch_families(CFamilies& families, const ServedTick& tick)
 		if (!leaf.between.empty())
 			labels.push_back({"path", path});
 		CFamilies::Put(*family->second,
-			name.counter ? std::optional<double>(leaf.cpuSeconds) : leaf.value, std::move(labels));
+			name.counter ? std::optional<double>(leaf.summed) : leaf.value, std::move(labels));
 	}
 }
 

@@ -677,7 +677,8 @@ void CServeSampler::_SampleBranches(ServedTick& tick)
 			served.value = *reading.percent / 100;
 		else
 			served.value = reading.value;
-		served.cpuSeconds = leaf.cpuSeconds;
+		served.percent = reading.percent;
+		served.summed = leaf.summed;
 		tick.branchLeaves.push_back(std::move(served));
 	}
 	for (const std::string& branch : fBranches.Branches())

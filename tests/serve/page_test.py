@@ -1,7 +1,8 @@
 """The live page in a real headless Chromium: the graphs fill with data from
 the stream, teams appear in the table, a click shows a team's threads, a
-name's right-to-left override turns nothing around it; a screenshot goes
-under the build's artifacts."""
+name's right-to-left override turns nothing around it, the other add-on's
+branches come as a chart or a sortable table; a screenshot goes under the
+build's artifacts."""
 
 import os
 import shutil
@@ -31,6 +32,19 @@ return !!bdi && bdi.textContent === arguments[0] && row.cells[1].textContent ===
 CHART_POINTS = """
 return Object.values(Chart.instances).map((chart) =>
     chart.data.datasets.reduce((sum, set) => sum + set.data.length, 0));
+"""
+
+
+# Each branch's section: its name, whether it is a chart, its table's
+# header and first column.
+BRANCHES = """
+return [...document.querySelectorAll('#branches section')].map((section) => ({
+    branch: section.dataset.branch,
+    chart: !!section.querySelector('canvas'),
+    columns: [...section.querySelectorAll('thead th')].map((th) => th.textContent),
+    sorted: [...section.querySelectorAll('thead th.sorted')].map((th) => th.textContent),
+    rows: [...section.querySelectorAll('tbody tr')].map((row) => row.cells[0].textContent),
+}));
 """
 
 
@@ -86,6 +100,23 @@ def main():
                 fail("the threads' title isolates %r" % isolates)
             if not driver.find_elements(By.CSS_SELECTOR, "#volumes tbody tr"):
                 fail("no volume in the table")
+            # The system add-on's branches, by the page's one rule for any
+            # add-on's: leaves right below the branch a chart, folders a table.
+            sections = {s["branch"]: s for s in driver.execute_script(BRANCHES)}
+            if not sections.get("Load", {}).get("chart"):
+                fail("no chart of /Load: %r" % sections)
+            network = sections.get("Network")
+            if (not network or network["chart"] or "lo" not in network["rows"]
+                    or "Received Bytes" not in network["columns"]):
+                fail("no table of /Network with lo: %r" % network)
+            driver.execute_script(
+                "[...document.querySelectorAll('#branches section[data-branch=Network] th')]"
+                ".find((th) => th.textContent === 'Received Bytes').click();")
+            seen = ticks()
+            wait_for("a tick after the sort", lambda: ticks() >= seen + 1, 60)
+            sorted_by = {s["branch"]: s for s in driver.execute_script(BRANCHES)}["Network"]["sorted"]
+            if sorted_by != ["Received Bytes"]:
+                fail("the network table is sorted by %r after a click" % sorted_by)
             errors = [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
             if errors:
                 fail("the page logged errors: %r" % errors)

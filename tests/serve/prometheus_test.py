@@ -114,10 +114,12 @@ def main():
             scrape = metrics(server)
             for line in ("vantora_probe_1_min 0.5", "vantora_probe_space_bytes 2048",
                          "vantora_probe_share_ratio 0.25",
-                         'vantora_probe_read_bytes{path="Disks/cciss!c0d0"} 4096',
                          'vantora_serve_branch_series_dropped{branch="Probe"} 0'):
                 if line not in scrape.splitlines():
                     fail("no \"%s\" in a scrape" % line)
+            # A rate per second is summed back into a counter.
+            if '# TYPE vantora_probe_read_bytes_total counter' not in scrape.splitlines():
+                fail("no counter vantora_probe_read_bytes_total in a scrape")
 
             prometheus, url = start_prometheus(folder, ["127.0.0.1:%d" % server.port])
             wait_for("up == 1", lambda: [r for r in query(url, "up") if r["value"][1] == "1"], 60)

@@ -12,6 +12,7 @@ const state = {
 	sortKey: "cpu_percent",
 	sortUp: false,
 	chosen: null, // team id whose threads are shown
+	branches: new Map(), // branch name to its section: {element, chart | table, sortKey, sortUp}
 };
 
 Chart.defaults.animation = false;
@@ -191,6 +192,142 @@ function renderThreads() {
 	threadChart.update();
 }
 
+// The other add-ons' branches, by one rule that names none of them: a
+// branch whose leaves lie right below it is a chart of those leaves over
+// time (the load averages); one with folders is a table, a row per folder
+// and a column per leaf name (a disk, an interface, a group), sortable.
+function leafText(leaf) {
+	if (leaf.percent !== null) return percentText(leaf.percent);
+	if (leaf.value === null) return "–";
+	const rate = leaf.per_second ? "/s" : "";
+	if (leaf.bytes) return bytesText(leaf.value) + rate;
+	return (Number.isInteger(leaf.value) ? String(leaf.value) : leaf.value.toFixed(2)) + rate;
+}
+
+function leafNumber(leaf) {
+	return leaf.percent !== null ? leaf.percent : leaf.value;
+}
+
+function branchSection(name, flat) {
+	let section = state.branches.get(name);
+	if (section && section.flat === flat) return section;
+	if (section) section.element.remove();
+	const element = document.createElement("section");
+	element.className = "branch";
+	element.dataset.branch = name;
+	const title = document.createElement("h2");
+	title.append(isolated(name));
+	element.append(title);
+	section = { element, flat, sortKey: null, sortUp: false };
+	if (flat) {
+		const panel = document.createElement("div");
+		panel.className = "panel wide";
+		const box = document.createElement("div");
+		box.className = "chart";
+		const canvas = document.createElement("canvas");
+		box.append(canvas);
+		panel.append(box);
+		element.append(panel);
+		section.chart = new Chart(canvas, {
+			type: "line",
+			data: { datasets: [] },
+			options: { responsive: true, maintainAspectRatio: false, parsing: false,
+				scales: { x: { type: "linear", title: { display: true, text: "seconds" }, ticks: { maxTicksLimit: 6 } },
+					y: { min: 0 } } },
+		});
+	} else {
+		section.table = document.createElement("table");
+		element.append(section.table);
+	}
+	document.getElementById("branches").append(element);
+	state.branches.set(name, section);
+	return section;
+}
+
+const lineColors = ["#3b6fd1", "#d1693b", "#3ba55c", "#9b3bd1", "#c9a227", "#d13b7a"];
+
+function renderBranchChart(section, leaves, x) {
+	const chart = section.chart;
+	leaves.forEach((leaf) => {
+		let dataset = chart.data.datasets.find((d) => d.name === leaf.name);
+		if (!dataset) {
+			const color = lineColors[chart.data.datasets.length % lineColors.length];
+			dataset = { name: leaf.name, label: isolatedLabel(leaf.name), data: [], pointRadius: 0,
+				borderWidth: 1.5, borderColor: color, backgroundColor: color };
+			chart.data.datasets.push(dataset);
+		}
+		const y = leafNumber(leaf);
+		if (y !== null) {
+			dataset.data.push({ x, y });
+			while (dataset.data.length > 0 && dataset.data[0].x < x - keptSeconds) dataset.data.shift();
+		}
+	});
+	chart.update();
+}
+
+function renderBranchTable(section, leaves) {
+	const columns = [];
+	const rows = new Map(); // path to {leaf name: leaf}
+	leaves.forEach((leaf) => {
+		if (!columns.includes(leaf.name)) columns.push(leaf.name);
+		if (!rows.has(leaf.path)) rows.set(leaf.path, {});
+		rows.get(leaf.path)[leaf.name] = leaf;
+	});
+	let paths = [...rows.keys()];
+	const key = section.sortKey;
+	if (key !== null) {
+		paths.sort((a, b) => {
+			const left = rows.get(a)[key], right = rows.get(b)[key];
+			const order = (left ? leafNumber(left) ?? -1 : -1) - (right ? leafNumber(right) ?? -1 : -1);
+			return section.sortUp ? order : -order;
+		});
+	}
+	const head = document.createElement("thead");
+	const headRow = document.createElement("tr");
+	headRow.append(document.createElement("th"));
+	columns.forEach((name) => {
+		const th = document.createElement("th");
+		th.className = "number";
+		th.append(isolated(name));
+		th.classList.toggle("sorted", name === key);
+		th.classList.toggle("up", name === key && section.sortUp);
+		th.addEventListener("click", () => {
+			if (section.sortKey === name) section.sortUp = !section.sortUp;
+			else { section.sortKey = name; section.sortUp = false; }
+			renderBranchTable(section, leaves);
+		});
+		headRow.append(th);
+	});
+	head.append(headRow);
+	const body = document.createElement("tbody");
+	paths.forEach((path) => {
+		const row = document.createElement("tr");
+		nameCell(row, path);
+		columns.forEach((name) => {
+			const leaf = rows.get(path)[name];
+			text(row, leaf ? leafText(leaf) : "", true);
+		});
+		body.append(row);
+	});
+	section.table.replaceChildren(head, body);
+}
+
+function renderBranches(leaves, x) {
+	const byBranch = new Map();
+	(leaves || []).forEach((leaf) => {
+		if (!byBranch.has(leaf.branch)) byBranch.set(leaf.branch, []);
+		byBranch.get(leaf.branch).push(leaf);
+	});
+	for (const [name, section] of state.branches) {
+		if (!byBranch.has(name)) { section.element.remove(); state.branches.delete(name); }
+	}
+	for (const [name, branchLeaves] of byBranch) {
+		const section = branchSection(name, branchLeaves.every((leaf) => leaf.path === ""));
+		if (section.flat) renderBranchChart(section, branchLeaves, x);
+		else renderBranchTable(section, branchLeaves);
+	}
+}
+
 document.querySelectorAll("#teams th[data-key]").forEach((th) => {
 	th.addEventListener("click", () => {
 		if (state.sortKey === th.dataset.key) state.sortUp = !state.sortUp;
@@ -225,6 +362,7 @@ function onTick(tick) {
 	state.last = tick;
 	state.ticks++;
 	renderVolumes(tick.volumes);
+	renderBranches(tick.branches, x);
 	renderTeams();
 	renderThreads();
 	const status = document.getElementById("status");
