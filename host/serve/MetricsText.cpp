@@ -200,7 +200,7 @@ std::string metrics_text(const ServedTick& tick, size_t streams)
 		MetricType::Counter,
 		"CPU time of every team of a program in CPU seconds by mode, the ended ones included. A "
 		"program is its executable file (the label executable, DEVICE:INODE, or \"name\" where "
-		"the file is unknown); the top programs by CPU and by memory of the tick are exported, "
+		"the file is unknown); the top programs by CPU and by memory are exported, "
 		"the rest summed as name=\"other\",executable=\"other\".");
 	MetricFamily& programMemory = families.Add("vantora_program_memory_bytes", MetricType::Gauge,
 		"Resident memory of a program's running teams in bytes.");
