@@ -1,6 +1,7 @@
 #include "host/serve/ServeServer.h"
 
 #include "host/serve/ApiQuery.h"
+#include "host/serve/GzipBody.h"
 #include "host/serve/ListenAddress.h"
 #include "host/serve/MetricsText.h"
 #include "host/serve/PageAssets.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <mutex>
 
 namespace vantora::host {
 
@@ -113,8 +115,13 @@ private:
 
 struct CServeServer::Published {
 	ServedTick tick;
-	std::string metrics;
 	std::string event;
+	// Made by the first scrape of the tick that asks for each, for all: the
+	// tick pays nothing for a text no one reads.
+	mutable std::once_flag metricsOnce;
+	mutable std::string metrics;
+	mutable std::once_flag gzipOnce;
+	mutable std::string metricsGzip;
 };
 
 struct CServeServer::TreeAnswer {
@@ -145,7 +152,6 @@ std::shared_ptr<const CServeServer::Published> CServeServer::_Current()
 void CServeServer::_Publish(ServedTick tick)
 {
 	auto published = std::make_shared<Published>();
-	published->metrics = metrics_text(tick, fStreams);
 	published->event = json_text(tick_event(tick, fOptions.selection.tableTeams));
 	published->tick = std::move(tick);
 	{
@@ -254,11 +260,23 @@ HttpAnswer CServeServer::_Handle(const HttpRequest& request)
 	return answer;
 }
 
-HttpAnswer CServeServer::_Metrics(const HttpRequest&)
+HttpAnswer CServeServer::_Metrics(const HttpRequest& request)
 {
 	auto current = _Current();
-	return HttpAnswer(
-		200, kMetricsContentType, std::shared_ptr<const std::string>(current, &current->metrics));
+	std::call_once(
+		current->metricsOnce, [&] { current->metrics = metrics_text(current->tick, fStreams); });
+	if (!accepts_gzip(request.Header("Accept-Encoding"))) {
+		HttpAnswer answer(200, kMetricsContentType,
+			std::shared_ptr<const std::string>(current, &current->metrics));
+		answer.headers.emplace_back("Vary", "Accept-Encoding");
+		return answer;
+	}
+	std::call_once(current->gzipOnce, [&] { current->metricsGzip = gzip_text(current->metrics); });
+	HttpAnswer answer(200, kMetricsContentType,
+		std::shared_ptr<const std::string>(current, &current->metricsGzip));
+	answer.headers.emplace_back("Content-Encoding", "gzip");
+	answer.headers.emplace_back("Vary", "Accept-Encoding");
+	return answer;
 }
 
 HttpAnswer CServeServer::_Values(const HttpRequest& request)

@@ -1,7 +1,9 @@
 """A real Prometheus scrapes `vantora serve` every second: the target is up,
 a busy child's CPU rate matches /proc, a volume's capacity matches statvfs,
-an ended team leaves, and promtool finds nothing wrong with a scrape."""
+an ended team leaves, promtool finds nothing wrong with a scrape, and a
+scrape that asks for gzip gets the same text gzipped."""
 
+import gzip
 import os
 import re
 import shutil
@@ -11,8 +13,8 @@ import tempfile
 import threading
 import time
 
-from serve_support import (Server, cpu_seconds_of, fail, metrics, query, start_prometheus,
-                           vantora_from_arguments, wait_for)
+from serve_support import (Server, cpu_seconds_of, fail, get, metrics, query,
+                           start_prometheus, vantora_from_arguments, wait_for)
 
 
 BUSY_TENTH = """
@@ -118,6 +120,19 @@ def main():
                          'vantora_serve_branch_series_dropped{branch="Probe"} 0'):
                 if line not in scrape.splitlines():
                     fail("no \"%s\" in a scrape" % line)
+
+            # As Prometheus asks: the tick's text, gzipped.
+            status, headers, body = get(server.url + "/metrics",
+                                        headers={"Accept-Encoding": "gzip"})
+            if status != 200 or headers.get("Content-Encoding") != "gzip" \
+                    or headers.get("Vary") != "Accept-Encoding":
+                fail("a gzip scrape answered %d with %r" % (status, headers))
+            if not re.search(rb"\nvantora_serve_ticks_total \d+\n", gzip.decompress(body)):
+                fail("a gzip scrape is not the metrics text")
+            status, headers, _ = get(server.url + "/metrics",
+                                     headers={"Accept-Encoding": "gzip;q=0, identity"})
+            if "Content-Encoding" in headers:
+                fail("gzip;q=0 was answered with %r" % headers["Content-Encoding"])
 
             prometheus, url = start_prometheus(folder, ["127.0.0.1:%d" % server.port])
             wait_for("up == 1", lambda: [r for r in query(url, "up") if r["value"][1] == "1"], 60)
