@@ -153,6 +153,7 @@ void CServeServer::_Publish(ServedTick tick)
 {
 	auto published = std::make_shared<Published>();
 	published->event = json_text(tick_event(tick, fOptions.selection.tableTeams));
+	fHistory.Add(tick, fOptions.selection.tableTeams);
 	published->tick = std::move(tick);
 	{
 		std::lock_guard<std::mutex> hold(fPublishLock);
@@ -243,6 +244,7 @@ HttpAnswer CServeServer::_Handle(const HttpRequest& request)
 		{"/api/values", &CServeServer::_Values},
 		{"/api/tree", &CServeServer::_Tree},
 		{"/api/stream", &CServeServer::_Stream},
+		{"/api/history", &CServeServer::_History},
 		{"/", &CServeServer::_Page},
 		{"/page.js", &CServeServer::_PageScript},
 		{"/chart.js", &CServeServer::_ChartScript},
@@ -366,6 +368,34 @@ HttpAnswer CServeServer::_Stream(const HttpRequest& request)
 	};
 	answer.streamEnded = [this] { fStreams--; };
 	return answer;
+}
+
+HttpAnswer CServeServer::_History(const HttpRequest& request)
+{
+	const double now
+		= std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+			  .count();
+	double bounds[2] = {now - CTickHistory::kKeptSeconds, now};
+	const char* names[2] = {"from", "to"};
+	for (int i = 0; i < 2; i++) {
+		std::vector<std::string> given = request.Params(names[i]);
+		if (given.empty())
+			continue;
+		if (!parse_history_time(given[0], now, bounds[i]))
+			return error_answer(400,
+				std::string(names[i]) + " is seconds since the epoch, or before now when negative");
+	}
+	const auto patterns = value_patterns(request.Params("path"));
+	if (patterns.empty())
+		return error_answer(400, "path is needed: a tree path, \"*\" matching any name");
+	nlohmann::ordered_json series = nlohmann::ordered_json::array();
+	for (const HistorySeries& found : fHistory.Series(patterns, bounds[0], bounds[1])) {
+		nlohmann::ordered_json points = nlohmann::ordered_json::array();
+		for (const auto& [time, value] : found.points)
+			points.push_back({time, value});
+		series.push_back({{"path", found.path}, {"points", points}});
+	}
+	return json_answer(200, {{"from", bounds[0]}, {"to", bounds[1]}, {"series", series}});
 }
 
 HttpAnswer CServeServer::_Page(const HttpRequest&)
