@@ -126,7 +126,7 @@ void add_branch_families(CFamilies& families, const ServedTick& tick)
 
 } // namespace
 
-std::string metrics_text(const ServedTick& tick, size_t streams)
+std::string metrics_text(const ServedTick& tick, size_t streams, const RequestCounts& requests)
 {
 	CFamilies families;
 
@@ -296,6 +296,13 @@ std::string metrics_text(const ServedTick& tick, size_t streams)
 	CFamilies::Put(families.Add("vantora_serve_streams", MetricType::Gauge,
 					   "Page streams (/api/stream) open now."),
 		static_cast<double>(streams));
+	MetricFamily& answered = families.Add("vantora_serve_requests_total", MetricType::Counter,
+		"Requests answered since the server started, by path (\"other\" for any not served) "
+		"and status.");
+	for (const auto& [request, count] : requests) {
+		CFamilies::Put(answered, static_cast<double>(count),
+			{{"path", request.first}, {"status", std::to_string(request.second)}});
+	}
 	return families.Text();
 }
 

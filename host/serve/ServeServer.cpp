@@ -250,23 +250,33 @@ HttpAnswer CServeServer::_Handle(const HttpRequest& request)
 		{"/chart.js", &CServeServer::_ChartScript},
 	};
 	std::optional<HttpAnswer> refusal = _Refusal(request);
+	auto route = kRoutes.find(request.path);
 	HttpAnswer answer;
 	if (refusal) {
 		answer = std::move(*refusal);
 	} else {
-		auto route = kRoutes.find(request.path);
 		answer = route != kRoutes.end() ? (this->*route->second)(request)
 										: error_answer(404, "no such page");
 	}
 	answer.headers.emplace_back("X-Content-Type-Options", "nosniff");
+	{
+		std::lock_guard<std::mutex> hold(fRequestLock);
+		fRequests[{route != kRoutes.end() ? route->first : "other", answer.status}]++;
+	}
 	return answer;
 }
 
 HttpAnswer CServeServer::_Metrics(const HttpRequest& request)
 {
 	auto current = _Current();
-	std::call_once(
-		current->metricsOnce, [&] { current->metrics = metrics_text(current->tick, fStreams); });
+	std::call_once(current->metricsOnce, [&] {
+		RequestCounts requests;
+		{
+			std::lock_guard<std::mutex> hold(fRequestLock);
+			requests = fRequests;
+		}
+		current->metrics = metrics_text(current->tick, fStreams, requests);
+	});
 	if (!accepts_gzip(request.Header("Accept-Encoding"))) {
 		HttpAnswer answer(200, kMetricsContentType,
 			std::shared_ptr<const std::string>(current, &current->metrics));

@@ -8,6 +8,7 @@
 #include "host/serve/BasicAuth.h"
 #include "host/serve/HostCheck.h"
 #include "host/serve/HttpAdapter.h"
+#include "host/serve/MetricsText.h"
 #include "host/serve/ServeSampler.h"
 #include "host/serve/TickHistory.h"
 #include "host/serve/WebConfig.h"
@@ -88,6 +89,8 @@ private:
 	std::mutex fPublishLock;
 	std::shared_ptr<const Published> fCurrent;
 	CTickHistory fHistory;
+	std::mutex fRequestLock;
+	RequestCounts fRequests;
 	std::atomic<size_t> fStreams{0};
 	std::atomic<size_t> fTreesBuilding{0};
 	std::mutex fTreeLock;

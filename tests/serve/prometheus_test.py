@@ -1,7 +1,8 @@
 """A real Prometheus scrapes `vantora serve` every second: the target is up,
 a busy child's CPU rate matches /proc, a volume's capacity matches statvfs,
-an ended team leaves, promtool finds nothing wrong with a scrape, and a
-scrape that asks for gzip gets the same text gzipped."""
+an ended team leaves, promtool finds nothing wrong with a scrape, a
+scrape that asks for gzip gets the same text gzipped, and requests are
+counted by path and status."""
 
 import gzip
 import os
@@ -133,6 +134,13 @@ def main():
                                      headers={"Accept-Encoding": "gzip;q=0, identity"})
             if "Content-Encoding" in headers:
                 fail("gzip;q=0 was answered with %r" % headers["Content-Encoding"])
+
+            # Requests counted by path and status; a path not served is "other".
+            get(server.url + "/no/such/page")
+            wait_for("requests counted", lambda: all(
+                line in metrics(server) for line in (
+                    'vantora_serve_requests_total{path="/metrics",status="200"}',
+                    'vantora_serve_requests_total{path="other",status="404"} 1\n')), 30)
 
             prometheus, url = start_prometheus(folder, ["127.0.0.1:%d" % server.port])
             wait_for("up == 1", lambda: [r for r in query(url, "up") if r["value"][1] == "1"], 60)
