@@ -42,10 +42,11 @@ int open_output(const std::string& path)
 	return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 }
 
-// The port the server printed once it listens, or 0.
+// The port the server printed once it listens (a sanitized start on a busy machine may take
+// seconds), or 0.
 int served_port(const std::string& errPath, const std::string& outPath)
 {
-	for (int attempt = 0; attempt < 500; attempt++) {
+	for (int attempt = 0; attempt < 2000; attempt++) {
 		std::string said = file_text(outPath) + file_text(errPath);
 		size_t at = said.find("http://127.0.0.1:");
 		if (at != std::string::npos && said.find('/', at + 17) != std::string::npos)
