@@ -490,9 +490,9 @@ void CHttpAdapter::Stop()
 	State& state = *fState;
 	if (state.daemon == nullptr)
 		return;
-	int listener = MHD_quiesce_daemon(state.daemon);
-	if (listener >= 0)
-		close(listener);
+	// Not quiesced first: with epoll threads the library's quiescing races a
+	// thread's own removal of the listener at its connection limit, and
+	// aborts the process. Stopping closes the listener too.
 	{
 		std::lock_guard<std::mutex> hold(state.lock);
 		state.stopping = true;

@@ -9,10 +9,12 @@
 #include "host/serve/ListenAddress.h"
 #include "host/serve/ServeServer.h"
 
+#include <OS.h>
+
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <iostream>
 
@@ -49,27 +51,36 @@ bool split_listen(const std::string& listen, std::string& host, int& port)
 	return port <= 65535 && !host.empty();
 }
 
-// The connections the server can hold: the kits keep files open up to half
-// the descriptor limit, and the server's own files need a few.
-size_t connection_budget(size_t wanted)
+// The descriptors the limit leaves free now, before the kits' first tick:
+// those a parent left open are no less taken than the program's own.
+// Unknown, they bound nothing.
+size_t free_descriptors()
 {
-	rlimit limit{};
-	if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
-		return wanted;
-	const size_t half = static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur, 1 << 20) / 2);
-	return std::max<size_t>(8, std::min(wanted, half > 64 ? half - 64 : 0));
+	team_descriptor_info descriptors;
+	if (get_team_descriptor_info(B_CURRENT_TEAM, &descriptors) != B_OK)
+		return SIZE_MAX;
+	if (descriptors.max_count < descriptors.open_count)
+		return 0;
+	return static_cast<size_t>(descriptors.max_count - descriptors.open_count);
 }
 
 // Each of the library's threads holds an event queue and a descriptor to
 // wake it: under a small limit fewer threads leave the kits and the
 // connections their room.
-size_t thread_budget(size_t wanted)
+size_t thread_budget(size_t wanted, size_t spare)
 {
-	rlimit limit{};
-	if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
-		return wanted;
-	const size_t soft = static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
-	return std::clamp<size_t>((soft > 32 ? soft - 32 : 0) / 8, 1, wanted);
+	return std::clamp<size_t>((spare > 32 ? spare - 32 : 0) / 8, 1, wanted);
+}
+
+// The connections the server can hold: the kits keep open up to half of
+// the free descriptors for the processes' files and a quarter for the
+// groups'; of the last quarter, the HTTP threads take theirs and the
+// program keeps a few to open what it needs while serving.
+size_t connection_budget(size_t wanted, size_t spare, size_t threads)
+{
+	const size_t taken = 2 * threads + 1 + 32;
+	const size_t left = spare / 4 > taken ? spare / 4 - taken : 0;
+	return std::max<size_t>(8, std::min(wanted, left));
 }
 
 int run_serve(const ServeCommandOptions& options)
@@ -124,8 +135,10 @@ int run_serve(const ServeCommandOptions& options)
 	host::CCounterTree tree;
 	if (!load_counter_tree(tree))
 		return kExitFailure;
-	serve.limits.connections = connection_budget(serve.limits.connections);
-	serve.limits.threads = thread_budget(serve.limits.threads);
+	const size_t spare = free_descriptors();
+	serve.limits.threads = thread_budget(serve.limits.threads, spare);
+	serve.limits.connections
+		= connection_budget(serve.limits.connections, spare, serve.limits.threads);
 	host::CServeServer server(tree, serve);
 	if (!server.Start(error))
 		return fail(error);
