@@ -106,6 +106,7 @@ function isolated(name) {
 function nameCell(row, name) {
 	const td = text(row, "");
 	td.className = "name";
+	td.title = name;
 	td.append(isolated(name));
 	return td;
 }
