@@ -7,7 +7,9 @@
 
 #include "host/core/ExitWatchdog.h"
 #include "host/serve/ListenAddress.h"
+#include "host/serve/MemoryReserve.h"
 #include "host/serve/ServeServer.h"
+#include "platform/internal/PrivateArguments.h"
 
 #include <OS.h>
 
@@ -32,6 +34,7 @@ struct ServeCommandOptions {
 	std::string webConfig;
 	std::string expose;
 	std::vector<std::string> allowHosts;
+	bool exposeCommandLines = false;
 };
 
 // "HOST:PORT", "[V6]:PORT"; false for anything else.
@@ -132,6 +135,11 @@ int run_serve(const ServeCommandOptions& options)
 	if (serve.listener < 0)
 		return fail(error);
 
+	// A server that reads every user's processes would otherwise hand any
+	// client what each user's command lines hold; chosen before the add-ons
+	// name their first teams.
+	vantora::keep_arguments_private(
+		!options.exposeCommandLines && vantora::reads_other_users_teams());
 	host::CCounterTree tree;
 	if (!load_counter_tree(tree))
 		return kExitFailure;
@@ -139,6 +147,8 @@ int run_serve(const ServeCommandOptions& options)
 	serve.limits.threads = thread_budget(serve.limits.threads, spare);
 	serve.limits.connections
 		= connection_budget(serve.limits.connections, spare, serve.limits.threads);
+	// Memory short at a bad moment costs a tick or an answer, never the server.
+	host::CMemoryReserve reserve;
 	host::CServeServer server(tree, serve);
 	if (!server.Start(error))
 		return fail(error);
@@ -203,6 +213,10 @@ void add_serve_options(CLI::App& command, ServeCommandOptions& options)
 	command.add_option("--allow-host", options.allowHosts,
 		"A name clients may give in the Host header besides localhost, the machine's name and "
 		"addresses (repeat for more)");
+	command.add_flag("--expose-cmdline", options.exposeCommandLines,
+		"Let the API and the page show command lines; by default a server that reads every "
+		"user's processes (as root, or with the capabilities to) shows a program's name in "
+		"their place");
 }
 
 } // namespace
