@@ -28,7 +28,7 @@ namespace {
 
 const int64_t kMinute = 60000000;
 const int64_t kHour = 60 * kMinute;
-const char kReplayKeys[] = ", . tick  [ ] minute  { } hour  g go to  space play";
+const char kReplayKeys[] = "arrows , . tick  [ ] minute  { } hour  g go to  space play";
 
 struct ReplayOptions {
 	std::string source;
@@ -91,10 +91,12 @@ bool move_key(host::CReplayTimeline& timeline, char key, bool& playing)
 {
 	int64_t now = timeline.Tick().time;
 	switch (key) {
+		case host::kKeyLeft:
 		case ',':
 		case '<':
 			timeline.Step(false);
 			return true;
+		case host::kKeyRight:
 		case '.':
 		case '>':
 			timeline.Step(true);

@@ -119,7 +119,8 @@ def check_few_descriptors(vantora):
 
 def answers_while_short(port, seconds):
     """Trees, values, metrics and the stream asked four at a time for
-    `seconds`; the statuses seen, or "closed" where one got none."""
+    `seconds`; the statuses seen, or "closed" where one got none (a reset
+    included)."""
     seen = {}
     lock = threading.Lock()
 
@@ -130,6 +131,9 @@ def answers_while_short(port, seconds):
                                    b"Connection: close\r\n\r\n")
                 head = connection.recv(12)
                 status = head[9:12].decode() if head.startswith(b"HTTP/1.1 ") else "closed"
+        except (ConnectionResetError, BrokenPipeError):
+            # Dropped when the library could not take the connection: none either.
+            status = "closed"
         except OSError as error:
             status = type(error).__name__
         with lock:

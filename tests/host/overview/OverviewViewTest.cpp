@@ -133,16 +133,18 @@ TEST(TerminalKeys, KeysComeOneByOneAndEscapeSequencesGoWhole)
 		EXPECT_EQ(mode.c_lflag & (ICANON | ECHO), 0u);
 		EXPECT_NE(mode.c_lflag & ISIG, 0u);
 		EXPECT_EQ(keys.Read(), "");
-		// An arrow, a function key, Return, Ctrl-H and a lone Escape.
-		const std::string typed = "P\033[A/\033[15~x\r\b\033";
+		// Arrows up, right (both spellings), left and right with a modifier,
+		// a function key, Return, Ctrl-H and a lone Escape.
+		const std::string typed = "P\033[A/\033[C\033OC\033[D\033[1;5C\033[15~x\r\b\033";
 		ASSERT_EQ(write(controller, typed.data(), typed.size()), ssize_t(typed.size()));
 		std::string read;
-		for (int tries = 0; tries < 200 && read.size() < 6; tries++) {
+		for (int tries = 0; tries < 200 && read.size() < 9; tries++) {
 			read += keys.Read();
 			usleep(5000);
 		}
-		EXPECT_EQ(
-			read, std::string("P/x") + char(kKeyEnter) + char(kKeyBackspace) + char(kKeyEscape));
+		EXPECT_EQ(read,
+			std::string("P/") + char(kKeyRight) + char(kKeyRight) + char(kKeyLeft) + "x"
+				+ char(kKeyEnter) + char(kKeyBackspace) + char(kKeyEscape));
 	}
 	struct termios after;
 	tcgetattr(terminal, &after);
