@@ -166,9 +166,9 @@ int run_replay(const ReplayOptions& options)
 	{
 		host::CTerminalScreen screen(stdout, term);
 		host::CTerminalKeys keys(keysWanted ? STDIN_FILENO : -1);
-		bool color
-			= host::color_wanted(host::color_of(options.color).value_or(host::ColorMode::kAuto),
-				screen.InPlace(), getenv("NO_COLOR"), term);
+		screen.UseColor(
+			host::color_wanted(host::color_of(options.color).value_or(host::ColorMode::kAuto),
+				screen.InPlace(), getenv("NO_COLOR"), term));
 		bool playing = false;
 		TimePrompt prompt;
 		std::string news; // shown once in place of where the replay is
@@ -182,8 +182,8 @@ int run_replay(const ReplayOptions& options)
 			view.message = news.empty() ? replay_line(timeline, prompt, playing) : news;
 			news.clear();
 			view.settings.interval = frame.intervalSeconds > 0 ? frame.intervalSeconds : 1;
-			screen.Draw(host::render_overview(
-				frame, view, screen.Columns(), screen.InPlace() ? screen.Rows() : 0, color));
+			screen.Draw(host::render_overview(frame, view, screen.Columns(),
+				screen.InPlace() ? screen.Rows() : 0, screen.Tones()));
 		};
 		draw();
 		// Without a terminal to take keys, the one frame is the answer.
