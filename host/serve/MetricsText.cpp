@@ -130,7 +130,7 @@ void add_branch_families(CFamilies& families, const ServedTick& tick)
 
 } // namespace
 
-std::string metrics_text(const ServedTick& tick, size_t streams)
+std::string metrics_text(const ServedTick& tick, size_t streams, const RequestCounts& requests)
 {
 	CFamilies families;
 
@@ -204,7 +204,7 @@ std::string metrics_text(const ServedTick& tick, size_t streams)
 		MetricType::Counter,
 		"CPU time of every team of a program in CPU seconds by mode, the ended ones included. A "
 		"program is its executable file (the label executable, DEVICE:INODE, or \"name\" where "
-		"the file is unknown); the top programs by CPU and by memory of the tick are exported, "
+		"the file is unknown); the top programs by CPU and by memory are exported, "
 		"the rest summed as name=\"other\",executable=\"other\".");
 	MetricFamily& programMemory = families.Add("vantora_program_memory_bytes", MetricType::Gauge,
 		"Resident memory of a program's running teams in bytes.");
@@ -300,6 +300,13 @@ std::string metrics_text(const ServedTick& tick, size_t streams)
 	CFamilies::Put(families.Add("vantora_serve_streams", MetricType::Gauge,
 					   "Page streams (/api/stream) open now."),
 		static_cast<double>(streams));
+	MetricFamily& answered = families.Add("vantora_serve_requests_total", MetricType::Counter,
+		"Requests answered since the server started, by path (\"other\" for any not served) "
+		"and status.");
+	for (const auto& [request, count] : requests) {
+		CFamilies::Put(answered, static_cast<double>(count),
+			{{"path", request.first}, {"status", std::to_string(request.second)}});
+	}
 	return families.Text();
 }
 

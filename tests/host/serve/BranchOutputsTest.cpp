@@ -63,6 +63,7 @@ protected:
 		fSource->SetCPUs({1000, 1000});
 		fSource->System().max_pages = 4000;
 		fSource->AddTeam(10, "worker").usage = {1000, 1000};
+		fSource->Team(10)->residentBytes = 1 << 20;
 		fSource->AddThread(10, 1000, "main");
 	}
 
