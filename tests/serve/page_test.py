@@ -61,8 +61,15 @@ return chart ? [chart.data.datasets[0].data.length, chart.scales.x.ticks.map((t)
 # The page's width and the screen's, and what reaches past the screen.
 SIDEWAYS = """
 const page = document.documentElement;
+// What lies in a box that scrolls on its own moves within it, not the page.
+const inScroller = (element) => {
+    for (let up = element.parentElement; up && up !== document.body; up = up.parentElement)
+        if (getComputedStyle(up).overflowX !== 'visible') return true;
+    return false;
+};
 const past = [...document.querySelectorAll('body *')].filter(
-    (element) => element.getBoundingClientRect().right > page.clientWidth + 0.5);
+    (element) => element.getBoundingClientRect().right > page.clientWidth + 0.5
+        && !inScroller(element));
 return [page.scrollWidth, page.clientWidth,
         past.slice(0, 5).map((element) => element.tagName + '#' + element.id + '.' + element.className)];
 """

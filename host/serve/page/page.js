@@ -242,12 +242,16 @@ function branchSection(name, flat) {
 			type: "line",
 			data: { datasets: [] },
 			options: { responsive: true, maintainAspectRatio: false, parsing: false,
-				scales: { x: { type: "linear", title: { display: true, text: "seconds" }, ticks: { maxTicksLimit: 6 } },
+				scales: { x: { type: "linear", ticks: { maxTicksLimit: 6, maxRotation: 0, callback: (value) => clockText(value) } },
 					y: { min: 0 } } },
 		});
 	} else {
+		// A table of many columns scrolls within its box, never the page.
+		const box = document.createElement("div");
+		box.className = "scroll";
 		section.table = document.createElement("table");
-		element.append(section.table);
+		box.append(section.table);
+		element.append(box);
 	}
 	document.getElementById("branches").append(element);
 	state.branches.set(name, section);
