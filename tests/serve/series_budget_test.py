@@ -11,8 +11,9 @@ import shutil
 import subprocess
 import tempfile
 import time
+import urllib.parse
 
-from serve_support import (Server, fail, get, metrics, query, start_prometheus,
+from serve_support import (Server, fail, get, get_json, metrics, query, start_prometheus,
                            vantora_from_arguments, wait_for)
 
 # The README's budget with the default options.
@@ -66,6 +67,11 @@ def copy_program(source, folder, name):
     return path
 
 
+def lifetime(started):
+    """Seconds the churned program `started` lives: 0.3 to 3."""
+    return 0.3 + (started % 10) * 0.3
+
+
 def churn(folder, turns):
     """Distinct programs, each a file of its own, that live 0.3 to 3 s; and
     every 2 s the next of the long-lived ones busy for a while."""
@@ -77,8 +83,7 @@ def churn(folder, turns):
     until = time.monotonic() + CHURN_SECONDS
     while time.monotonic() < until:
         path = copy_program(shell, folder, b"churn-%d" % started)
-        lifetime = 0.3 + (started % 10) * 0.3
-        running.append((time.monotonic() + lifetime, path, subprocess.Popen(
+        running.append((time.monotonic() + lifetime(started), path, subprocess.Popen(
             [path, "-c", CHURN_SCRIPT], stdin=subprocess.PIPE)))
         started += 1
         for entry in [entry for entry in running if time.monotonic() > entry[0]]:
@@ -132,6 +137,7 @@ def check_churn(url, bounded, folder, turns):
     bounded_job = 'instance="127.0.0.1:%d"' % bounded.port
     before = series_created(url)
     began = time.monotonic()
+    began_wall = time.time()
     started = churn(folder, turns)
     # The ticks that saw the last of them, scraped.
     time.sleep(3)
@@ -147,10 +153,17 @@ def check_churn(url, bounded, folder, turns):
     if created > allowed:
         fail("%d new series in %.0f s, over the %d the top's admissions allow"
              % (created, seconds, allowed))
-    churned = query(url, 'count(count_over_time({%s,name=~"churn-.*"}[%ds]))'
-                    % (bounded_job, int(seconds)))
-    if churned:
-        fail("churned programs got series of their own: %r" % churned)
+    # A program seen in one tick only is never ranked: those that lived
+    # less than the interval have no series. A longer-lived one may take a
+    # place another process freed, within the admissions counted above.
+    answer = get_json(url + "/api/v1/series?" + urllib.parse.urlencode(
+        {"match[]": '{%s,name=~"churn-.*"}' % bounded_job,
+         "start": "%.3f" % began_wall, "end": "%.3f" % time.time()}))
+    named = {labels["name"] for labels in answer.get("data", [])}
+    brief = sorted(name for name in named if lifetime(int(name.split("-")[1])) < 1)
+    if brief:
+        fail("programs that lived less than an interval got series of their own: %r" % brief)
+    print("%d longer-lived churned programs took a freed place" % len(named))
 
 
 def main():
