@@ -11,6 +11,9 @@ namespace {
 
 // Several providers of one team ask for its record in the same tick.
 vantora::CTickMemo<team_info> sTeamInfoMemo;
+// Those that asked for no counts: a record without them answers no one who
+// asks for them.
+vantora::CTickMemo<team_info> sTeamRecordMemo;
 vantora::CTickMemo<team_usage_info> sTeamUsageMemo;
 // A host naming each thread it was just handed by a walk.
 vantora::CTickMemo<thread_info> sThreadInfoMemo;
@@ -40,6 +43,43 @@ status_t get_next_team_info(int32* cookie, team_info* info)
 		[&](int32 id) {
 			status_t status = source.GetTeamInfo(id, *info);
 			sTeamInfoMemo.Remember(&source, id, *info, status);
+			return status;
+		});
+}
+
+status_t get_team_info_etc(team_id team, team_info* info, uint32 flags)
+{
+	if ((flags & B_TEAM_INFO_COUNTS) != 0)
+		return get_team_info(team, info);
+	if (info == nullptr)
+		return B_BAD_VALUE;
+	team = resolve_team(team);
+	vantora::ISystemSource& source = vantora::system_source();
+	status_t status;
+	if (sTeamInfoMemo.Find(&source, team, *info, status)) {
+		if (status == B_OK) {
+			info->image_count = -1;
+			info->area_count = -1;
+		}
+		return status;
+	}
+	return sTeamRecordMemo.Get(&source, team, *info,
+		[&](team_info& record) { return source.GetTeamInfoWithoutCounts(team, record); });
+}
+
+status_t get_next_team_info_etc(int32* cookie, team_info* info, uint32 flags)
+{
+	if ((flags & B_TEAM_INFO_COUNTS) != 0)
+		return get_next_team_info(cookie, info);
+	if (cookie == nullptr || info == nullptr)
+		return B_BAD_VALUE;
+	thread_local vantora::IdWalk walk;
+	vantora::ISystemSource& source = vantora::system_source();
+	return walk.Next(
+		0, cookie, [&](std::vector<int32>& ids) { return source.ListTeams(ids); },
+		[&](int32 id) {
+			status_t status = source.GetTeamInfoWithoutCounts(id, *info);
+			sTeamRecordMemo.Remember(&source, id, *info, status);
 			return status;
 		});
 }

@@ -88,6 +88,33 @@ TEST_F(SamplingTick, AWalkOfTheTeamsAnswersTheTicksLaterQuestionsOfEachTeam)
 	EXPECT_EQ(source->calls["GetTeamInfo"], 2);
 }
 
+// A record asked for without its counts answers no one who asks for them,
+// and one with them answers both.
+TEST_F(SamplingTick, ARecordWithoutCountsIsKeptApartFromTheWholeOne)
+{
+	CScopedScriptedSource source;
+	source->AddTeam(10, "editor").info.area_count = 7;
+	source->AddTeam(11, "daemon");
+	begin_sampling_tick();
+	team_info info;
+	ASSERT_EQ(get_team_info_etc(10, &info, 0), B_OK);
+	EXPECT_EQ(info.area_count, -1);
+	EXPECT_EQ(team_record(10).area_count, 7);
+	ASSERT_EQ(get_team_info_etc(11, &info, B_TEAM_INFO_COUNTS), B_OK);
+	ASSERT_EQ(get_team_info_etc(11, &info, 0), B_OK);
+	EXPECT_STREQ(info.args, "daemon");
+	EXPECT_EQ(info.area_count, -1);
+	EXPECT_EQ(source->calls["GetTeamInfoWithoutCounts"], 1);
+	EXPECT_EQ(source->calls["GetTeamInfo"], 2);
+
+	int32 cookie = 0;
+	std::vector<team_id> walked;
+	while (get_next_team_info_etc(&cookie, &info, 0) == B_OK)
+		walked.push_back(info.team);
+	EXPECT_EQ(walked, (std::vector<team_id>{10, 11}));
+	EXPECT_EQ(source->calls["GetTeamInfo"], 2);
+}
+
 // A host names each thread a walk has just handed it.
 TEST_F(SamplingTick, AWalkOfAThreadsTeamAnswersTheTicksLaterQuestionsOfTheThread)
 {

@@ -423,31 +423,58 @@ status_t CBpfSystemSource::ListTeams(std::vector<team_id>& teams)
 	return fFiles->ListTeams(teams);
 }
 
+bool CBpfSystemSource::_Record(team_id team, team_info& info, status_t& status)
+{
+	if (!_Answers(team))
+		return false;
+	auto found = fTeams.find(team);
+	if (found == fTeams.end()) {
+		status = B_BAD_TEAM_ID;
+		return true;
+	}
+	const vantora_task_record& leader = fTasks[found->second.leader];
+	memset(&info, 0, sizeof(info));
+	info.team = team;
+	info.thread_count = leader.group_threads;
+	info.area_count = -1;
+	info.image_count = -1;
+	info.uid = leader.owner_uid;
+	info.gid = leader.owner_gid;
+	info.start_time = ticks_to_microseconds(nanoseconds_to_ticks(leader.start_boottime));
+	memcpy(info.args, _Know(team, leader)->args, sizeof(info.args));
+	status = B_OK;
+	return true;
+}
+
 status_t CBpfSystemSource::GetTeamInfo(team_id team, team_info& info)
 {
 	{
 		std::lock_guard<std::mutex> hold(fLock);
-		if (_Answers(team)) {
-			auto found = fTeams.find(team);
-			if (found == fTeams.end())
-				return B_BAD_TEAM_ID;
-			const vantora_task_record& leader = fTasks[found->second.leader];
+		status_t status;
+		if (_Record(team, info, status)) {
+			if (status != B_OK)
+				return status;
+			const vantora_task_record& leader = fTasks[fTeams[team].leader];
 			const Known* known = nullptr;
 			status_t listed = _Images(team, leader, known);
-			memset(&info, 0, sizeof(info));
-			info.team = team;
-			info.thread_count = leader.group_threads;
 			info.area_count = std::max(leader.map_count, 0);
 			// As the files count what they may not read.
 			info.image_count = listed == B_OK ? static_cast<int32>(known->images.size()) : -1;
-			info.uid = leader.owner_uid;
-			info.gid = leader.owner_gid;
-			info.start_time = ticks_to_microseconds(nanoseconds_to_ticks(leader.start_boottime));
-			memcpy(info.args, known->args, sizeof(info.args));
 			return B_OK;
 		}
 	}
 	return fFiles->GetTeamInfo(team, info);
+}
+
+status_t CBpfSystemSource::GetTeamInfoWithoutCounts(team_id team, team_info& info)
+{
+	{
+		std::lock_guard<std::mutex> hold(fLock);
+		status_t status;
+		if (_Record(team, info, status))
+			return status;
+	}
+	return fFiles->GetTeamInfoWithoutCounts(team, info);
 }
 
 status_t CBpfSystemSource::GetTeamUsage(team_id team, team_usage_info& info)

@@ -38,6 +38,7 @@ public:
 	status_t GetSystemInfo(system_info& info) override;
 	status_t ListTeams(std::vector<team_id>& teams) override;
 	status_t GetTeamInfo(team_id team, team_info& info) override;
+	status_t GetTeamInfoWithoutCounts(team_id team, team_info& info) override;
 	status_t GetTeamUsage(team_id team, team_usage_info& info) override;
 	status_t GetTeamMemory(team_id team, team_memory_info& info) override;
 	status_t GetTeamThreadCount(team_id team, int32& count) override;
@@ -104,6 +105,9 @@ private:
 	void _ListHidden();
 	void _Fail(const std::string& problem);
 	Known* _Know(team_id team, const vantora_task_record& leader);
+	// The record from this tick's walk, its counts -1; false where the
+	// walk does not answer for the team. Called with fLock held.
+	bool _Record(team_id team, team_info& info, status_t& status);
 	// The team's images (in `known`), listed again when its mappings may
 	// have changed; the files' failure where they could not list them.
 	status_t _Images(team_id team, const vantora_task_record& leader, const Known*& known);
