@@ -22,7 +22,7 @@ BString team_name(team_id team)
 	}
 
 	team_info info;
-	if (name.Length() == 0 && get_team_info_etc(team, &info, 0) == B_OK)
+	if (name.Length() == 0 && get_team_info(team, &info) == B_OK)
 		name.SetTo(info.args, sizeof(info.args));
 
 	if (name.Length() == 0)

@@ -333,6 +333,7 @@ TEST(TeamRosterRecordTest, TheOverviewTakesEachTeamsRecordWithoutItsCounts)
 	auto add = [&source](team_id id) {
 		source->AddTeam(id, "program").usage = {1000, 1000};
 		source->AddThread(id, id * 100, "main");
+		source->AddImage(id, B_APP_IMAGE, "/usr/bin/program");
 	};
 	add(10);
 	add(20);
