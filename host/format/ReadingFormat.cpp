@@ -230,6 +230,7 @@ CReadingLines::CReadingLines(
 	std::vector<std::string> labels;
 	if (format == LineFormat::kText)
 		labels = aligned_labels(leaves);
+	fLeaves.reserve(leaves.size());
 	for (size_t i = 0; i < leaves.size(); i++) {
 		const WatchedLeaf& leaf = leaves[i];
 		Fixed fixed;

@@ -5,15 +5,76 @@
 #include "platform/internal/SystemSource.h"
 #include <OS.h>
 
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <string>
+
 using vantora::resolve_team;
 
 namespace {
 
+// A tick remembers every team's record: its args keep the room they need,
+// not the whole field's kilobyte.
+class CTeamInfoMemo {
+public:
+	bool Find(const void* scope, team_id team, team_info& info, status_t& status)
+	{
+		Compact compact;
+		if (!fMemo.Find(scope, team, compact, status))
+			return false;
+		if (status == B_OK)
+			compact.Restore(info);
+		return true;
+	}
+
+	void Remember(const void* scope, team_id team, const team_info& info, status_t status)
+	{
+		fMemo.Remember(scope, team, status == B_OK ? Compact(info) : Compact(), status);
+	}
+
+	template <typename Query>
+	status_t Get(const void* scope, team_id team, team_info& info, Query query)
+	{
+		status_t status;
+		if (Find(scope, team, info, status))
+			return status;
+		status = query(info);
+		Remember(scope, team, info, status);
+		return status;
+	}
+
+private:
+	static constexpr size_t kArgs = offsetof(team_info, args);
+	static constexpr size_t kAfterArgs = kArgs + sizeof(team_info::args);
+
+	struct Compact {
+		Compact() = default;
+		explicit Compact(const team_info& info) :
+			args(info.args, strnlen(info.args, sizeof(info.args)))
+		{
+			memcpy(head.data(), &info, head.size());
+			memcpy(tail.data(), reinterpret_cast<const char*>(&info) + kAfterArgs, tail.size());
+		}
+
+		void Restore(team_info& info) const
+		{
+			memcpy(&info, head.data(), head.size());
+			memset(info.args, 0, sizeof(info.args));
+			memcpy(info.args, args.data(), args.size());
+			memcpy(reinterpret_cast<char*>(&info) + kAfterArgs, tail.data(), tail.size());
+		}
+
+		std::array<char, kArgs> head{};
+		std::string args;
+		std::array<char, sizeof(team_info) - kAfterArgs> tail{};
+	};
+
+	vantora::CTickMemo<Compact> fMemo;
+};
+
 // Several providers of one team ask for its record in the same tick.
-vantora::CTickMemo<team_info> sTeamInfoMemo;
-// Those that asked for no counts: a record without them answers no one who
-// asks for them.
-vantora::CTickMemo<team_info> sTeamRecordMemo;
+CTeamInfoMemo sTeamInfoMemo;
 vantora::CTickMemo<team_usage_info> sTeamUsageMemo;
 // A host naming each thread it was just handed by a walk.
 vantora::CTickMemo<thread_info> sThreadInfoMemo;
@@ -63,8 +124,10 @@ status_t get_team_info_etc(team_id team, team_info* info, uint32 flags)
 		}
 		return status;
 	}
-	return sTeamRecordMemo.Get(&source, team, *info,
-		[&](team_info& record) { return source.GetTeamInfoWithoutCounts(team, record); });
+	// Not remembered: a host asks it once a team (when it first holds it),
+	// and a tick's record of every team would weigh more than the tick
+	// saves.
+	return source.GetTeamInfoWithoutCounts(team, *info);
 }
 
 status_t get_next_team_info_etc(int32* cookie, team_info* info, uint32 flags)
@@ -77,11 +140,7 @@ status_t get_next_team_info_etc(int32* cookie, team_info* info, uint32 flags)
 	vantora::ISystemSource& source = vantora::system_source();
 	return walk.Next(
 		0, cookie, [&](std::vector<int32>& ids) { return source.ListTeams(ids); },
-		[&](int32 id) {
-			status_t status = source.GetTeamInfoWithoutCounts(id, *info);
-			sTeamRecordMemo.Remember(&source, id, *info, status);
-			return status;
-		});
+		[&](int32 id) { return source.GetTeamInfoWithoutCounts(id, *info); });
 }
 
 status_t get_next_team_id(int32* cookie, team_id* team)

@@ -364,9 +364,10 @@ TEST_F(ServeSamplerTest, ATeamThatComesIsNamedAloneAndShownAsTheTreeWouldShowIt)
 	int named = fSource->calls["ListImages"];
 	int recorded = fSource->calls["GetTeamInfoWithoutCounts"];
 	ServedTick found = TickAt(*sampler, 2 * kSecond);
-	// Its own record and name are asked for, not every team's again.
+	// Its own record (by the walk that finds it and as it is held) and name
+	// are asked for, not every team's again.
 	EXPECT_EQ(fSource->calls["ListImages"] - named, 1);
-	EXPECT_EQ(fSource->calls["GetTeamInfoWithoutCounts"] - recorded, 1);
+	EXPECT_EQ(fSource->calls["GetTeamInfoWithoutCounts"] - recorded, 2);
 	ASSERT_NE(Team(found, 40), nullptr);
 	EXPECT_EQ(Team(found, 40)->name, "newcomer");
 
