@@ -128,6 +128,8 @@ std::string iso_time(WallTime time)
 std::vector<std::string> aligned_labels(const std::vector<WatchedLeaf>& leaves)
 {
 	std::vector<std::string> paths, names;
+	paths.reserve(leaves.size());
+	names.reserve(leaves.size());
 	size_t pathWidth = 0, nameWidth = 0;
 	for (const WatchedLeaf& leaf : leaves) {
 		paths.push_back(visible_text(leaf.path));
@@ -139,6 +141,7 @@ std::vector<std::string> aligned_labels(const std::vector<WatchedLeaf>& leaves)
 		nameWidth = std::max(nameWidth, display_width(names.back()));
 	}
 	std::vector<std::string> labels;
+	labels.reserve(leaves.size());
 	for (size_t i = 0; i < leaves.size(); i++) {
 		labels.push_back(pad_to_width(paths[i], pathWidth));
 		if (nameWidth > 0)
@@ -239,7 +242,9 @@ CReadingLines::CReadingLines(
 		fixed.bytes = shows_bytes(leaf.unit);
 		switch (format) {
 			case LineFormat::kText:
-				fixed.head = labels[i] + "  ";
+				fixed.head = std::move(labels[i]);
+				fixed.head += "  ";
+				fixed.head.shrink_to_fit();
 				break;
 			case LineFormat::kJson:
 				fixed.head = fixed_json_fields(leaf) + ",\"value\":";
