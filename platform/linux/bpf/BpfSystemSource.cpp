@@ -279,7 +279,9 @@ CBpfSystemSource::Known* CBpfSystemSource::_Know(team_id team, const vantora_tas
 		known.startBoottime = leader.start_boottime;
 		known.execId = leader.exec_id;
 		known.named = true;
-		read_args(fProcDirectory, leader, known.args);
+		char args[B_PATH_NAME_LENGTH] = {};
+		read_args(fProcDirectory, leader, args);
+		known.args.assign(args, strnlen(args, sizeof(args)));
 	}
 	return &known;
 }
@@ -328,9 +330,11 @@ void CBpfSystemSource::_WalkImages()
 	bool everyone = stale.size() * 4 > fTeamIds.size();
 	std::vector<team_id> walks = everyone ? std::vector<team_id>{-1} : stale;
 	CMappedPaths paths(fProcDirectory);
+	// Not kept: a walk of everyone's mappings comes once, at the start.
+	std::vector<vantora_image_record> records;
 	for (team_id walk : walks) {
 		std::string problem;
-		status_t status = fWalk->WalkImages(walk, fImageWalk, problem);
+		status_t status = fWalk->WalkImages(walk, records, problem);
 		if (status == B_BAD_TEAM_ID)
 			continue;
 		if (status != B_OK) {
@@ -338,12 +342,12 @@ void CBpfSystemSource::_WalkImages()
 			return;
 		}
 		// Each team's records together, in the order of its mappings.
-		std::stable_sort(fImageWalk.begin(), fImageWalk.end(),
+		std::stable_sort(records.begin(), records.end(),
 			[](const vantora_image_record& a, const vantora_image_record& b) {
 				return a.team < b.team;
 			});
-		const vantora_image_record* first = fImageWalk.data();
-		const vantora_image_record* last = first + fImageWalk.size();
+		const vantora_image_record* first = records.data();
+		const vantora_image_record* last = first + records.size();
 		for (team_id team : (everyone ? stale : std::vector<team_id>{walk})) {
 			const vantora_image_record* begin = std::lower_bound(first, last, team,
 				[](const vantora_image_record& record, team_id id) { return record.team < id; });
@@ -441,7 +445,8 @@ bool CBpfSystemSource::_Record(team_id team, team_info& info, status_t& status)
 	info.uid = leader.owner_uid;
 	info.gid = leader.owner_gid;
 	info.start_time = ticks_to_microseconds(nanoseconds_to_ticks(leader.start_boottime));
-	memcpy(info.args, _Know(team, leader)->args, sizeof(info.args));
+	const std::string& args = _Know(team, leader)->args;
+	memcpy(info.args, args.data(), std::min(args.size(), sizeof(info.args) - 1));
 	status = B_OK;
 	return true;
 }

@@ -92,7 +92,7 @@ private:
 		bool listed = false;
 		bool named = false;
 		std::vector<KnownImage> images;
-		char args[B_PATH_NAME_LENGTH] = {};
+		std::string args; // as long as they are, not the record's field
 	};
 
 	// True when this tick's walk is there to answer; false sends the caller
@@ -140,7 +140,6 @@ private:
 	std::unordered_map<team_id, Known> fKnown;
 	bool fImagesWalked = false;
 	std::vector<image_info> fImageRecords; // scratch
-	std::vector<vantora_image_record> fImageWalk; // scratch
 };
 
 } // namespace vantora
