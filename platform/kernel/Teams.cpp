@@ -5,6 +5,7 @@
 #include "platform/internal/SystemSource.h"
 #include <OS.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -53,16 +54,20 @@ private:
 		explicit Compact(const team_info& info) :
 			args(info.args, strnlen(info.args, sizeof(info.args)))
 		{
-			memcpy(head.data(), &info, head.size());
-			memcpy(tail.data(), reinterpret_cast<const char*>(&info) + kAfterArgs, tail.size());
+			// The bytes around args, however many fields lie on either side
+			// (none after it, where args comes last).
+			const char* bytes = reinterpret_cast<const char*>(&info);
+			std::copy_n(bytes, head.size(), head.begin());
+			std::copy_n(bytes + kAfterArgs, tail.size(), tail.begin());
 		}
 
 		void Restore(team_info& info) const
 		{
-			memcpy(&info, head.data(), head.size());
+			char* bytes = reinterpret_cast<char*>(&info);
+			std::copy(head.begin(), head.end(), bytes);
 			memset(info.args, 0, sizeof(info.args));
 			memcpy(info.args, args.data(), args.size());
-			memcpy(reinterpret_cast<char*>(&info) + kAfterArgs, tail.data(), tail.size());
+			std::copy(tail.begin(), tail.end(), bytes + kAfterArgs);
 		}
 
 		std::array<char, kArgs> head{};
