@@ -279,9 +279,12 @@ CBpfSystemSource::Known* CBpfSystemSource::_Know(team_id team, const vantora_tas
 		known.startBoottime = leader.start_boottime;
 		known.execId = leader.exec_id;
 		known.named = true;
+	}
+	if (!known.argsLaidOut) {
 		char args[B_PATH_NAME_LENGTH] = {};
 		read_args(fProcDirectory, leader, args);
 		known.args.assign(args, strnlen(args, sizeof(args)));
+		known.argsLaidOut = leader.map_count < 0 || leader.arg_start != 0;
 	}
 	return &known;
 }

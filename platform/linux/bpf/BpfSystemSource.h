@@ -91,6 +91,9 @@ private:
 		int32 mapCount = -1;
 		bool listed = false;
 		bool named = false;
+		// False while an exec in progress has not laid the arguments out:
+		// what was read then is read again.
+		bool argsLaidOut = false;
 		std::vector<KnownImage> images;
 		std::string args; // as long as they are, not the record's field
 	};
