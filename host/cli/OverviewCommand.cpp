@@ -98,8 +98,8 @@ int run_overview(const OverviewOptions& options)
 	});
 	if (options.count > 0)
 		screen.KeepLastFrame();
-	bool color
-		= host::color_wanted(view.settings.color, screen.InPlace(), getenv("NO_COLOR"), term);
+	screen.UseColor(
+		host::color_wanted(view.settings.color, screen.InPlace(), getenv("NO_COLOR"), term));
 
 	auto shown = [&]() -> size_t {
 		size_t fit = screen.InPlace() ? screen.Rows() : 10;
@@ -110,7 +110,7 @@ int run_overview(const OverviewOptions& options)
 	host::OverviewFrame frame;
 	auto draw = [&] {
 		screen.Draw(host::render_overview(
-			frame, view, screen.Columns(), screen.InPlace() ? screen.Rows() : 0, color));
+			frame, view, screen.Columns(), screen.InPlace() ? screen.Rows() : 0, screen.Tones()));
 	};
 	auto interval = [&] { return interval_microseconds(view.settings.interval); };
 

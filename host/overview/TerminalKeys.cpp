@@ -63,6 +63,8 @@ std::string CTerminalKeys::Read()
 		size_t end = i + 2;
 		while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7e))
 			end++;
+		if (end == i + 2 && end < bytes.size() && (bytes[end] == 'D' || bytes[end] == 'C'))
+			keys.push_back(static_cast<char>(bytes[end] == 'D' ? kKeyLeft : kKeyRight));
 		i = end;
 	}
 	return keys;

@@ -10,8 +10,10 @@
 
 namespace vantora::host {
 
-// Keys as Read gives them: Return is Enter, Ctrl-H is Backspace.
-enum : int { kKeyEscape = 27, kKeyEnter = '\n', kKeyBackspace = 127 };
+// Keys as Read gives them: Return is Enter, Ctrl-H is Backspace, the left
+// and right arrows are Ctrl-B and Ctrl-F (back and forward, as in a line
+// editor).
+enum : int { kKeyEscape = 27, kKeyEnter = '\n', kKeyBackspace = 127, kKeyLeft = 2, kKeyRight = 6 };
 
 class CTerminalKeys {
 public:
@@ -30,8 +32,9 @@ public:
 	void Suspend();
 	void Resume();
 
-	// The keys typed so far, without waiting. Escape sequences (arrows,
-	// function keys) are dropped whole; a lone Escape stays.
+	// The keys typed so far, without waiting. Escape sequences other than
+	// the left and right arrows (the others, function keys) are dropped
+	// whole; a lone Escape stays.
 	std::string Read();
 
 private:
