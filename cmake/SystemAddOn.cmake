@@ -15,7 +15,10 @@ add_custom_command(OUTPUT ${VANTORA_SDK_STAGE}/staged
 	COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${VANTORA_SDK_STAGE}
 		--component stage > /dev/null
 	COMMAND ${CMAKE_COMMAND} -E touch ${VANTORA_SDK_STAGE}/staged
-	DEPENDS vantora_platform vantora_framework ${VANTORA_SDK_HEADERS} ${VANTORA_SDK_STAGED_FILES}
+	# The dev component installs the changelog too: a fresh build folder
+	# asked for some targets alone has it made first.
+	DEPENDS vantora_platform vantora_framework vantora_changelog ${VANTORA_SDK_HEADERS}
+		${VANTORA_SDK_STAGED_FILES}
 	COMMENT "Staging the SDK for the add-ons built against it"
 	VERBATIM)
 add_custom_target(vantora_sdk_stage DEPENDS ${VANTORA_SDK_STAGE}/staged)

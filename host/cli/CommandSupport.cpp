@@ -63,10 +63,12 @@ bool select_watched_leaves(host::CCounterTree& tree, const std::vector<std::stri
 		fail(error, hint);
 		return false;
 	}
+	// Held for the whole run: one for every thread's leaf, not room for twice as many.
+	leaves.reserve(leaves.size() + nodes.size());
 	for (IPerformanceCounter* node : nodes) {
 		host::WatchedLeaf leaf = host::watched_leaf(node);
 		leaf.displayName = leaf.provider->DisplayName().String();
-		leaves.push_back(leaf);
+		leaves.push_back(std::move(leaf));
 	}
 	return true;
 }

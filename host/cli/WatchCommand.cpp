@@ -36,15 +36,28 @@ host::LineFormat line_format(const WatchOptions& options)
 						: host::LineFormat::kText;
 }
 
-// One line per leaf of one tick, written at once.
+// Lines are written a block at a time: a tick of every thread's line
+// held whole would be megabytes kept for the run, for no fewer copies.
+const size_t kWrittenBlock = 64 * 1024;
+
+void write_lines(host::CReadingLines& lines)
+{
+	fwrite(lines.Text().data(), 1, lines.Text().size(), stdout);
+	lines.Clear();
+}
+
+// One line per leaf of one tick.
 void print_tick(
 	host::CSampler& sampler, std::vector<host::WatchedLeaf>& leaves, host::CReadingLines& lines)
 {
 	lines.Clear();
 	lines.BeginTick(std::chrono::system_clock::now());
-	for (size_t i = 0; i < leaves.size(); i++)
+	for (size_t i = 0; i < leaves.size(); i++) {
 		lines.Add(i, sampler.Sample(leaves[i]));
-	fwrite(lines.Text().data(), 1, lines.Text().size(), stdout);
+		if (lines.Text().size() >= kWrittenBlock)
+			write_lines(lines);
+	}
+	write_lines(lines);
 }
 
 int watch_leaves(

@@ -151,13 +151,13 @@ bool CTeamRoster::_FindNewcomers(size_t came, std::vector<Listed>& fresh)
 		return false;
 	team_info info;
 	int32 cookie = fNewest == INT32_MAX ? -1 : fNewest + 1;
-	while (fresh.size() < came && cookie > 0 && get_next_team_info(&cookie, &info) == B_OK) {
+	while (fresh.size() < came && cookie > 0 && get_next_team_info_etc(&cookie, &info, 0) == B_OK) {
 		if (fTeams.count(info.team) == 0)
 			fresh.push_back({info.team, info.start_time});
 	}
 	cookie = 0;
-	while (
-		fresh.size() < came && get_next_team_info(&cookie, &info) == B_OK && info.team <= fNewest) {
+	while (fresh.size() < came && get_next_team_info_etc(&cookie, &info, 0) == B_OK
+		&& info.team <= fNewest) {
 		if (fTeams.count(info.team) == 0)
 			fresh.push_back({info.team, info.start_time});
 	}
@@ -182,7 +182,7 @@ CTeamRoster::Made CTeamRoster::_List(std::optional<size_t> came)
 		int32 cookie = 0;
 		team_info info;
 		status_t end;
-		while ((end = get_next_team_info(&cookie, &info)) == B_OK) {
+		while ((end = get_next_team_info_etc(&cookie, &info, 0)) == B_OK) {
 			listed.insert(info.team);
 			auto held = fTeams.find(info.team);
 			// An id handed out again: the team held under it has ended.
@@ -251,7 +251,7 @@ void CTeamRoster::_Hold(team_id id, std::string name, std::optional<OwnedLeaf> c
 	// The owner and command line are read once: they are what filters
 	// match, and reading them every tick would cost a file per team.
 	team_info info;
-	if (fOptions.takeRecords && get_team_info(id, &info) == B_OK) {
+	if (fOptions.takeRecords && get_team_info_etc(id, &info, 0) == B_OK) {
 		team->uid = info.uid;
 		team->commandLine = info.args;
 		team->startTime = info.start_time;

@@ -125,22 +125,44 @@ std::string iso_time(WallTime time)
 
 std::vector<std::string> aligned_labels(const std::vector<WatchedLeaf>& leaves)
 {
+	// Each label is made once, padded in place: a watch of every thread's
+	// leaf makes tens of thousands before its first line.
 	std::vector<std::string> paths, names;
+	std::vector<size_t> pathWidths, nameWidths;
+	paths.reserve(leaves.size());
+	names.reserve(leaves.size());
+	pathWidths.reserve(leaves.size());
+	nameWidths.reserve(leaves.size());
 	size_t pathWidth = 0, nameWidth = 0;
 	for (const WatchedLeaf& leaf : leaves) {
 		paths.push_back(visible_text(leaf.path));
 		names.emplace_back();
-		if (!leaf.displayName.empty() && leaf.displayName != leaf.name)
-			names.back()
-				= "\"" + cut_to_width(visible_text(leaf.displayName), kLabelNameColumns) + "\"";
-		pathWidth = std::max(pathWidth, display_width(paths.back()));
-		nameWidth = std::max(nameWidth, display_width(names.back()));
+		if (!leaf.displayName.empty() && leaf.displayName != leaf.name) {
+			std::string& name = names.back();
+			name += '"';
+			name += cut_to_width(visible_text(leaf.displayName), kLabelNameColumns);
+			name += '"';
+		}
+		pathWidths.push_back(display_width(paths.back()));
+		nameWidths.push_back(display_width(names.back()));
+		pathWidth = std::max(pathWidth, pathWidths.back());
+		nameWidth = std::max(nameWidth, nameWidths.back());
 	}
-	std::vector<std::string> labels;
+	std::vector<std::string> labels(leaves.size());
 	for (size_t i = 0; i < leaves.size(); i++) {
-		labels.push_back(pad_to_width(paths[i], pathWidth));
+		std::string& label = labels[i];
+		// Room for the separator a line puts after it too.
+		size_t bytes = paths[i].size() + (pathWidth - pathWidths[i]) + 2;
 		if (nameWidth > 0)
-			labels.back() += "  " + pad_to_width(names[i], nameWidth);
+			bytes += 2 + names[i].size() + (nameWidth - nameWidths[i]);
+		label.reserve(bytes);
+		label += paths[i];
+		label.append(pathWidth - pathWidths[i], ' ');
+		if (nameWidth > 0) {
+			label += "  ";
+			label += names[i];
+			label.append(nameWidth - nameWidths[i], ' ');
+		}
 	}
 	return labels;
 }
@@ -229,6 +251,7 @@ CReadingLines::CReadingLines(
 	std::vector<std::string> labels;
 	if (format == LineFormat::kText)
 		labels = aligned_labels(leaves);
+	fLeaves.reserve(leaves.size());
 	for (size_t i = 0; i < leaves.size(); i++) {
 		const WatchedLeaf& leaf = leaves[i];
 		Fixed fixed;
@@ -237,7 +260,8 @@ CReadingLines::CReadingLines(
 		fixed.bytes = shows_bytes(leaf.unit);
 		switch (format) {
 			case LineFormat::kText:
-				fixed.head = labels[i] + "  ";
+				fixed.head = std::move(labels[i]);
+				fixed.head += "  ";
 				break;
 			case LineFormat::kJson:
 				fixed.head = fixed_json_fields(leaf) + ",\"value\":";

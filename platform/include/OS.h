@@ -29,7 +29,8 @@ typedef struct {
 	team_id team;
 	int32 thread_count;
 	// -1 where the team's mappings may not be read (another user's process
-	// as an ordinary user): the counts are unknown, not 0.
+	// as an ordinary user), or were not asked for (get_team_info_etc): the
+	// counts are unknown, not 0.
 	int32 image_count;
 	int32 area_count;
 	uid_t uid;
@@ -108,6 +109,13 @@ status_t get_system_info(system_info* info);
 
 status_t get_team_info(team_id team, team_info* info);
 status_t get_next_team_info(int32* cookie, team_info* info);
+// What get_team_info_etc reads beside the rest of the record: the image and
+// area counts, which cost a read of every mapping of the team.
+enum { B_TEAM_INFO_COUNTS = 1 };
+// get_team_info's record; without B_TEAM_INFO_COUNTS in `flags` its image
+// and area counts are -1 and the team's mappings are not read.
+status_t get_team_info_etc(team_id team, team_info* info, uint32 flags);
+status_t get_next_team_info_etc(int32* cookie, team_info* info, uint32 flags);
 // The same walk handing out ids alone, where each team's record would cost
 // a read of its mappings.
 status_t get_next_team_id(int32* cookie, team_id* team);

@@ -39,6 +39,9 @@ public:
 	virtual status_t ListTeams(std::vector<team_id>& teams) = 0;
 	// B_BAD_TEAM_ID when the team does not (or no longer) exist.
 	virtual status_t GetTeamInfo(team_id team, team_info& info) = 0;
+	// The record without its image and area counts (-1), which cost a read
+	// of the team's mappings.
+	virtual status_t GetTeamInfoWithoutCounts(team_id team, team_info& info) = 0;
 	virtual status_t GetTeamUsage(team_id team, team_usage_info& info) = 0;
 	// B_BAD_TEAM_ID when the team does not (or no longer) exist.
 	virtual status_t GetTeamMemory(team_id team, team_memory_info& info) = 0;

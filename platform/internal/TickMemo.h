@@ -1,8 +1,11 @@
 // What the open sampling tick has already learned of each team, so that a
-// second query of the same team in that tick costs no kernel read. The
-// memo is dropped as soon as another tick (or another scope: a source that
-// replaced the one it was filled from) asks; outside ticks it holds
-// nothing, so every query reads afresh.
+// second query of the same team in that tick costs no kernel read. An
+// answer of an earlier tick is never given: another tick (or another scope:
+// a source that replaced the one it was filled from) asks afresh; outside
+// ticks nothing is answered, so every query reads afresh. The entries stay
+// for the next tick to write over in place, which spares an allocation per
+// team and tick; those of teams no tick asks for any more are dropped when
+// they come to outnumber the live ones.
 #ifndef VANTORA_KERNEL_TICK_MEMO_H
 #define VANTORA_KERNEL_TICK_MEMO_H
 
@@ -10,6 +13,7 @@
 #include <SupportDefs.h>
 
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -59,7 +63,15 @@ public:
 			return;
 		std::lock_guard<std::mutex> hold(fLock);
 		_Follow(tick, scope);
-		fEntries.insert_or_assign(Key(key), Entry{status, record});
+		auto found = fEntries.find(key);
+		if (found == fEntries.end())
+			found = fEntries.emplace(Key(key), Entry()).first;
+		Entry& entry = found->second;
+		if (entry.tick != tick)
+			fRemembered++;
+		entry.tick = tick;
+		entry.status = status;
+		entry.record = record;
 	}
 
 	// The remembered answer, or `query`'s, remembered for the rest of the
@@ -77,8 +89,9 @@ public:
 
 private:
 	struct Entry {
-		status_t status;
-		Record record;
+		uint64 tick = 0;
+		status_t status = B_OK;
+		Record record{};
 	};
 
 	// `look` at the open tick's entry for `key`, under the lock; false
@@ -92,14 +105,21 @@ private:
 		std::lock_guard<std::mutex> hold(fLock);
 		_Follow(tick, scope);
 		auto found = fEntries.find(key);
-		return found != fEntries.end() && look(std::as_const(found->second));
+		return found != fEntries.end() && found->second.tick == tick
+			&& look(std::as_const(found->second));
 	}
 
 	void _Follow(uint64 tick, const void* scope)
 	{
 		if (tick == fTick && scope == fScope)
 			return;
-		fEntries.clear();
+		if (scope != fScope) {
+			fEntries.clear();
+		} else if (fEntries.size() > 2 * fRemembered + 64) {
+			for (auto it = fEntries.begin(); it != fEntries.end();)
+				it = it->second.tick == fTick ? std::next(it) : fEntries.erase(it);
+		}
+		fRemembered = 0;
 		fTick = tick;
 		fScope = scope;
 	}
@@ -107,6 +127,7 @@ private:
 	std::mutex fLock;
 	uint64 fTick = 0;
 	const void* fScope = nullptr;
+	size_t fRemembered = 0; // entries written in fTick
 	static constexpr bool kText = std::is_same_v<Key, std::string>;
 	std::unordered_map<Key, Entry, std::conditional_t<kText, CStringViewHash, std::hash<Key>>,
 		std::conditional_t<kText, std::equal_to<>, std::equal_to<Key>>>

@@ -6,12 +6,81 @@
 #include "platform/internal/SystemSource.h"
 #include <OS.h>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <string>
+
 using vantora::resolve_team;
 
 namespace {
 
+// A tick remembers every team's record: its args keep the room they need,
+// not the whole field's kilobyte.
+class CTeamInfoMemo {
+public:
+	bool Find(const void* scope, team_id team, team_info& info, status_t& status)
+	{
+		Compact compact;
+		if (!fMemo.Find(scope, team, compact, status))
+			return false;
+		if (status == B_OK)
+			compact.Restore(info);
+		return true;
+	}
+
+	void Remember(const void* scope, team_id team, const team_info& info, status_t status)
+	{
+		fMemo.Remember(scope, team, status == B_OK ? Compact(info) : Compact(), status);
+	}
+
+	template <typename Query>
+	status_t Get(const void* scope, team_id team, team_info& info, Query query)
+	{
+		status_t status;
+		if (Find(scope, team, info, status))
+			return status;
+		status = query(info);
+		Remember(scope, team, info, status);
+		return status;
+	}
+
+private:
+	static constexpr size_t kArgs = offsetof(team_info, args);
+	static constexpr size_t kAfterArgs = kArgs + sizeof(team_info::args);
+
+	struct Compact {
+		Compact() = default;
+		explicit Compact(const team_info& info) :
+			args(info.args, strnlen(info.args, sizeof(info.args)))
+		{
+			// The bytes around args, however many fields lie on either side
+			// (none after it, where args comes last).
+			const char* bytes = reinterpret_cast<const char*>(&info);
+			std::copy_n(bytes, head.size(), head.begin());
+			std::copy_n(bytes + kAfterArgs, tail.size(), tail.begin());
+		}
+
+		void Restore(team_info& info) const
+		{
+			char* bytes = reinterpret_cast<char*>(&info);
+			std::copy(head.begin(), head.end(), bytes);
+			memset(info.args, 0, sizeof(info.args));
+			memcpy(info.args, args.data(), args.size());
+			std::copy(tail.begin(), tail.end(), bytes + kAfterArgs);
+		}
+
+		std::array<char, kArgs> head{};
+		std::string args;
+		std::array<char, sizeof(team_info) - kAfterArgs> tail{};
+	};
+
+	vantora::CTickMemo<Compact> fMemo;
+};
+
 // Several providers of one team ask for its record in the same tick.
-vantora::CTickMemo<team_info> sTeamInfoMemo;
+CTeamInfoMemo sTeamInfoMemo;
 vantora::CTickMemo<team_usage_info> sTeamUsageMemo;
 // A host naming each thread it was just handed by a walk.
 vantora::CTickMemo<thread_info> sThreadInfoMemo;
@@ -47,6 +116,41 @@ status_t get_next_team_info(int32* cookie, team_info* info)
 			sTeamInfoMemo.Remember(&source, id, *info, status);
 			return status;
 		});
+}
+
+status_t get_team_info_etc(team_id team, team_info* info, uint32 flags)
+{
+	if ((flags & B_TEAM_INFO_COUNTS) != 0)
+		return get_team_info(team, info);
+	if (info == nullptr)
+		return B_BAD_VALUE;
+	team = resolve_team(team);
+	vantora::ISystemSource& source = vantora::system_source();
+	status_t status;
+	if (sTeamInfoMemo.Find(&source, team, *info, status)) {
+		if (status == B_OK) {
+			info->image_count = -1;
+			info->area_count = -1;
+		}
+		return status;
+	}
+	// Not remembered: a host asks it once a team (when it first holds it),
+	// and a tick's record of every team would weigh more than the tick
+	// saves.
+	return source.GetTeamInfoWithoutCounts(team, *info);
+}
+
+status_t get_next_team_info_etc(int32* cookie, team_info* info, uint32 flags)
+{
+	if ((flags & B_TEAM_INFO_COUNTS) != 0)
+		return get_next_team_info(cookie, info);
+	if (cookie == nullptr || info == nullptr)
+		return B_BAD_VALUE;
+	thread_local vantora::IdWalk walk;
+	vantora::ISystemSource& source = vantora::system_source();
+	return walk.Next(
+		0, cookie, [&](std::vector<int32>& ids) { return source.ListTeams(ids); },
+		[&](int32 id) { return source.GetTeamInfoWithoutCounts(id, *info); });
 }
 
 status_t get_next_team_id(int32* cookie, team_id* team)

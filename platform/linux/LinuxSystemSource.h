@@ -33,6 +33,7 @@ public:
 	status_t GetSystemInfo(system_info& info) override;
 	status_t ListTeams(std::vector<team_id>& teams) override;
 	status_t GetTeamInfo(team_id team, team_info& info) override;
+	status_t GetTeamInfoWithoutCounts(team_id team, team_info& info) override;
 	status_t GetTeamUsage(team_id team, team_usage_info& info) override;
 	status_t GetTeamMemory(team_id team, team_memory_info& info) override;
 	status_t GetTeamThreadCount(team_id team, int32& count) override;
@@ -82,7 +83,8 @@ private:
 	// the tick.
 	MappingCounts CountMappings(
 		team_id team, status_t status, const std::vector<MapEntry>& entries);
-	status_t ReadTeamInfo(team_id team, CProcessFiles& files, team_info& info);
+	// The record; its counts only when `counts` asks for them.
+	status_t ReadTeamInfo(team_id team, CProcessFiles& files, team_info& info, bool counts);
 	// The team's maps or smaps (`file`, parsed by `parse`) into `text`;
 	// the application's path too when `executable` is given.
 	status_t ReadTeamMappings(team_id team, ProcFile file,

@@ -104,20 +104,28 @@ bool CLinuxSystemSource::TickListed(team_id team)
 status_t CLinuxSystemSource::GetTeamInfo(team_id team, team_info& info)
 {
 	return with_process_files(*fKept, team,
-		[&](CProcessFiles& files) -> status_t { return ReadTeamInfo(team, files, info); });
+		[&](CProcessFiles& files) -> status_t { return ReadTeamInfo(team, files, info, true); });
+}
+
+status_t CLinuxSystemSource::GetTeamInfoWithoutCounts(team_id team, team_info& info)
+{
+	return with_process_files(*fKept, team,
+		[&](CProcessFiles& files) -> status_t { return ReadTeamInfo(team, files, info, false); });
 }
 
 // One maps read gives both counts. Where maps may not be read (another
-// user's process) the team is still reported, its counts -1: unknown.
-status_t CLinuxSystemSource::ReadTeamInfo(team_id team, CProcessFiles& files, team_info& info)
+// user's process), or the counts were not asked for, the team is still
+// reported, its counts -1: unknown.
+status_t CLinuxSystemSource::ReadTeamInfo(
+	team_id team, CProcessFiles& files, team_info& info, bool counts)
 {
 	char path[kTeamPathSize];
 	if (!TeamPath(path, team, "stat"))
 		return B_BAD_TEAM_ID;
 	files.Open(ProcFile::kStat, fProcDirectory, path);
-	MappingCounts counts;
+	MappingCounts mappings;
 	status_t countStatus = B_OK;
-	bool counted = fTeamCounts.Find(this, team, counts, countStatus);
+	bool counted = !counts || fTeamCounts.Find(this, team, mappings, countStatus);
 	if (!counted && TeamPath(path, team, "maps"))
 		files.Open(ProcFile::kMaps, fProcDirectory, path);
 	if (TeamPath(path, team, "cmdline"))
@@ -154,7 +162,7 @@ status_t CLinuxSystemSource::ReadTeamInfo(team_id team, CProcessFiles& files, te
 		countStatus = files.Read(ProcFile::kMaps, text, ReadMode::kToEnd);
 		if (countStatus == B_OK)
 			countStatus = parse_maps(text, maps);
-		counts = files.Stale() ? MappingCounts() : CountMappings(team, countStatus, maps);
+		mappings = files.Stale() ? MappingCounts() : CountMappings(team, countStatus, maps);
 		if ((countStatus == B_OK || countStatus == B_PERMISSION_DENIED) && sampling_tick() != 0) {
 			fLastMaps.team = team;
 			fLastMaps.tick = sampling_tick();
@@ -162,15 +170,15 @@ status_t CLinuxSystemSource::ReadTeamInfo(team_id team, CProcessFiles& files, te
 			fLastMaps.text.swap(text);
 		}
 	}
-	if (countStatus == B_PERMISSION_DENIED) {
+	if (!counts || countStatus == B_PERMISSION_DENIED) {
 		info.area_count = -1;
 		info.image_count = -1;
 		return B_OK;
 	}
 	if (countStatus != B_OK)
 		return team_status(countStatus);
-	info.area_count = counts.areas;
-	info.image_count = counts.images;
+	info.area_count = mappings.areas;
+	info.image_count = mappings.images;
 	return B_OK;
 }
 

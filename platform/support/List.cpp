@@ -35,13 +35,18 @@ BList& BList::operator=(const BList& other)
 	return *this;
 }
 
-// Grows in whole blocks, so that appending one item at a time stays cheap.
+// Grows in whole blocks, so that appending one item at a time stays cheap;
+// a list's first few items take room for a few alone, as most lists of a
+// tree's nodes hold one or two (a thread's CPU leaf).
 bool BList::_Reserve(int32 count)
 {
+	const int32 firstRoom = 4;
 	if (count <= fCapacity)
 		return true;
 	int64 blocks = (static_cast<int64>(count) + fBlockSize - 1) / fBlockSize;
 	int64 capacity = blocks * fBlockSize;
+	if (fCapacity == 0 && count <= firstRoom && firstRoom < fBlockSize)
+		capacity = firstRoom;
 	if (capacity > INT32_MAX)
 		return false;
 	void** items

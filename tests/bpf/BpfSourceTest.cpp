@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -379,13 +380,20 @@ TEST_F(BpfSourceTest, ExecGivesNewArgumentsAndImages)
 	char start = 'x';
 	ASSERT_EQ(write(go[1], &start, 1), 1);
 	close(go[1]);
-	std::string exe;
-	for (int attempt = 0; attempt < 500 && exe.find("sleep") == std::string::npos; attempt++) {
+	// The kernel switches the executable before it lays out the new
+	// arguments: the exec is done when both show.
+	std::string exe, arguments;
+	for (int attempt = 0; attempt < 500
+		 && (exe.find("sleep") == std::string::npos || arguments.find("30") == std::string::npos);
+		 attempt++) {
 		std::error_code ignored;
 		exe = std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", ignored);
+		std::ifstream cmdline("/proc/" + std::to_string(child) + "/cmdline");
+		arguments.assign(std::istreambuf_iterator<char>(cmdline), std::istreambuf_iterator<char>());
 		usleep(10000);
 	}
 	ASSERT_NE(exe.find("sleep"), std::string::npos);
+	ASSERT_NE(arguments.find("30"), std::string::npos);
 	begin_sampling_tick();
 	team_info after, files;
 	ASSERT_EQ(fBpf->GetTeamInfo(child, after), B_OK);

@@ -295,6 +295,18 @@ TEST(RecordedTree, MalformedFilesFailTheirTeamAndTheWalkGoesOn)
 	EXPECT_EQ(walk(300, areas, get_next_area_info), B_BAD_DATA);
 	std::vector<image_info> images;
 	EXPECT_EQ(walk(300, images, get_next_image_info), B_BAD_DATA);
+	// Its record without the counts reads no maps.
+	ASSERT_EQ(get_team_info_etc(300, &info, 0), B_OK);
+	EXPECT_STREQ(info.args, "./odd prog one two words");
+	EXPECT_EQ(info.thread_count, 2);
+	EXPECT_EQ(info.area_count, -1);
+	EXPECT_EQ(info.image_count, -1);
+	EXPECT_EQ(get_team_info_etc(300, &info, B_TEAM_INFO_COUNTS), B_BAD_DATA);
+	ids.clear();
+	int32 cookie = 0;
+	while (get_next_team_info_etc(&cookie, &info, 0) == B_OK)
+		ids.push_back(info.team);
+	EXPECT_EQ(ids, (std::vector<team_id>{2, 120, 300}));
 	// The threads of 300 are still there to be walked.
 	std::vector<thread_info> threads;
 	EXPECT_EQ(walk(300, threads, get_next_thread_info), B_BAD_VALUE);

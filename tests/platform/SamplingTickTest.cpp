@@ -88,6 +88,56 @@ TEST_F(SamplingTick, AWalkOfTheTeamsAnswersTheTicksLaterQuestionsOfEachTeam)
 	EXPECT_EQ(source->calls["GetTeamInfo"], 2);
 }
 
+// What a tick learned is written over by later ticks, never handed to
+// them: a team not asked for in one tick is read afresh in the next.
+TEST_F(SamplingTick, AnAnswerOfAnEarlierTickIsNeverGiven)
+{
+	CScopedScriptedSource source;
+	source->AddTeam(10).usage = {100, 0};
+	source->AddTeam(11);
+	team_usage_info usage;
+	begin_sampling_tick();
+	ASSERT_EQ(get_team_usage_info(10, B_TEAM_USAGE_SELF, &usage), B_OK);
+	begin_sampling_tick();
+	ASSERT_EQ(get_team_usage_info(11, B_TEAM_USAGE_SELF, &usage), B_OK);
+	source->Team(10)->usage.user_time = 500;
+	begin_sampling_tick();
+	ASSERT_EQ(get_team_usage_info(10, B_TEAM_USAGE_SELF, &usage), B_OK);
+	EXPECT_EQ(usage.user_time, 500);
+	source->RemoveTeam(10);
+	EXPECT_EQ(get_team_usage_info(10, B_TEAM_USAGE_SELF, &usage), B_OK); // this tick's answer
+	begin_sampling_tick();
+	EXPECT_EQ(get_team_usage_info(10, B_TEAM_USAGE_SELF, &usage), B_BAD_TEAM_ID);
+	EXPECT_EQ(source->calls["GetTeamUsage"], 4);
+}
+
+// A record asked for without its counts answers no one who asks for them,
+// and one with them answers both.
+TEST_F(SamplingTick, ARecordWithoutCountsIsKeptApartFromTheWholeOne)
+{
+	CScopedScriptedSource source;
+	source->AddTeam(10, "editor").info.area_count = 7;
+	source->AddTeam(11, "daemon");
+	begin_sampling_tick();
+	team_info info;
+	ASSERT_EQ(get_team_info_etc(10, &info, 0), B_OK);
+	EXPECT_EQ(info.area_count, -1);
+	EXPECT_EQ(team_record(10).area_count, 7);
+	ASSERT_EQ(get_team_info_etc(11, &info, B_TEAM_INFO_COUNTS), B_OK);
+	ASSERT_EQ(get_team_info_etc(11, &info, 0), B_OK);
+	EXPECT_STREQ(info.args, "daemon");
+	EXPECT_EQ(info.area_count, -1);
+	EXPECT_EQ(source->calls["GetTeamInfoWithoutCounts"], 1);
+	EXPECT_EQ(source->calls["GetTeamInfo"], 2);
+
+	int32 cookie = 0;
+	std::vector<team_id> walked;
+	while (get_next_team_info_etc(&cookie, &info, 0) == B_OK)
+		walked.push_back(info.team);
+	EXPECT_EQ(walked, (std::vector<team_id>{10, 11}));
+	EXPECT_EQ(source->calls["GetTeamInfo"], 2);
+}
+
 // A host names each thread a walk has just handed it.
 TEST_F(SamplingTick, AWalkOfAThreadsTeamAnswersTheTicksLaterQuestionsOfTheThread)
 {

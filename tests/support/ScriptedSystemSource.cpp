@@ -166,6 +166,20 @@ status_t CScriptedSystemSource::GetTeamInfo(team_id team, team_info& info)
 	return B_OK;
 }
 
+status_t CScriptedSystemSource::GetTeamInfoWithoutCounts(team_id team, team_info& info)
+{
+	Count("GetTeamInfoWithoutCounts");
+	if (beforeTeamQuery)
+		beforeTeamQuery(team);
+	ScriptedTeam* scripted = Team(team);
+	if (scripted == nullptr)
+		return B_BAD_TEAM_ID;
+	info = scripted->info;
+	info.image_count = -1;
+	info.area_count = -1;
+	return B_OK;
+}
+
 status_t CScriptedSystemSource::GetTeamUsage(team_id team, team_usage_info& info)
 {
 	Count("GetTeamUsage");

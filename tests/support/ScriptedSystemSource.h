@@ -94,6 +94,7 @@ public:
 	status_t GetSystemInfo(system_info& info) override;
 	status_t ListTeams(std::vector<team_id>& teams) override;
 	status_t GetTeamInfo(team_id team, team_info& info) override;
+	status_t GetTeamInfoWithoutCounts(team_id team, team_info& info) override;
 	status_t GetTeamUsage(team_id team, team_usage_info& info) override;
 	status_t GetTeamMemory(team_id team, team_memory_info& info) override;
 	status_t GetTeamThreadCount(team_id team, int32& count) override;

@@ -279,7 +279,12 @@ CBpfSystemSource::Known* CBpfSystemSource::_Know(team_id team, const vantora_tas
 		known.startBoottime = leader.start_boottime;
 		known.execId = leader.exec_id;
 		known.named = true;
-		read_args(fProcDirectory, leader, known.args);
+	}
+	if (!known.argsLaidOut) {
+		char args[B_PATH_NAME_LENGTH] = {};
+		read_args(fProcDirectory, leader, args);
+		known.args.assign(args, strnlen(args, sizeof(args)));
+		known.argsLaidOut = leader.map_count < 0 || leader.arg_start != 0;
 	}
 	return &known;
 }
@@ -328,9 +333,11 @@ void CBpfSystemSource::_WalkImages()
 	bool everyone = stale.size() * 4 > fTeamIds.size();
 	std::vector<team_id> walks = everyone ? std::vector<team_id>{-1} : stale;
 	CMappedPaths paths(fProcDirectory);
+	// Not kept: a walk of everyone's mappings comes once, at the start.
+	std::vector<vantora_image_record> records;
 	for (team_id walk : walks) {
 		std::string problem;
-		status_t status = fWalk->WalkImages(walk, fImageWalk, problem);
+		status_t status = fWalk->WalkImages(walk, records, problem);
 		if (status == B_BAD_TEAM_ID)
 			continue;
 		if (status != B_OK) {
@@ -338,12 +345,12 @@ void CBpfSystemSource::_WalkImages()
 			return;
 		}
 		// Each team's records together, in the order of its mappings.
-		std::stable_sort(fImageWalk.begin(), fImageWalk.end(),
+		std::stable_sort(records.begin(), records.end(),
 			[](const vantora_image_record& a, const vantora_image_record& b) {
 				return a.team < b.team;
 			});
-		const vantora_image_record* first = fImageWalk.data();
-		const vantora_image_record* last = first + fImageWalk.size();
+		const vantora_image_record* first = records.data();
+		const vantora_image_record* last = first + records.size();
 		for (team_id team : (everyone ? stale : std::vector<team_id>{walk})) {
 			const vantora_image_record* begin = std::lower_bound(first, last, team,
 				[](const vantora_image_record& record, team_id id) { return record.team < id; });
@@ -423,31 +430,59 @@ status_t CBpfSystemSource::ListTeams(std::vector<team_id>& teams)
 	return fFiles->ListTeams(teams);
 }
 
+bool CBpfSystemSource::_Record(team_id team, team_info& info, status_t& status)
+{
+	if (!_Answers(team))
+		return false;
+	auto found = fTeams.find(team);
+	if (found == fTeams.end()) {
+		status = B_BAD_TEAM_ID;
+		return true;
+	}
+	const vantora_task_record& leader = fTasks[found->second.leader];
+	memset(&info, 0, sizeof(info));
+	info.team = team;
+	info.thread_count = leader.group_threads;
+	info.area_count = -1;
+	info.image_count = -1;
+	info.uid = leader.owner_uid;
+	info.gid = leader.owner_gid;
+	info.start_time = ticks_to_microseconds(nanoseconds_to_ticks(leader.start_boottime));
+	const std::string& args = _Know(team, leader)->args;
+	memcpy(info.args, args.data(), std::min(args.size(), sizeof(info.args) - 1));
+	status = B_OK;
+	return true;
+}
+
 status_t CBpfSystemSource::GetTeamInfo(team_id team, team_info& info)
 {
 	{
 		std::lock_guard<std::mutex> hold(fLock);
-		if (_Answers(team)) {
-			auto found = fTeams.find(team);
-			if (found == fTeams.end())
-				return B_BAD_TEAM_ID;
-			const vantora_task_record& leader = fTasks[found->second.leader];
+		status_t status;
+		if (_Record(team, info, status)) {
+			if (status != B_OK)
+				return status;
+			const vantora_task_record& leader = fTasks[fTeams[team].leader];
 			const Known* known = nullptr;
 			status_t listed = _Images(team, leader, known);
-			memset(&info, 0, sizeof(info));
-			info.team = team;
-			info.thread_count = leader.group_threads;
 			info.area_count = std::max(leader.map_count, 0);
 			// As the files count what they may not read.
 			info.image_count = listed == B_OK ? static_cast<int32>(known->images.size()) : -1;
-			info.uid = leader.owner_uid;
-			info.gid = leader.owner_gid;
-			info.start_time = ticks_to_microseconds(nanoseconds_to_ticks(leader.start_boottime));
-			memcpy(info.args, known->args, sizeof(info.args));
 			return B_OK;
 		}
 	}
 	return fFiles->GetTeamInfo(team, info);
+}
+
+status_t CBpfSystemSource::GetTeamInfoWithoutCounts(team_id team, team_info& info)
+{
+	{
+		std::lock_guard<std::mutex> hold(fLock);
+		status_t status;
+		if (_Record(team, info, status))
+			return status;
+	}
+	return fFiles->GetTeamInfoWithoutCounts(team, info);
 }
 
 status_t CBpfSystemSource::GetTeamUsage(team_id team, team_usage_info& info)

@@ -38,6 +38,7 @@ public:
 	status_t GetSystemInfo(system_info& info) override;
 	status_t ListTeams(std::vector<team_id>& teams) override;
 	status_t GetTeamInfo(team_id team, team_info& info) override;
+	status_t GetTeamInfoWithoutCounts(team_id team, team_info& info) override;
 	status_t GetTeamUsage(team_id team, team_usage_info& info) override;
 	status_t GetTeamMemory(team_id team, team_memory_info& info) override;
 	status_t GetTeamThreadCount(team_id team, int32& count) override;
@@ -90,8 +91,11 @@ private:
 		int32 mapCount = -1;
 		bool listed = false;
 		bool named = false;
+		// False while an exec in progress has not laid the arguments out:
+		// what was read then is read again.
+		bool argsLaidOut = false;
 		std::vector<KnownImage> images;
-		char args[B_PATH_NAME_LENGTH] = {};
+		std::string args; // as long as they are, not the record's field
 	};
 
 	// True when this tick's walk is there to answer; false sends the caller
@@ -104,6 +108,9 @@ private:
 	void _ListHidden();
 	void _Fail(const std::string& problem);
 	Known* _Know(team_id team, const vantora_task_record& leader);
+	// The record from this tick's walk, its counts -1; false where the
+	// walk does not answer for the team. Called with fLock held.
+	bool _Record(team_id team, team_info& info, status_t& status);
 	// The team's images (in `known`), listed again when its mappings may
 	// have changed; the files' failure where they could not list them.
 	status_t _Images(team_id team, const vantora_task_record& leader, const Known*& known);
@@ -136,7 +143,6 @@ private:
 	std::unordered_map<team_id, Known> fKnown;
 	bool fImagesWalked = false;
 	std::vector<image_info> fImageRecords; // scratch
-	std::vector<vantora_image_record> fImageWalk; // scratch
 };
 
 } // namespace vantora

@@ -22,7 +22,9 @@ std::string failure(const char* what, int error)
 }
 
 // Reads an iterator to its end; its records are whole, so a short tail
-// means the walk broke off.
+// means the walk broke off. They are read a block at a time and appended:
+// a buffer grown ahead of the reads and zeroed would keep twice the walk's
+// records resident.
 template <typename Record>
 status_t read_records(int link, std::vector<Record>& records, std::string& problem)
 {
@@ -36,12 +38,10 @@ status_t read_records(int link, std::vector<Record>& records, std::string& probl
 		return B_ERROR;
 	}
 	records.clear();
-	size_t bytes = 0;
+	char block[64 * 1024];
+	size_t held = 0;
 	for (;;) {
-		if (records.size() * sizeof(Record) < bytes + 4096)
-			records.resize(records.size() * 2 + 4096 / sizeof(Record) + 1);
-		ssize_t got = read(fd, reinterpret_cast<char*>(records.data()) + bytes,
-			records.size() * sizeof(Record) - bytes);
+		ssize_t got = read(fd, block + held, sizeof(block) - held);
 		if (got < 0 && errno == EINTR)
 			continue;
 		if (got <= 0) {
@@ -53,13 +53,18 @@ status_t read_records(int link, std::vector<Record>& records, std::string& probl
 			}
 			break;
 		}
-		bytes += static_cast<size_t>(got);
+		held += static_cast<size_t>(got);
+		size_t whole = held / sizeof(Record);
+		size_t before = records.size();
+		records.resize(before + whole);
+		memcpy(static_cast<void*>(records.data() + before), block, whole * sizeof(Record));
+		held -= whole * sizeof(Record);
+		memmove(block, block + whole * sizeof(Record), held);
 	}
-	if (bytes % sizeof(Record) != 0) {
+	if (held != 0) {
 		problem = "BPF iterator: a record cut short";
 		return B_ERROR;
 	}
-	records.resize(bytes / sizeof(Record));
 	return B_OK;
 }
 

@@ -323,4 +323,36 @@ TEST(TeamRosterReuseTest, AnIdListedWithAnotherStartTimeIsAnotherTeam)
 	vantora::end_sampling_ticks();
 }
 
+// The overview shows no image or area count: neither its first gathering
+// nor a listing that finds a newcomer reads a team's mappings for them.
+TEST(TeamRosterRecordTest, TheOverviewTakesEachTeamsRecordWithoutItsCounts)
+{
+	vantora::test::system_info_script() = {};
+	vantora::test::CScopedScriptedSource source;
+	source->SetCPUs({1000, 1000});
+	auto add = [&source](team_id id) {
+		source->AddTeam(id, "program").usage = {1000, 1000};
+		source->AddThread(id, id * 100, "main");
+		source->AddImage(id, B_APP_IMAGE, "/usr/bin/program");
+	};
+	add(10);
+	add(20);
+	source->System().used_teams = 2;
+	vantora::host::CCounterTree tree;
+	std::vector<std::string> problems;
+	ASSERT_TRUE(tree.Load(problems));
+	bigtime_t now = 0;
+	COverviewFrontEnd overview(tree, [&now] { return now; });
+	vantora::begin_sampling_tick();
+	overview.Start();
+	add(30);
+	source->System().used_teams = 3;
+	now += kTick;
+	vantora::begin_sampling_tick();
+	EXPECT_EQ(overview.Tick().ids, (std::set<team_id>{10, 20, 30}));
+	EXPECT_GE(source->calls["GetTeamInfoWithoutCounts"], 3);
+	EXPECT_EQ(source->calls["GetTeamInfo"], 0);
+	vantora::end_sampling_ticks();
+}
+
 } // namespace

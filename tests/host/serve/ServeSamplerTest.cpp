@@ -401,11 +401,12 @@ TEST_F(ServeSamplerTest, ATeamThatComesIsNamedAloneAndShownAsTheTreeWouldShowIt)
 	AddTeam(40, "", 64);
 	fSource->AddImage(40, B_APP_IMAGE, "/usr/bin/newcomer");
 	int named = fSource->calls["ListImages"];
-	int recorded = fSource->calls["GetTeamInfo"];
+	int recorded = fSource->calls["GetTeamInfoWithoutCounts"];
 	ServedTick found = TickAt(*sampler, 2 * kSecond);
-	// Its own record and name are asked for, not every team's again.
+	// Its own record (by the walk that finds it and as it is held) and name
+	// are asked for, not every team's again.
 	EXPECT_EQ(fSource->calls["ListImages"] - named, 1);
-	EXPECT_EQ(fSource->calls["GetTeamInfo"] - recorded, 1);
+	EXPECT_EQ(fSource->calls["GetTeamInfoWithoutCounts"] - recorded, 2);
 	ASSERT_NE(Team(found, 40), nullptr);
 	EXPECT_EQ(Team(found, 40)->name, "newcomer");
 
@@ -413,9 +414,9 @@ TEST_F(ServeSamplerTest, ATeamThatComesIsNamedAloneAndShownAsTheTreeWouldShowIt)
 	// next gathering on.
 	Run(40, 500000);
 	AddTeam(41, "another", 64);
-	recorded = fSource->calls["GetTeamInfo"];
+	recorded = fSource->calls["GetTeamInfoWithoutCounts"];
 	TickAt(*sampler, 3 * kSecond);
-	EXPECT_EQ(fSource->calls["GetTeamInfo"] - recorded, 1);
+	EXPECT_EQ(fSource->calls["GetTeamInfoWithoutCounts"] - recorded, 1);
 	Run(40, 500000);
 	RunThread(40, 4001, 300000);
 	ServedTick busy = TickAt(*sampler, 4 * kSecond);
