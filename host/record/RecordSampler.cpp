@@ -235,6 +235,7 @@ void CRecordSampler::_Gather(bool teams)
 
 void CRecordSampler::_Order()
 {
+	fOrderStale = false;
 	fOrder.clear();
 	for (auto& [path, held] : fHeld)
 		fOrder.push_back(&held);
@@ -249,8 +250,10 @@ void CRecordSampler::_Order()
 void CRecordSampler::_Forget(const std::string& prefix)
 {
 	for (auto held = fHeld.lower_bound(prefix);
-		 held != fHeld.end() && held->first.compare(0, prefix.size(), prefix) == 0;)
+		 held != fHeld.end() && held->first.compare(0, prefix.size(), prefix) == 0;) {
 		held = fHeld.erase(held);
+		fOrderStale = true;
+	}
 }
 
 bool CRecordSampler::_Make(const CProviderTemplate& made, int32 id, const std::string& path,
@@ -438,6 +441,9 @@ RecordedTick CRecordSampler::_Sample()
 		team.name
 			= named != fTeamNames.end() ? named->second : name_from_arguments(team.commandLine);
 	}
+	// An ended team's leaves are forgotten without any other change to follow.
+	if (fOrderStale)
+		_Order();
 	for (Held* held : fOrder) {
 		Reading reading = fSampler.Sample(held->leaf);
 		SeriesValue value;

@@ -92,6 +92,7 @@ private:
 	CSampler fSampler;
 	std::map<std::string, Held, std::less<>> fHeld;
 	std::vector<Held*> fOrder; // the tree's order
+	bool fOrderStale = false; // fOrder may point at held leaves since forgotten
 	uint64_t fWalk = 0;
 	std::map<int32, int64_t> fTeamStarts; // to tell a reused id
 	std::map<int32, int32> fTeamThreads; // thread counts, as listed

@@ -150,6 +150,25 @@ TEST_F(RecordSamplerTest, RecordsEveryLeafAndTeamAsTheyComeGoAndComeBack)
 		expect_same_tick(expand_tick(block, block.ticks[i]), ticks[i]);
 }
 
+// No team comes and no thread changes: the ended team's leaves, forgotten,
+// must not be sampled (the sanitizer build sees a freed leaf).
+TEST_F(RecordSamplerTest, ATeamThatEndsAloneIsNoLongerSampled)
+{
+	CRecordSampler sampler(fTree, {}, [this] { return fNow; });
+	sampler.Start();
+	TickAt(sampler, 1 * kSecond);
+	fSource->RemoveTeam(20);
+	fSource->System().used_teams -= 1;
+	for (bigtime_t second = 2; second <= 4; second++) {
+		fSource->Team(10)->usage.user_time += kSecond / 2;
+		RecordedTick tick = TickAt(sampler, second * kSecond);
+		EXPECT_EQ(ValueAt(tick, "/Teams/20/CPU Usage"), nullptr);
+		const SeriesValue* editor = ValueAt(tick, "/Teams/10/CPU Usage");
+		ASSERT_TRUE(editor != nullptr && editor->raw);
+		EXPECT_EQ(*editor->raw, kSecond / 4);
+	}
+}
+
 TEST_F(RecordSamplerTest, ASelectionRecordsOnlyWhatLiesBelowItsPaths)
 {
 	// A team that comes after the start, and a thread of a team held, are
