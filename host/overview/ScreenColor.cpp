@@ -20,6 +20,8 @@ const char* sequence_of(Tone tone)
 			return "\033[33m";
 		case Tone::kHigh:
 			return "\033[31m";
+		case Tone::kSelected:
+			return "\033[30;46m";
 		case Tone::kPlain:
 			break;
 	}

@@ -11,7 +11,7 @@
 
 namespace vantora::host {
 
-enum class Tone { kPlain, kTitle, kColumns, kLow, kMiddle, kHigh };
+enum class Tone { kPlain, kTitle, kColumns, kLow, kMiddle, kHigh, kSelected };
 
 struct Run {
 	std::string text; // already safe for a terminal

@@ -101,8 +101,10 @@ TEST(OverviewKeys, EveryOtherKey)
 	EXPECT_EQ(press_key(view, ' '), KeyOutcome::kRefresh);
 	EXPECT_EQ(press_key(view, 'W'), KeyOutcome::kSaveSettings);
 	EXPECT_EQ(press_key(view, 'x'), KeyOutcome::kNothing);
-	EXPECT_EQ(press_key(view, '1'), KeyOutcome::kRedraw);
+	// Of one CPU as top shows it, until 1 asks for the machine's share.
 	EXPECT_TRUE(view.settings.sharesOfOneCPU);
+	EXPECT_EQ(press_key(view, '1'), KeyOutcome::kRedraw);
+	EXPECT_FALSE(view.settings.sharesOfOneCPU);
 	EXPECT_EQ(press_key(view, '?'), KeyOutcome::kRedraw);
 	EXPECT_TRUE(view.help);
 	// Any key leaves the help, and does nothing else.
@@ -132,17 +134,18 @@ TEST(TerminalKeys, KeysComeOneByOneAndEscapeSequencesGoWhole)
 		tcgetattr(terminal, &mode);
 		EXPECT_EQ(mode.c_lflag & (ICANON | ECHO), 0u);
 		EXPECT_NE(mode.c_lflag & ISIG, 0u);
-		EXPECT_EQ(keys.Read(), "");
+		EXPECT_TRUE(keys.Read().empty());
 		// An arrow, a function key, Return, Ctrl-H and a lone Escape.
 		const std::string typed = "P\033[A/\033[15~x\r\b\033";
 		ASSERT_EQ(write(controller, typed.data(), typed.size()), ssize_t(typed.size()));
-		std::string read;
-		for (int tries = 0; tries < 200 && read.size() < 6; tries++) {
-			read += keys.Read();
+		std::vector<int> read;
+		for (int tries = 0; tries < 200 && read.size() < 7; tries++) {
+			for (const TerminalKey& key : keys.Read())
+				read.push_back(key.code);
 			usleep(5000);
 		}
 		EXPECT_EQ(
-			read, std::string("P/x") + char(kKeyEnter) + char(kKeyBackspace) + char(kKeyEscape));
+			read, (std::vector<int>{'P', kKeyUp, '/', 'x', kKeyEnter, kKeyBackspace, kKeyEscape}));
 	}
 	struct termios after;
 	tcgetattr(terminal, &after);
@@ -152,7 +155,34 @@ TEST(TerminalKeys, KeysComeOneByOneAndEscapeSequencesGoWhole)
 	// What is no terminal takes no keys and changes nothing.
 	CTerminalKeys none(-1);
 	EXPECT_FALSE(none.Active());
-	EXPECT_EQ(none.Read(), "");
+	EXPECT_TRUE(none.Read().empty());
+}
+
+TEST(TerminalKeys, MovesAndMouseReportsAreDecodedAndTheRestDropped)
+{
+	struct Case {
+		const char* bytes;
+		std::vector<TerminalKey> keys;
+	};
+	const Case cases[] = {
+		{"\033[A\033[B\033OA\033OB", {{kKeyUp}, {kKeyDown}, {kKeyUp}, {kKeyDown}}},
+		{"\033[1;5A", {{kKeyUp}}}, // with Ctrl
+		{"\033[5~\033[6~", {{kKeyPageUp}, {kKeyPageDown}}},
+		// Home and End as xterm, the Linux console, rxvt and SS3 send them.
+		{"\033[H\033[F\033[1~\033[4~\033[7~\033[8~\033OH\033OF",
+			{{kKeyHome}, {kKeyEnd}, {kKeyHome}, {kKeyEnd}, {kKeyHome}, {kKeyEnd}, {kKeyHome},
+				{kKeyEnd}}},
+		// Column and row from 1 on the wire, from 0 here.
+		{"\033[<0;12;5M", {{kMouseClick, 11, 4}}}, {"\033[<0;12;5m", {}}, // the release
+		{"\033[<64;1;1M\033[<65;3;2M", {{kMouseWheelUp, 0, 0}, {kMouseWheelDown, 2, 1}}},
+		{"\033[<16;2;2M", {{kMouseClick, 1, 1}}}, // with Ctrl
+		{"\033[<2;2;2M\033[<32;2;2M", {}}, // the right button, a drag
+		{"\033[<0;0;5M\033[<0;5M\033[<0;-1;5M\033[<0;1;2;3M", {}}, // malformed
+		{"\033[<0;99999999999999999999;1M", {}}, {"\033[15~\033[2J", {}},
+		{"a\033[<0;1", {{'a'}}}, // cut short
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(decode_keys(c.bytes), c.keys) << visible_text(c.bytes);
 }
 
 TEST(OverviewSettings, ReadWrittenAndRefusedLineByLine)
@@ -161,7 +191,7 @@ TEST(OverviewSettings, ReadWrittenAndRefusedLineByLine)
 	settings.interval = 2.5;
 	settings.sort = OverviewSort::kMemory;
 	settings.color = ColorMode::kNever;
-	settings.sharesOfOneCPU = true;
+	settings.sharesOfOneCPU = false;
 	OverviewSettings read;
 	std::vector<std::string> problems;
 	parse_settings(settings_text(settings), read, problems);
@@ -169,7 +199,7 @@ TEST(OverviewSettings, ReadWrittenAndRefusedLineByLine)
 	EXPECT_DOUBLE_EQ(read.interval, 2.5);
 	EXPECT_EQ(read.sort, OverviewSort::kMemory);
 	EXPECT_EQ(read.color, ColorMode::kNever);
-	EXPECT_TRUE(read.sharesOfOneCPU);
+	EXPECT_FALSE(read.sharesOfOneCPU);
 
 	OverviewSettings kept;
 	parse_settings(
@@ -354,9 +384,11 @@ TEST(OverviewLayout, BarsAndNamesTakeTheWidthGiven)
 			}
 		}
 	}
-	std::string wide = screen(frame, view, 200, 24);
 	// The name follows its figures at once, however wide the terminal.
-	EXPECT_NE(wide.find("1.0%  976.6 KiB    2 team"), std::string::npos) << wide;
+	std::string text = screen(frame, view, 119, 24);
+	EXPECT_NE(text.find("1.0%  976.6 KiB    2 team"), std::string::npos) << text;
+	std::string wide = screen(frame, view, 200, 24);
+	EXPECT_NE(wide.find("1.0%  976.6 KiB    2     -         - team"), std::string::npos) << wide;
 	// The volume's label is shown by the text rule.
 	EXPECT_NE(wide.find("label\\x1B[2J\\x0Awith\\u{202E}switch "), std::string::npos) << wide;
 }
@@ -376,18 +408,90 @@ TEST(OverviewLayout, ColumnsLineUpWhateverTheNamesLetters)
 	EXPECT_EQ(widths, (std::vector<size_t>{80, 80, 80}));
 }
 
+TEST(OverviewLayout, WideTablesTreesThreadsAndTheSelection)
+{
+	OverviewView view;
+	OverviewFrame frame = machine(4, 3);
+	frame.time = std::chrono::system_clock::from_time_t(1767139200); // 2026-12-31 00:00 UTC
+	frame.bootTime = (1767139200LL - 7200) * 1000000;
+	frame.teams[1].parent = 100;
+	frame.teams[1].guides = "└─ ";
+	frame.teams[1].nice = -5;
+	frame.teams[1].startTime = 3600LL * 1000000; // an hour after boot
+	frame.teams[1].cpuSeconds = 75.25;
+	frame.teams[1].commandLine = "/usr/bin/team --with args";
+	frame.teams[2].folded = true;
+	frame.teams[2].hasChildren = true;
+	frame.firstShown = 0;
+	frame.selectedIndex = 1;
+	setenv("TZ", "UTC", 1);
+	tzset();
+	struct Case {
+		size_t width;
+		bool marks;
+		std::vector<std::string> holds;
+		std::vector<std::string> lacks;
+	};
+	const Case cases[] = {
+		{80, false, {"    PID USER      S   CPU%", "team\\x1B]0;x\\x071", "└─ team"},
+			{"PPID", "TIME+", "--with args", ">"}},
+		{200, false,
+			{"    PID    PPID USER      S  NI   CPU%", "START     TIME+ NAME",
+				"    101     100 user1     S  -5", "23:00   1:15.25 └─ team",
+				"/usr/bin/team --with args", "[+]"},
+			{">"}},
+		// A person moving the selection sees it, colour or not.
+		{80, true, {">   101 user1"}, {">   100"}},
+	};
+	for (const Case& c : cases) {
+		view.marksSelection = c.marks;
+		std::string text = screen(frame, view, c.width, 24);
+		for (const std::string& part : c.holds)
+			EXPECT_NE(text.find(part), std::string::npos) << c.width << ": " << part << "\n"
+														  << text;
+		for (const std::string& part : c.lacks)
+			EXPECT_EQ(text.find(part), std::string::npos) << c.width << ": " << part << "\n"
+														  << text;
+	}
+	// In colour the selected row is in a tone of its own.
+	view.marksSelection = true;
+	std::vector<std::string> coloured = render_overview(frame, view, 80, 24, true);
+	bool toned = false;
+	for (const std::string& line : coloured)
+		toned = toned
+			|| (line.find("\033[30;46m") != std::string::npos
+				&& line.find("101") != std::string::npos);
+	EXPECT_TRUE(toned);
+
+	// The thread view: its process named, its threads' figures.
+	frame.threadsOf = 101;
+	frame.threadsOfName = "team";
+	frame.threadsMatching = 2;
+	frame.threads = {{101, "main", 'S', 0.5, 0, 1.5}, {102, "io\033[2J", 'R', 12.5, 19, 61}};
+	frame.selectedIndex = 0;
+	std::string text = screen(frame, view, 80, 24);
+	EXPECT_NE(text.find("threads of process 101 (team): 2"), std::string::npos) << text;
+	EXPECT_NE(text.find("    TID S  NI   CPU%     TIME+ NAME"), std::string::npos) << text;
+	// Of one CPU by default, as top shows it: 12.5 % of 4 CPUs is 50 %.
+	EXPECT_NE(text.find("    102 R  19  50.0%   1:01.00 io\\x1B[2J"), std::string::npos) << text;
+	EXPECT_NE(text.find(">   101 S   0   2.0%"), std::string::npos) << text;
+	frame.threads.clear();
+	text = screen(frame, view, 80, 24);
+	EXPECT_NE(text.find("the process has ended"), std::string::npos) << text;
+}
+
 TEST(OverviewLayout, SharesHeaderFiltersAndHelp)
 {
 	OverviewView view;
 	OverviewFrame frame = machine(15, 3);
 	frame.teams[0].cpuPercent = 100.0 / 15;
 	std::string text = screen(frame, view, 80, 24);
-	EXPECT_NE(text.find("MACH%"), std::string::npos);
-	EXPECT_NE(text.find("  6.7%"), std::string::npos) << text;
-	view.settings.sharesOfOneCPU = true;
-	text = screen(frame, view, 80, 24);
 	EXPECT_NE(text.find(" CPU%"), std::string::npos);
 	EXPECT_NE(text.find("100.0%"), std::string::npos) << text;
+	view.settings.sharesOfOneCPU = false;
+	text = screen(frame, view, 80, 24);
+	EXPECT_NE(text.find("MACH%"), std::string::npos);
+	EXPECT_NE(text.find("  6.7%"), std::string::npos) << text;
 
 	EXPECT_EQ(text.find("ticks take"), std::string::npos) << text;
 	view.settings.interval = 0.1;

@@ -1,0 +1,335 @@
+#include "host/overview/ProcessTable.h"
+
+#include "host/format/SystemText.h"
+#include "host/overview/ScreenText.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace vantora::host {
+
+namespace {
+
+const size_t kWideTable = 120;
+
+struct Column {
+	const char* title;
+	size_t width;
+	bool right;
+	std::optional<OverviewSort> sort;
+};
+
+// A row's cells, their texts in the columns' order; the name's cell takes
+// what is left.
+struct Cells {
+	std::vector<std::string> texts;
+	Tone cpuTone = Tone::kPlain;
+};
+
+// "mm:ss.hh" as top's TIME+, "hhh:mm" once it is past 100 minutes.
+std::string cpu_time_text(const std::optional<double>& seconds)
+{
+	if (!seconds)
+		return "-";
+	char buffer[32];
+	double minutes = std::floor(*seconds / 60);
+	if (minutes < 100)
+		snprintf(buffer, sizeof(buffer), "%.0f:%05.2f", minutes, *seconds - minutes * 60);
+	else
+		snprintf(buffer, sizeof(buffer), "%.0fh%02.0f", std::floor(minutes / 60),
+			std::fmod(minutes, 60));
+	return buffer;
+}
+
+// The time of day for a process of today, else the day: "09:41", "Dec30".
+std::string start_text(bigtime_t startTime, const OverviewFrame& frame)
+{
+	if (startTime < 0 || frame.bootTime <= 0)
+		return "-";
+	time_t started = static_cast<time_t>((frame.bootTime + startTime) / 1000000);
+	time_t now = std::chrono::system_clock::to_time_t(frame.time);
+	struct tm parts;
+	localtime_r(&started, &parts);
+	char buffer[16];
+	strftime(buffer, sizeof(buffer), now - started < 86400 ? "%H:%M" : "%b%d", &parts);
+	return buffer;
+}
+
+std::string nice_text(const std::optional<int32>& nice)
+{
+	return nice ? std::to_string(*nice) : "-";
+}
+
+struct Layout {
+	std::vector<Column> columns;
+	size_t nameWidth = 0;
+	bool commandColumn = false; // the name, then the command line
+};
+
+// The name takes what the figures leave; on a narrow terminal the thread
+// count and then the user give way, so the name keeps a readable width. A
+// wide one shows the parent, nice level, start and CPU time, and the
+// command line beside the name.
+Layout team_layout(const OverviewView& view, size_t width)
+{
+	const char* cpuTitle = view.settings.sharesOfOneCPU ? "CPU%" : "MACH%";
+	bool wide = wide_table(width);
+	Layout layout;
+	layout.columns.push_back({"PID", 7, true, OverviewSort::kId});
+	if (wide)
+		layout.columns.push_back({"PPID", 7, true, std::nullopt});
+	layout.columns.push_back({"USER", 9, false, std::nullopt});
+	layout.columns.push_back({"S", 1, false, std::nullopt});
+	if (wide)
+		layout.columns.push_back({"NI", 3, true, std::nullopt});
+	layout.columns.push_back({cpuTitle, 6, true, OverviewSort::kCPU});
+	layout.columns.push_back({"MEMORY", 10, true, OverviewSort::kMemory});
+	layout.columns.push_back({"THR", 4, true, OverviewSort::kThreads});
+	if (wide) {
+		layout.columns.push_back({"START", 5, true, std::nullopt});
+		layout.columns.push_back({"TIME+", 9, true, std::nullopt});
+	}
+	auto figures = [&] {
+		size_t used = 0;
+		for (const Column& column : layout.columns)
+			used += column.width + 1;
+		return used;
+	};
+	auto drop = [&](const char* title) {
+		std::erase_if(layout.columns,
+			[&](const Column& column) { return std::string(column.title) == title; });
+	};
+	if (width < figures() + 16)
+		drop("THR");
+	if (width < figures() + 12)
+		drop("USER");
+	layout.nameWidth = width - std::min(width, figures());
+	layout.commandColumn = wide && !view.commandLines;
+	return layout;
+}
+
+std::string line_of(const Layout& layout, const std::vector<std::string>& texts)
+{
+	std::string line;
+	for (size_t i = 0; i < layout.columns.size() && i < texts.size(); i++) {
+		const Column& column = layout.columns[i];
+		line += padded(texts[i], column.width, column.right) + " ";
+	}
+	return line;
+}
+
+// The text of the name's cell: the tree's guides, then the name or
+// command line; in a wide table the command line follows a name column.
+std::string name_cell(const OverviewTeam& team, const OverviewView& view, const Layout& layout)
+{
+	std::string name = visible_text(view.commandLines ? team.commandLine : team.name);
+	if (team.folded)
+		name += " [+]";
+	std::string cell = team.guides + name;
+	if (!layout.commandColumn)
+		return padded(cell, layout.nameWidth);
+	size_t nameWidth = std::min<size_t>(layout.nameWidth / 3, 24);
+	return padded(cell, nameWidth) + " "
+		+ padded(visible_text(team.commandLine),
+			layout.nameWidth - std::min(layout.nameWidth, nameWidth + 1));
+}
+
+// The selected row in its tone, and marked where the right-aligned id
+// leaves room, for a screen without colour.
+void add_row(ScreenLine line, bool selected, std::vector<ScreenLine>& out)
+{
+	if (selected) {
+		for (Run& run : line)
+			run.tone = Tone::kSelected;
+		if (!line.empty() && !line[0].text.empty() && line[0].text[0] == ' ')
+			line[0].text[0] = '>';
+	}
+	out.push_back(std::move(line));
+}
+
+void add_geometry(const Layout& layout, size_t headerRow, TableGeometry* geometry)
+{
+	if (geometry == nullptr)
+		return;
+	geometry->headerRow = headerRow;
+	geometry->firstRow = headerRow + 1;
+	geometry->columns.clear();
+	size_t at = 0;
+	for (const Column& column : layout.columns) {
+		geometry->columns.push_back({at, at + column.width + 1, column.sort});
+		at += column.width + 1;
+	}
+	geometry->columns.push_back({at, at + layout.nameWidth, OverviewSort::kName});
+}
+
+void add_thread_lines(const OverviewFrame& frame, const OverviewView& view, size_t width,
+	size_t lines, std::vector<ScreenLine>& out, TableGeometry* geometry)
+{
+	Layout layout;
+	const char* cpuTitle = view.settings.sharesOfOneCPU ? "CPU%" : "MACH%";
+	layout.columns = {{"TID", 7, true, OverviewSort::kId}, {"S", 1, false, std::nullopt},
+		{"NI", 3, true, std::nullopt}, {cpuTitle, 6, true, OverviewSort::kCPU},
+		{"TIME+", 9, true, std::nullopt}};
+	size_t figures = 0;
+	for (const Column& column : layout.columns)
+		figures += column.width + 1;
+	layout.nameWidth = width - std::min(width, figures);
+	std::string title = "threads of process " + std::to_string(frame.threadsOf);
+	if (!frame.threadsOfName.empty())
+		title += " (" + visible_text(frame.threadsOfName) + ")";
+	title += ": " + std::to_string(frame.threadsMatching) + "  (Escape: back to the processes)";
+	out.push_back({{padded(title, width), Tone::kTitle}});
+	if (lines > 0)
+		lines--;
+	std::vector<std::string> header;
+	for (const Column& column : layout.columns)
+		header.push_back(column.title);
+	out.push_back({{line_of(layout, header) + padded("NAME", layout.nameWidth), Tone::kColumns}});
+	add_geometry(layout, out.size() - 1, geometry);
+	size_t shown = 0;
+	for (const OverviewThread& thread : frame.threads) {
+		if (lines != 0 && shown + 1 >= lines)
+			break;
+		std::optional<double> cpu = thread.cpuPercent;
+		if (cpu && view.settings.sharesOfOneCPU)
+			*cpu *= frame.cpuCount;
+		ScreenLine line{
+			{line_of(layout,
+				 {std::to_string(thread.id), std::string(1, thread.state), nice_text(thread.nice),
+					 percent_text(cpu), cpu_time_text(thread.cpuSeconds)})
+				+ padded(visible_text(thread.name), layout.nameWidth)}};
+		add_row(std::move(line),
+			view.marksSelection && frame.firstShown + shown == frame.selectedIndex, out);
+		shown++;
+	}
+	if (geometry != nullptr) {
+		geometry->rows = shown;
+		geometry->room = lines == 0 ? frame.threads.size() : lines - 1;
+	}
+	if (frame.threads.empty())
+		out.push_back({{"the process has ended"}});
+}
+
+// The letter of the key that sorts by `sort`.
+char sort_letter(OverviewSort sort)
+{
+	switch (sort) {
+		case OverviewSort::kMemory:
+			return 'M';
+		case OverviewSort::kThreads:
+			return 'T';
+		case OverviewSort::kId:
+			return 'N';
+		case OverviewSort::kName:
+			return 'A';
+		case OverviewSort::kCPU:
+			break;
+	}
+	return 'P';
+}
+
+} // namespace
+
+KeyOutcome click_table(OverviewView& view, size_t column, size_t row, const TableGeometry& table)
+{
+	if (view.prompt != OverviewView::kNoPrompt || view.help)
+		return KeyOutcome::kNothing;
+	if (row == table.headerRow) {
+		for (const TableColumn& cell : table.columns) {
+			if (column >= cell.begin && column < cell.end && cell.sort)
+				return press_key(view, sort_letter(*cell.sort));
+		}
+		return KeyOutcome::kNothing;
+	}
+	if (row < table.firstRow || row >= table.firstRow + table.rows)
+		return KeyOutcome::kNothing;
+	size_t index = view.top + (row - table.firstRow);
+	view.move = static_cast<int64>(index) - static_cast<int64>(view.selectedIndex);
+	view.holdSelection = true;
+	view.message.clear();
+	return KeyOutcome::kReorder;
+}
+
+bool wide_table(size_t width)
+{
+	return width >= kWideTable;
+}
+
+void add_process_lines(const OverviewFrame& frame, const OverviewView& view, size_t width,
+	size_t lines, std::vector<ScreenLine>& out, TableGeometry* geometry)
+{
+	if (frame.threadsOf >= 0) {
+		add_thread_lines(frame, view, width, lines, out, geometry);
+		return;
+	}
+	Layout layout = team_layout(view, width);
+	std::vector<std::string> header;
+	for (const Column& column : layout.columns)
+		header.push_back(column.title);
+	std::string nameTitle = view.commandLines ? "COMMAND" : "NAME";
+	if (layout.commandColumn) {
+		size_t nameWidth = std::min<size_t>(layout.nameWidth / 3, 24);
+		nameTitle = padded("NAME", nameWidth) + " COMMAND";
+	}
+	out.push_back(
+		{{line_of(layout, header) + padded(nameTitle, layout.nameWidth), Tone::kColumns}});
+	add_geometry(layout, out.size() - 1, geometry);
+	size_t shown = 0;
+	for (const OverviewTeam& team : frame.teams) {
+		if (lines != 0 && shown + 1 >= lines)
+			break;
+		std::optional<double> cpu = team.cpuPercent;
+		if (cpu && view.settings.sharesOfOneCPU)
+			*cpu *= frame.cpuCount;
+		std::vector<std::string> before, after;
+		for (const Column& column : layout.columns) {
+			std::string title = column.title;
+			std::string text;
+			if (title == "PID")
+				text = std::to_string(team.id);
+			else if (title == "PPID")
+				text = team.parent >= 0 ? std::to_string(team.parent) : "-";
+			else if (title == "USER")
+				text = visible_text(team.user);
+			else if (title == "S")
+				text = std::string(1, team.state);
+			else if (title == "NI")
+				text = nice_text(team.nice);
+			else if (column.sort == OverviewSort::kCPU)
+				text = percent_text(cpu);
+			else if (title == "MEMORY")
+				text = bytes_text(team.memoryBytes);
+			else if (title == "THR")
+				text = team.threads ? human_number(*team.threads) : "-";
+			else if (title == "START")
+				text = start_text(team.startTime, frame);
+			else if (title == "TIME+")
+				text = cpu_time_text(team.cpuSeconds);
+			(column.sort == OverviewSort::kCPU || !after.empty() ? after : before).push_back(text);
+		}
+		// Only a busy process stands out.
+		Tone busy = cpu && *cpu >= 50 ? level_tone(cpu) : Tone::kPlain;
+		Layout first = layout, rest = layout;
+		first.columns.resize(before.size());
+		rest.columns.erase(
+			rest.columns.begin(), rest.columns.begin() + static_cast<long>(before.size()));
+		ScreenLine line;
+		line.push_back({line_of(first, before)});
+		line.push_back({padded(after[0], rest.columns[0].width, true), busy});
+		rest.columns.erase(rest.columns.begin());
+		after.erase(after.begin());
+		line.push_back({" " + line_of(rest, after) + name_cell(team, view, layout)});
+		add_row(std::move(line),
+			view.marksSelection && frame.firstShown + shown == frame.selectedIndex, out);
+		shown++;
+	}
+	if (geometry != nullptr) {
+		geometry->rows = shown;
+		geometry->room = lines == 0 ? frame.teams.size() : lines - 1;
+	}
+	if (frame.teams.empty() && frame.teamsSampled > 0)
+		out.push_back({{"no process matches"}});
+}
+
+} // namespace vantora::host
