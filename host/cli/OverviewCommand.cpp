@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -41,7 +42,7 @@ struct OverviewOptions {
 	std::string color = "auto";
 	std::string sort;
 	std::string user;
-	std::vector<std::string> pids;
+	std::string pids;
 	std::string filter;
 	bool tree = false;
 	bool threads = false;
@@ -89,24 +90,21 @@ std::optional<std::string> user_of(const std::string& given)
 	return given;
 }
 
-// "1,2 3": every id of the option's values.
-std::optional<std::vector<team_id>> ids_of(const std::vector<std::string>& values)
+// "1,2,3": every id of the option's value.
+std::optional<std::vector<team_id>> ids_of(const std::string& value)
 {
 	std::vector<team_id> ids;
-	for (const std::string& value : values) {
-		size_t at = 0;
-		while (at < value.size()) {
-			size_t end = value.find_first_of(", ", at);
-			std::string part = value.substr(at, end == std::string::npos ? end : end - at);
-			at = end == std::string::npos ? value.size() : end + 1;
-			if (part.empty())
-				continue;
-			char* stop = nullptr;
-			long id = strtol(part.c_str(), &stop, 10);
-			if (*stop != '\0' || id <= 0 || id > INT32_MAX)
-				return std::nullopt;
-			ids.push_back(static_cast<team_id>(id));
-		}
+	size_t at = 0;
+	while (at < value.size()) {
+		size_t end = std::min(value.find(',', at), value.size());
+		std::string part = value.substr(at, end - at);
+		at = end + 1;
+		char* stop = nullptr;
+		errno = 0;
+		long id = strtol(part.c_str(), &stop, 10);
+		if (part.empty() || *stop != '\0' || errno != 0 || id <= 0 || id > INT32_MAX)
+			return std::nullopt;
+		ids.push_back(static_cast<team_id>(id));
 	}
 	return ids;
 }
@@ -192,7 +190,6 @@ int run_overview(const OverviewOptions& options)
 	const char* term = getenv("TERM");
 	host::CTerminalScreen screen(stdout, term);
 	host::CTerminalKeys keys(keysWanted ? STDIN_FILENO : -1);
-	view.marksSelection = keys.Active();
 	// Runs only while the main thread is stuck in a read, not using either.
 	host::CExitWatchdog watchdog(host::kStuckTickPatience, [&] {
 		keys.Suspend();
@@ -202,6 +199,8 @@ int run_overview(const OverviewOptions& options)
 		screen.KeepLastFrame();
 	bool color
 		= host::color_wanted(view.settings.color, screen.InPlace(), getenv("NO_COLOR"), term);
+	if (keys.Active())
+		view.selectionMark = color ? host::OverviewView::kToned : host::OverviewView::kMarked;
 
 	// The table's room, as the last layout found it; the screen's height
 	// until there is one.
@@ -348,7 +347,7 @@ CommandBody add_overview_options(CLI::App& app)
 		   "Live overview: stop after N refreshes; on a terminal the last frame stays")
 		->check(whole_number(1, INT32_MAX));
 	app.add_option(kOptionNames[2], options->teams,
-		   "Live overview: how many teams to show at most (default: as many as fit, 10 when "
+		   "Live overview: how many processes to show at most (default: as many as fit, 10 when "
 		   "the output is no terminal)")
 		->check(whole_number(1, 1000000));
 	app.add_option(kOptionNames[4], options->sort,
@@ -362,8 +361,8 @@ CommandBody add_overview_options(CLI::App& app)
 		   "Live overview: only these processes, ids separated by commas")
 		->option_text("ID,...");
 	app.add_option(kOptionNames[7], options->filter,
-		   "Live overview: only the processes whose name holds TEXT")
-		->option_text("TEXT");
+		   "Live overview: only the processes whose name holds PART")
+		->option_text("PART");
 	app.add_flag(
 		kOptionNames[8], options->tree, "Live overview: processes under their parents, as a tree");
 	app.add_flag(kOptionNames[9], options->threads,

@@ -1,7 +1,5 @@
 #include "host/overview/OverviewActions.h"
 
-#include "host/format/SystemText.h"
-
 #include <OS.h>
 
 namespace vantora::host {
@@ -23,14 +21,6 @@ std::string refusal(status_t status)
 	}
 }
 
-std::string target_text(const OverviewView& view)
-{
-	std::string text = (view.threadsOf >= 0 ? "thread " : "process ") + std::to_string(view.target);
-	if (!view.selectedName.empty())
-		text += " (" + visible_text(view.selectedName) + ")";
-	return text;
-}
-
 } // namespace
 
 void send_chosen_signal(OverviewView& view)
@@ -39,8 +29,8 @@ void send_chosen_signal(OverviewView& view)
 	status_t status = send_signal(view.target, static_cast<uint32>(choice.number));
 	std::string what = std::string("SIG") + choice.name;
 	view.message = status == B_OK
-		? what + " sent to " + target_text(view)
-		: what + " not sent to " + target_text(view) + ": " + refusal(status);
+		? what + " sent to " + target_name(view)
+		: what + " not sent to " + target_name(view) + ": " + refusal(status);
 }
 
 void renice_target(OverviewView& view)
@@ -68,8 +58,8 @@ void renice_target(OverviewView& view)
 	}
 	std::string what = "nice " + std::to_string(*nice);
 	view.message = status == B_OK
-		? target_text(view) + " is " + what + " now"
-		: what + " not set for " + target_text(view) + ": " + refusal(status);
+		? target_name(view) + " is " + what + " now"
+		: what + " not set for " + target_name(view) + ": " + refusal(status);
 }
 
 } // namespace vantora::host

@@ -88,7 +88,23 @@ std::optional<ScreenLine> status_line(const OverviewView& view)
 			+ visible_text(view.typed) + "_  (Enter keeps, Escape drops)";
 	else if (view.prompt == OverviewView::kUserPrompt)
 		text = "user: " + visible_text(view.typed) + "_  (Enter keeps, empty: all)";
-	else {
+	else if (view.prompt == OverviewView::kSignalPrompt) {
+		text = "signal to " + target_name(view) + ":";
+		const std::vector<SignalChoice>& choices = signal_choices();
+		for (size_t i = 0; i < choices.size(); i++) {
+			std::string choice = std::to_string(i + 1) + " " + choices[i].name;
+			text += i == view.signalChoice ? "  [" + choice + "]" : "  " + choice;
+		}
+		text += "  (Enter chooses, Escape: none)";
+	} else if (view.prompt == OverviewView::kConfirmPrompt) {
+		const SignalChoice& choice
+			= signal_choices().at(view.signalChoice % signal_choices().size());
+		text = std::string("send SIG") + choice.name + " (" + choice.meaning + ") to "
+			+ target_name(view) + "? y/n";
+	} else if (view.prompt == OverviewView::kNicePrompt) {
+		text = "nice level of " + target_name(view) + ", -20 to 19: " + visible_text(view.typed)
+			+ "_  (n nicer, N less nice, Enter sets, Escape drops)";
+	} else {
 		if (!view.nameFilter.empty())
 			text += "name holds \"" + visible_text(view.nameFilter) + "\"  ";
 		if (!view.userFilter.empty())
@@ -195,7 +211,8 @@ void add_total_lines(const OverviewFrame& frame, size_t width, std::vector<Scree
 	auto count = [](const std::optional<double>& value) {
 		return value ? human_number(*value) : std::string("-");
 	};
-	out.push_back({{"Teams " + count(frame.teamCount) + "  Threads " + count(frame.threadCount)}});
+	out.push_back(
+		{{"Processes " + count(frame.teamCount) + "  Threads " + count(frame.threadCount)}});
 }
 
 void add_volume_lines(

@@ -1,5 +1,6 @@
 #include "host/overview/OverviewKeys.h"
 
+#include "host/format/SystemText.h"
 #include "host/overview/TerminalKeys.h"
 
 #include <signal.h>
@@ -367,6 +368,14 @@ OverviewQuery view_query(const OverviewView& view, size_t shown)
 	return query;
 }
 
+std::string target_name(const OverviewView& view)
+{
+	std::string text = (view.threadsOf >= 0 ? "thread " : "process ") + std::to_string(view.target);
+	if (!view.selectedName.empty())
+		text += " (" + visible_text(view.selectedName) + ")";
+	return text;
+}
+
 const std::vector<SignalChoice>& signal_choices()
 {
 	static const std::vector<SignalChoice> choices = {
@@ -388,14 +397,20 @@ const std::vector<std::pair<std::string, std::string>>& overview_keys()
 	static const std::vector<std::pair<std::string, std::string>> keys = {
 		{"q, Ctrl-C", "quit"},
 		{"h, ?", "these keys (any key goes back)"},
-		{"P M T N A", "sort by CPU, memory, threads, id, name; again reverses"},
-		{"/", "show only teams whose name holds the text typed (Enter keeps it)"},
-		{"u", "show only one user's teams (an empty name shows all)"},
-		{"Escape", "drop both filters"},
+		{"Up Down", "select a process; PgUp PgDn Home End move further; a click selects"},
+		{"P M T N A", "sort by CPU, memory, threads, id, name; again reverses; or click a title"},
+		{"t", "the tree: each process under its parent"},
+		{"- +", "in the tree, fold or unfold the selected process's children"},
+		{"H, Enter", "the selected process's threads (Escape goes back)"},
+		{"k", "send the selected process a signal (SIGTERM first, then asked to confirm)"},
+		{"r", "renice the selected process: type a nice level, or n (nicer) and N"},
+		{"/", "show only processes whose name holds the text typed (Enter keeps it)"},
+		{"u", "show only one user's processes (an empty name shows all)"},
+		{"Escape", "back from the threads, else drop both filters"},
 		{"c", "the whole command line in place of the name"},
-		{"1", "a team's CPU of the machine, or of one CPU as top shows it"},
+		{"1", "CPU% of one CPU as top shows it (up to 100% per CPU), or MACH% of the machine"},
 		{"v", "the next branch of another add-on gets the room below the volumes"},
-		{"+ -", "a longer or a shorter interval"},
+		{"+ -", "outside the tree, a longer or a shorter interval"},
 		{"space", "refresh now"},
 		{"W", "write these settings as the defaults to the config file"},
 	};

@@ -18,7 +18,9 @@ struct OverviewView {
 	std::string userFilter;
 	bool commandLines = false; // the whole command line in place of the name
 	bool help = false;
-	bool marksSelection = false; // a person moves the selection: it is shown
+	// How the selected row is shown: not at all where no person moves it,
+	// in a tone of its own, or marked with ">" on a screen without colour.
+	enum SelectionMark { kHidden, kToned, kMarked } selectionMark = kHidden;
 	// Which branch of the other add-ons gets the room below the volumes,
 	// counted round the branches there are.
 	size_t branch = 0;
@@ -66,6 +68,9 @@ struct SignalChoice {
 	const char* name; // without "SIG"
 	const char* meaning;
 };
+
+// "process 1234 (name)", or "thread ...": the action's target in words.
+std::string target_name(const OverviewView& view);
 
 // The signal menu, SIGTERM first.
 const std::vector<SignalChoice>& signal_choices();

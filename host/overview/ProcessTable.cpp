@@ -135,15 +135,17 @@ std::string name_cell(const OverviewTeam& team, const OverviewView& view, const 
 			layout.nameWidth - std::min(layout.nameWidth, nameWidth + 1));
 }
 
-// The selected row in its tone, and marked where the right-aligned id
-// leaves room, for a screen without colour.
-void add_row(ScreenLine line, bool selected, std::vector<ScreenLine>& out)
+// The selected row in its tone, or marked where the right-aligned id
+// leaves room.
+void add_row(
+	ScreenLine line, bool selected, OverviewView::SelectionMark mark, std::vector<ScreenLine>& out)
 {
-	if (selected) {
+	if (selected && mark == OverviewView::kToned) {
 		for (Run& run : line)
 			run.tone = Tone::kSelected;
-		if (!line.empty() && !line[0].text.empty() && line[0].text[0] == ' ')
-			line[0].text[0] = '>';
+	} else if (selected && mark == OverviewView::kMarked && !line.empty() && !line[0].text.empty()
+		&& line[0].text[0] == ' ') {
+		line[0].text[0] = '>';
 	}
 	out.push_back(std::move(line));
 }
@@ -199,8 +201,8 @@ void add_thread_lines(const OverviewFrame& frame, const OverviewView& view, size
 				 {std::to_string(thread.id), std::string(1, thread.state), nice_text(thread.nice),
 					 percent_text(cpu), cpu_time_text(thread.cpuSeconds)})
 				+ padded(visible_text(thread.name), layout.nameWidth)}};
-		add_row(std::move(line),
-			view.marksSelection && frame.firstShown + shown == frame.selectedIndex, out);
+		add_row(std::move(line), frame.firstShown + shown == frame.selectedIndex,
+			view.selectionMark, out);
 		shown++;
 	}
 	if (geometry != nullptr) {
@@ -320,8 +322,8 @@ void add_process_lines(const OverviewFrame& frame, const OverviewView& view, siz
 		rest.columns.erase(rest.columns.begin());
 		after.erase(after.begin());
 		line.push_back({" " + line_of(rest, after) + name_cell(team, view, layout)});
-		add_row(std::move(line),
-			view.marksSelection && frame.firstShown + shown == frame.selectedIndex, out);
+		add_row(std::move(line), frame.firstShown + shown == frame.selectedIndex,
+			view.selectionMark, out);
 		shown++;
 	}
 	if (geometry != nullptr) {

@@ -3,11 +3,16 @@
 #include "host/overview/Overview.h"
 #include "host/core/CounterTree.h"
 #include "host/core/Sampler.h"
+#include "host/overview/OverviewActions.h"
+#include "host/overview/OverviewKeys.h"
+#include "host/overview/TerminalKeys.h"
 
 #include "tests/support/ScriptedSystemSource.h"
 #include "tests/support/TestSystemInfo.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <functional>
@@ -492,6 +497,79 @@ TEST_F(OverviewTest, TheThreadViewShowsOneTeamsThreadsSortedLikeTeams)
 	frame = TickAt(4 * kSecond, query);
 	EXPECT_TRUE(frame.threads.empty());
 	EXPECT_EQ(frame.selected, -1);
+}
+
+TEST_F(OverviewTest, KeysSignalAndReniceTheSelectedProcessAndARefusalIsNews)
+{
+	using namespace vantora::host;
+	fOverview->Start();
+	OverviewView view;
+	view.settings.sort = OverviewSort::kId;
+	auto tick = [&](bigtime_t when) {
+		OverviewFrame frame = TickAt(when, view_query(view, 5));
+		follow_frame(view, frame);
+		return frame;
+	};
+	tick(kSecond);
+	EXPECT_EQ(press_key(view, kKeyDown), KeyOutcome::kReorder);
+	tick(2 * kSecond);
+	EXPECT_EQ(view.shownSelected, 20);
+	EXPECT_EQ(view.selectedName, "compiler");
+
+	struct Case {
+		const char* what;
+		std::vector<int> keys;
+		status_t status; // what the system answers
+		std::vector<std::pair<thread_id, int>> sent;
+		const char* message;
+	};
+	const Case cases[] = {
+		{"SIGTERM first", {'k', kKeyEnter, 'y'}, B_OK, {{20, SIGTERM}},
+			"SIGTERM sent to process 20 (compiler)"},
+		{"another by its number", {'k', '2', 'y'}, B_OK, {{20, SIGKILL}}, "SIGKILL sent"},
+		{"by the arrows", {'k', kKeyDown, kKeyDown, kKeyUp, kKeyEnter, 'Y'}, B_OK, {{20, SIGKILL}},
+			"SIGKILL sent"},
+		{"not confirmed", {'k', kKeyEnter, 'n'}, B_OK, {}, "nothing sent"},
+		{"escaped", {'k', kKeyEscape}, B_OK, {}, ""},
+		{"refused", {'k', kKeyEnter, 'y'}, B_PERMISSION_DENIED, {{20, SIGTERM}},
+			"SIGTERM not sent to process 20 (compiler): permission denied (EPERM)"},
+		{"ended", {'k', kKeyEnter, 'y'}, B_BAD_THREAD_ID, {{20, SIGTERM}}, "it has ended (ESRCH)"},
+	};
+	for (const Case& c : cases) {
+		fSource->signalsSent.clear();
+		fSource->actionStatus = c.status;
+		view.message.clear();
+		for (int key : c.keys) {
+			KeyOutcome outcome = press_key(view, key);
+			if (outcome == KeyOutcome::kSignal)
+				send_chosen_signal(view);
+		}
+		EXPECT_EQ(view.prompt, OverviewView::kNoPrompt) << c.what;
+		EXPECT_EQ(fSource->signalsSent, c.sent) << c.what;
+		EXPECT_NE(view.message.find(c.message), std::string::npos)
+			<< c.what << ": " << view.message;
+	}
+
+	// Renicing sets every thread of the process; n and N step from its level.
+	fSource->actionStatus = B_OK;
+	for (int key : std::vector<int>{'r', kKeyBackspace, '5', 'n', 'n', 'N'})
+		press_key(view, key);
+	EXPECT_EQ(view.typed, "6");
+	ASSERT_EQ(press_key(view, kKeyEnter), KeyOutcome::kRenice);
+	renice_target(view);
+	EXPECT_EQ(view.message, "process 20 (compiler) is nice 6 now");
+	for (const thread_info& thread : fSource->Team(20)->threads)
+		EXPECT_EQ(thread.priority, 4) << thread.thread;
+	for (int key : std::vector<int>{'r', kKeyBackspace, '4', '0'})
+		press_key(view, key);
+	EXPECT_EQ(press_key(view, kKeyEnter), KeyOutcome::kRedraw);
+	EXPECT_EQ(view.message, "a nice level is a whole number from -20 to 19");
+	fSource->actionStatus = B_PERMISSION_DENIED;
+	for (int key : std::vector<int>{'r', kKeyBackspace, '-', '5'})
+		press_key(view, key);
+	ASSERT_EQ(press_key(view, kKeyEnter), KeyOutcome::kRenice);
+	renice_target(view);
+	EXPECT_EQ(view.message, "nice -5 not set for process 20 (compiler): permission denied (EPERM)");
 }
 
 } // namespace

@@ -123,6 +123,62 @@ TEST(OverviewKeys, EveryOtherKey)
 	EXPECT_DOUBLE_EQ(view.settings.interval, 1);
 }
 
+TEST(OverviewKeys, MovesFoldsAndTheThreadView)
+{
+	OverviewView view;
+	view.pageRows = 10;
+	struct Case {
+		const char* what;
+		std::vector<int> keys;
+		int64 move;
+	};
+	const Case moves[] = {
+		{"down and up", {kKeyDown, kKeyDown, kKeyUp}, 1},
+		{"pages", {kKeyPageDown, kKeyPageDown, kKeyPageUp}, 10},
+		{"the wheel", {kMouseWheelDown}, 3},
+		{"an end, then on from it", {kKeyDown, kKeyEnd}, kToLast},
+		{"home wins over what came before", {kKeyPageDown, kKeyHome}, kToFirst},
+	};
+	for (const Case& c : moves) {
+		view.move = 0;
+		for (int key : c.keys)
+			EXPECT_EQ(press_key(view, key), KeyOutcome::kReorder) << c.what;
+		EXPECT_EQ(view.move, c.move) << c.what;
+		// Once moved, the selection keeps to its process.
+		EXPECT_TRUE(view_query(view, 5).selected == view.shownSelected) << c.what;
+	}
+
+	// Nothing selected yet: no action, no threads, no fold.
+	OverviewView fresh;
+	for (int key : std::vector<int>{'k', 'r', 'H', kKeyEnter})
+		EXPECT_EQ(press_key(fresh, key), KeyOutcome::kNothing) << key;
+	EXPECT_EQ(view_query(fresh, 5).selected, -1);
+
+	view.shownSelected = 42;
+	view.selectedName = "shell";
+	EXPECT_EQ(press_key(view, 't'), KeyOutcome::kReorder);
+	EXPECT_TRUE(view_query(view, 5).tree);
+	EXPECT_EQ(press_key(view, '-'), KeyOutcome::kReorder);
+	EXPECT_EQ(view.folded, (std::vector<team_id>{42}));
+	EXPECT_EQ(press_key(view, '-'), KeyOutcome::kNothing);
+	EXPECT_EQ(press_key(view, '+'), KeyOutcome::kReorder);
+	EXPECT_TRUE(view.folded.empty());
+	// Outside the tree + and - are the interval's again.
+	press_key(view, 't');
+	EXPECT_EQ(press_key(view, '+'), KeyOutcome::kReschedule);
+
+	EXPECT_EQ(press_key(view, 'H'), KeyOutcome::kReorder);
+	EXPECT_EQ(view_query(view, 5).threadsOf, 42);
+	EXPECT_EQ(press_key(view, kKeyEnter), KeyOutcome::kNothing); // already there
+	view.shownSelected = 4201; // a thread selected
+	// Escape goes back, with the process selected again.
+	EXPECT_EQ(press_key(view, kKeyEscape), KeyOutcome::kReorder);
+	EXPECT_EQ(view_query(view, 5).threadsOf, -1);
+	EXPECT_EQ(view_query(view, 5).selected, 42);
+	EXPECT_EQ(press_key(view, kKeyEnter), KeyOutcome::kReorder);
+	EXPECT_EQ(view.threadsOf, 42);
+}
+
 TEST(TerminalKeys, KeysComeOneByOneAndEscapeSequencesGoWhole)
 {
 	int controller, terminal;
@@ -270,6 +326,21 @@ TEST(ScreenColor, ModesAndTheTerminalDecide)
 	EXPECT_EQ(line_text(line, true, 6), "CPU \033[31m||\033[0m");
 }
 
+OverviewTeam team_row(team_id id, const std::string& user, const std::string& name,
+	const std::string& commandLine, double cpuPercent = 1.0)
+{
+	OverviewTeam team;
+	team.id = id;
+	team.user = user;
+	team.state = 'S';
+	team.name = name;
+	team.commandLine = commandLine;
+	team.cpuPercent = cpuPercent;
+	team.memoryBytes = 1e6;
+	team.threads = 2;
+	return team;
+}
+
 OverviewFrame machine(size_t cpus, size_t teams)
 {
 	OverviewFrame frame;
@@ -285,8 +356,8 @@ OverviewFrame machine(size_t cpus, size_t teams)
 	frame.volumes.push_back({"system", 1e9, 2e9, 50});
 	frame.volumes.push_back({"label\033[2J\nwith\xe2\x80\xaeswitch", 1e9, 4e9, 25});
 	for (size_t i = 0; i < teams; i++)
-		frame.teams.push_back({static_cast<team_id>(100 + i), "user" + std::to_string(i), 'S',
-			"team\033]0;x\007" + std::to_string(i), "cmd", 1.0, 1e6, 2});
+		frame.teams.push_back(team_row(static_cast<team_id>(100 + i), "user" + std::to_string(i),
+			"team\033]0;x\007" + std::to_string(i), "cmd"));
 	frame.teamsSampled = frame.teamsMatching = teams;
 	return frame;
 }
@@ -399,7 +470,7 @@ TEST(OverviewLayout, ColumnsLineUpWhateverTheNamesLetters)
 	OverviewFrame frame = machine(1, 0);
 	for (const char* name :
 		{"plain", "caf\u00E9-na\u00EFve", "\u6F22\u5B57\u6F22\u5B57\u6F22\u5B57\u6F22"})
-		frame.teams.push_back({7, "\u00E9ric", 'S', name, "", 1.5, 1e6, 2});
+		frame.teams.push_back(team_row(7, "\u00E9ric", name, "", 1.5));
 	std::vector<size_t> widths;
 	for (const std::string& line : render_overview(frame, view, 80, 24, false)) {
 		if (line.find("1.5%") != std::string::npos)
@@ -428,23 +499,24 @@ TEST(OverviewLayout, WideTablesTreesThreadsAndTheSelection)
 	tzset();
 	struct Case {
 		size_t width;
-		bool marks;
+		OverviewView::SelectionMark mark;
 		std::vector<std::string> holds;
 		std::vector<std::string> lacks;
 	};
 	const Case cases[] = {
-		{80, false, {"    PID USER      S   CPU%", "team\\x1B]0;x\\x071", "└─ team"},
+		{80, OverviewView::kHidden,
+			{"    PID USER      S   CPU%", "team\\x1B]0;x\\x071", "└─ team"},
 			{"PPID", "TIME+", "--with args", ">"}},
-		{200, false,
+		{200, OverviewView::kToned,
 			{"    PID    PPID USER      S  NI   CPU%", "START     TIME+ NAME",
 				"    101     100 user1     S  -5", "23:00   1:15.25 └─ team",
 				"/usr/bin/team --with args", "[+]"},
 			{">"}},
-		// A person moving the selection sees it, colour or not.
-		{80, true, {">   101 user1"}, {">   100"}},
+		// Without colour, the selection is marked.
+		{80, OverviewView::kMarked, {">   101 user1"}, {">   100"}},
 	};
 	for (const Case& c : cases) {
-		view.marksSelection = c.marks;
+		view.selectionMark = c.mark;
 		std::string text = screen(frame, view, c.width, 24);
 		for (const std::string& part : c.holds)
 			EXPECT_NE(text.find(part), std::string::npos) << c.width << ": " << part << "\n"
@@ -454,7 +526,7 @@ TEST(OverviewLayout, WideTablesTreesThreadsAndTheSelection)
 														  << text;
 	}
 	// In colour the selected row is in a tone of its own.
-	view.marksSelection = true;
+	view.selectionMark = OverviewView::kToned;
 	std::vector<std::string> coloured = render_overview(frame, view, 80, 24, true);
 	bool toned = false;
 	for (const std::string& line : coloured)
@@ -469,6 +541,7 @@ TEST(OverviewLayout, WideTablesTreesThreadsAndTheSelection)
 	frame.threadsMatching = 2;
 	frame.threads = {{101, "main", 'S', 0.5, 0, 1.5}, {102, "io\033[2J", 'R', 12.5, 19, 61}};
 	frame.selectedIndex = 0;
+	view.selectionMark = OverviewView::kMarked;
 	std::string text = screen(frame, view, 80, 24);
 	EXPECT_NE(text.find("threads of process 101 (team): 2"), std::string::npos) << text;
 	EXPECT_NE(text.find("    TID S  NI   CPU%     TIME+ NAME"), std::string::npos) << text;
