@@ -77,7 +77,10 @@ def main():
         fail("prometheus and promtool are needed (apt-get install prometheus)")
     folder = tempfile.mkdtemp(prefix="vantora-series-")
     sleep = os.path.realpath(shutil.which("sleep"))
-    hostile = [subprocess.Popen([copy_program(sleep, folder, name), "600"]) for name in HOSTILE]
+    paths = [copy_program(sleep, folder, name) for name in HOSTILE]
+    hostile = [subprocess.Popen([path, "600"]) for path in paths]
+    # Ours by their files: the machine may run other programs named alike.
+    ours = {"%d:%d" % (os.stat(path).st_dev, os.stat(path).st_ino) for path in paths}
     prometheus = None
     try:
         with Server(vantora, "--interval", "1") as bounded, \
@@ -123,7 +126,8 @@ def main():
             alike = {}
             for result in query(url, 'vantora_program_teams{%s}' % every_job):
                 labels = result["metric"]
-                if labels.get("name") in ("a\nb", "a\\\\012b", "a\\012b"):
+                if labels.get("executable") in ours and \
+                        labels.get("name") in ("a\nb", "a\\\\012b", "a\\012b"):
                     alike.setdefault(labels["executable"], labels["name"])
             if len(alike) != 2:
                 fail("the programs a\\nb and a\\\\012b are not two series: %r" % alike)
