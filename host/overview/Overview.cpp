@@ -321,7 +321,7 @@ void COverview::_RankThreads(const OverviewQuery& query, OverviewFrame& frame, b
 		auto before = fThreadTimes.find(info.thread);
 		if (!sampleCPU) {
 			if (before != fThreadTimes.end())
-				time = before->second;
+				time.percent = before->second.percent;
 		} else if (before != fThreadTimes.end() && interval > 0) {
 			double used = std::max<bigtime_t>(cpuTime - before->second.cpuTime, 0) / 1e6;
 			time.percent = used / interval / cpus * 100;
@@ -334,7 +334,8 @@ void COverview::_RankThreads(const OverviewQuery& query, OverviewFrame& frame, b
 		key.cpuPercent = thread.cpuPercent;
 		rows.emplace_back(std::move(key), std::move(thread));
 	}
-	if (sampleCPU) {
+	// A view opened between ticks takes its starting point there.
+	if (sampleCPU || fThreadsTick < 0) {
 		fThreadTimes = std::move(times);
 		fThreadsTick = fSampler.TickTime();
 	}

@@ -3,6 +3,7 @@
 #include "host/format/SystemText.h"
 #include "host/overview/ScreenText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -65,6 +66,7 @@ struct Layout {
 	std::vector<Column> columns;
 	size_t nameWidth = 0;
 	bool commandColumn = false; // the name, then the command line
+	size_t nameColumn = 0; // of nameWidth, the name's before the command line
 };
 
 // The name takes what the figures leave; on a narrow terminal the thread
@@ -109,6 +111,17 @@ Layout team_layout(const OverviewView& view, size_t width)
 	return layout;
 }
 
+// The name's column before the command line: as wide as the tree's
+// deepest name needs, within half the room.
+size_t name_column(const OverviewFrame& frame, const Layout& layout)
+{
+	size_t widest = 12;
+	for (const OverviewTeam& team : frame.teams)
+		widest
+			= std::max(widest, display_width(team.guides) + display_width(visible_text(team.name)));
+	return std::min(widest, std::max<size_t>(layout.nameWidth / 2, 12));
+}
+
 std::string line_of(const Layout& layout, const std::vector<std::string>& texts)
 {
 	std::string line;
@@ -123,16 +136,12 @@ std::string line_of(const Layout& layout, const std::vector<std::string>& texts)
 // command line; in a wide table the command line follows a name column.
 std::string name_cell(const OverviewTeam& team, const OverviewView& view, const Layout& layout)
 {
-	std::string name = visible_text(view.commandLines ? team.commandLine : team.name);
-	if (team.folded)
-		name += " [+]";
-	std::string cell = team.guides + name;
+	std::string cell = name_text(team, view.commandLines);
 	if (!layout.commandColumn)
 		return padded(cell, layout.nameWidth);
-	size_t nameWidth = std::min<size_t>(layout.nameWidth / 3, 24);
-	return padded(cell, nameWidth) + " "
+	return padded(cell, layout.nameColumn) + " "
 		+ padded(visible_text(team.commandLine),
-			layout.nameWidth - std::min(layout.nameWidth, nameWidth + 1));
+			layout.nameWidth - std::min(layout.nameWidth, layout.nameColumn + 1));
 }
 
 // The selected row in its tone, or marked where the right-aligned id
@@ -266,14 +275,13 @@ void add_process_lines(const OverviewFrame& frame, const OverviewView& view, siz
 		return;
 	}
 	Layout layout = team_layout(view, width);
+	layout.nameColumn = name_column(frame, layout);
 	std::vector<std::string> header;
 	for (const Column& column : layout.columns)
 		header.push_back(column.title);
 	std::string nameTitle = view.commandLines ? "COMMAND" : "NAME";
-	if (layout.commandColumn) {
-		size_t nameWidth = std::min<size_t>(layout.nameWidth / 3, 24);
-		nameTitle = padded("NAME", nameWidth) + " COMMAND";
-	}
+	if (layout.commandColumn)
+		nameTitle = padded("NAME", layout.nameColumn) + " COMMAND";
 	out.push_back(
 		{{line_of(layout, header) + padded(nameTitle, layout.nameWidth), Tone::kColumns}});
 	add_geometry(layout, out.size() - 1, geometry);
