@@ -62,6 +62,13 @@ std::string nice_text(const std::optional<int32>& nice)
 	return nice ? std::to_string(*nice) : "-";
 }
 
+// The tree's guides, the name (or command line) and a folded subtree's mark.
+std::string name_text(const OverviewTeam& team, bool commandLine)
+{
+	return team.guides + visible_text(commandLine ? team.commandLine : team.name)
+		+ (team.folded ? " [+]" : "");
+}
+
 struct Layout {
 	std::vector<Column> columns;
 	size_t nameWidth = 0;
