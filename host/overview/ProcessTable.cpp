@@ -124,8 +124,7 @@ size_t name_column(const OverviewFrame& frame, const Layout& layout)
 {
 	size_t widest = 12;
 	for (const OverviewTeam& team : frame.teams)
-		widest
-			= std::max(widest, display_width(team.guides) + display_width(visible_text(team.name)));
+		widest = std::max(widest, display_width(name_text(team, false)));
 	return std::min(widest, std::max<size_t>(layout.nameWidth / 2, 12));
 }
 
