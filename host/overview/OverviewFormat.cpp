@@ -89,13 +89,15 @@ std::optional<ScreenLine> status_line(const OverviewView& view)
 	else if (view.prompt == OverviewView::kUserPrompt)
 		text = "user: " + visible_text(view.typed) + "_  (Enter keeps, empty: all)";
 	else if (view.prompt == OverviewView::kSignalPrompt) {
-		text = "signal to " + target_name(view) + ":";
+		// The name follows in the confirmation: the menu needs the width.
+		text = std::string("signal to ") + (view.threadsOf >= 0 ? "thread " : "")
+			+ std::to_string(view.target) + ":";
 		const std::vector<SignalChoice>& choices = signal_choices();
 		for (size_t i = 0; i < choices.size(); i++) {
 			std::string choice = std::to_string(i + 1) + " " + choices[i].name;
-			text += i == view.signalChoice ? "  [" + choice + "]" : "  " + choice;
+			text += i == view.signalChoice ? " [" + choice + "]" : " " + choice;
 		}
-		text += "  (Enter chooses, Escape: none)";
+		text += "  (Enter, Escape)";
 	} else if (view.prompt == OverviewView::kConfirmPrompt) {
 		const SignalChoice& choice
 			= signal_choices().at(view.signalChoice % signal_choices().size());
