@@ -10,9 +10,11 @@ namespace vantora::host {
 
 namespace {
 
-// xterm's alternate screen, cursor visibility, home, and clearing.
-const char* const kEnter = "\033[?1049h\033[?25l";
-const char* const kLeave = "\033[?25h\033[?1049l";
+// xterm's alternate screen, cursor visibility, mouse reports (presses and
+// the wheel, in SGR form, which no column number overflows), home, and
+// clearing. A terminal without mouse reports ignores their modes.
+const char* const kEnter = "\033[?1049h\033[?25l\033[?1000h\033[?1006h";
+const char* const kLeave = "\033[?1006l\033[?1000l\033[?25h\033[?1049l";
 const char* const kHome = "\033[H";
 const char* const kClearLine = "\033[K";
 const char* const kClearBelow = "\033[J";
