@@ -123,8 +123,8 @@ TEST(ProcessTableOnATerminal, TreeThreadsClickAndSignal)
 	session.Send(child.Pid() > getpid() ? "t\n" : "t\033[B\n");
 	ASSERT_TRUE(session.WaitFor("threads of process " + pid, before))
 		<< session.Out().substr(before);
-	ASSERT_TRUE(session.WaitFor("vtworker-b", before)) << session.Out().substr(before);
-	EXPECT_NE(session.Out().find("vtworker-a", before), std::string::npos);
+	for (const char* name : {"vtworker-a", "vtworker-b"})
+		EXPECT_TRUE(session.WaitFor(name, before)) << name << session.Out().substr(before);
 	before = session.Out().size();
 	session.Send("\033");
 	ASSERT_TRUE(session.WaitFor("THR NAME", before)) << session.Out().substr(before);
