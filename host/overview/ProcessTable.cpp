@@ -14,18 +14,15 @@ namespace {
 
 const size_t kWideTable = 120;
 
+// What a column of the process table shows.
+enum class Field { kId, kParent, kUser, kState, kNice, kCPU, kMemory, kThreads, kStart, kTime };
+
 struct Column {
 	const char* title;
 	size_t width;
 	bool right;
 	std::optional<OverviewSort> sort;
-};
-
-// A row's cells, their texts in the columns' order; the name's cell takes
-// what is left.
-struct Cells {
-	std::vector<std::string> texts;
-	Tone cpuTone = Tone::kPlain;
+	Field field = Field::kId;
 };
 
 // "mm:ss.hh" as top's TIME+, "hhh:mm" once it is past 100 minutes.
@@ -85,19 +82,19 @@ Layout team_layout(const OverviewView& view, size_t width)
 	const char* cpuTitle = view.settings.sharesOfOneCPU ? "CPU%" : "MACH%";
 	bool wide = wide_table(width);
 	Layout layout;
-	layout.columns.push_back({"PID", 7, true, OverviewSort::kId});
+	layout.columns.push_back({"PID", 7, true, OverviewSort::kId, Field::kId});
 	if (wide)
-		layout.columns.push_back({"PPID", 7, true, std::nullopt});
-	layout.columns.push_back({"USER", 9, false, std::nullopt});
-	layout.columns.push_back({"S", 1, false, std::nullopt});
+		layout.columns.push_back({"PPID", 7, true, std::nullopt, Field::kParent});
+	layout.columns.push_back({"USER", 9, false, std::nullopt, Field::kUser});
+	layout.columns.push_back({"S", 1, false, std::nullopt, Field::kState});
 	if (wide)
-		layout.columns.push_back({"NI", 3, true, std::nullopt});
-	layout.columns.push_back({cpuTitle, 6, true, OverviewSort::kCPU});
-	layout.columns.push_back({"MEMORY", 10, true, OverviewSort::kMemory});
-	layout.columns.push_back({"THR", 4, true, OverviewSort::kThreads});
+		layout.columns.push_back({"NI", 3, true, std::nullopt, Field::kNice});
+	layout.columns.push_back({cpuTitle, 6, true, OverviewSort::kCPU, Field::kCPU});
+	layout.columns.push_back({"MEMORY", 10, true, OverviewSort::kMemory, Field::kMemory});
+	layout.columns.push_back({"THR", 4, true, OverviewSort::kThreads, Field::kThreads});
 	if (wide) {
-		layout.columns.push_back({"START", 5, true, std::nullopt});
-		layout.columns.push_back({"TIME+", 9, true, std::nullopt});
+		layout.columns.push_back({"START", 5, true, std::nullopt, Field::kStart});
+		layout.columns.push_back({"TIME+", 9, true, std::nullopt, Field::kTime});
 	}
 	auto figures = [&] {
 		size_t used = 0;
@@ -105,14 +102,13 @@ Layout team_layout(const OverviewView& view, size_t width)
 			used += column.width + 1;
 		return used;
 	};
-	auto drop = [&](const char* title) {
-		std::erase_if(layout.columns,
-			[&](const Column& column) { return std::string(column.title) == title; });
+	auto drop = [&](Field field) {
+		std::erase_if(layout.columns, [&](const Column& column) { return column.field == field; });
 	};
 	if (width < figures() + 16)
-		drop("THR");
+		drop(Field::kThreads);
 	if (width < figures() + 12)
-		drop("USER");
+		drop(Field::kUser);
 	layout.nameWidth = width - std::min(width, figures());
 	layout.commandColumn = wide && !view.commandLines;
 	return layout;
@@ -126,6 +122,34 @@ size_t name_column(const OverviewFrame& frame, const Layout& layout)
 	for (const OverviewTeam& team : frame.teams)
 		widest = std::max(widest, display_width(name_text(team, false)));
 	return std::min(widest, std::max<size_t>(layout.nameWidth / 2, 12));
+}
+
+std::string cell_text(Field field, const OverviewTeam& team, const std::optional<double>& cpu,
+	const OverviewFrame& frame)
+{
+	switch (field) {
+		case Field::kId:
+			return std::to_string(team.id);
+		case Field::kParent:
+			return team.parent >= 0 ? std::to_string(team.parent) : "-";
+		case Field::kUser:
+			return visible_text(team.user);
+		case Field::kState:
+			return std::string(1, team.state);
+		case Field::kNice:
+			return nice_text(team.nice);
+		case Field::kCPU:
+			return percent_text(cpu);
+		case Field::kMemory:
+			return bytes_text(team.memoryBytes);
+		case Field::kThreads:
+			return team.threads ? human_number(*team.threads) : "-";
+		case Field::kStart:
+			return start_text(team.startTime, frame);
+		case Field::kTime:
+			return cpu_time_text(team.cpuSeconds);
+	}
+	return "-";
 }
 
 std::string line_of(const Layout& layout, const std::vector<std::string>& texts)
@@ -185,9 +209,10 @@ void add_thread_lines(const OverviewFrame& frame, const OverviewView& view, size
 {
 	Layout layout;
 	const char* cpuTitle = view.settings.sharesOfOneCPU ? "CPU%" : "MACH%";
-	layout.columns = {{"TID", 7, true, OverviewSort::kId}, {"S", 1, false, std::nullopt},
-		{"NI", 3, true, std::nullopt}, {cpuTitle, 6, true, OverviewSort::kCPU},
-		{"TIME+", 9, true, std::nullopt}};
+	layout.columns = {{"TID", 7, true, OverviewSort::kId, Field::kId},
+		{"S", 1, false, std::nullopt, Field::kState}, {"NI", 3, true, std::nullopt, Field::kNice},
+		{cpuTitle, 6, true, OverviewSort::kCPU, Field::kCPU},
+		{"TIME+", 9, true, std::nullopt, Field::kTime}};
 	size_t figures = 0;
 	for (const Column& column : layout.columns)
 		figures += column.width + 1;
@@ -298,44 +323,20 @@ void add_process_lines(const OverviewFrame& frame, const OverviewView& view, siz
 		std::optional<double> cpu = team.cpuPercent;
 		if (cpu && view.settings.sharesOfOneCPU)
 			*cpu *= frame.cpuCount;
-		std::vector<std::string> before, after;
-		for (const Column& column : layout.columns) {
-			std::string title = column.title;
-			std::string text;
-			if (title == "PID")
-				text = std::to_string(team.id);
-			else if (title == "PPID")
-				text = team.parent >= 0 ? std::to_string(team.parent) : "-";
-			else if (title == "USER")
-				text = visible_text(team.user);
-			else if (title == "S")
-				text = std::string(1, team.state);
-			else if (title == "NI")
-				text = nice_text(team.nice);
-			else if (column.sort == OverviewSort::kCPU)
-				text = percent_text(cpu);
-			else if (title == "MEMORY")
-				text = bytes_text(team.memoryBytes);
-			else if (title == "THR")
-				text = team.threads ? human_number(*team.threads) : "-";
-			else if (title == "START")
-				text = start_text(team.startTime, frame);
-			else if (title == "TIME+")
-				text = cpu_time_text(team.cpuSeconds);
-			(column.sort == OverviewSort::kCPU || !after.empty() ? after : before).push_back(text);
-		}
 		// Only a busy process stands out.
 		Tone busy = cpu && *cpu >= 50 ? level_tone(cpu) : Tone::kPlain;
-		Layout first = layout, rest = layout;
-		first.columns.resize(before.size());
-		rest.columns.erase(
-			rest.columns.begin(), rest.columns.begin() + static_cast<long>(before.size()));
-		ScreenLine line;
-		line.push_back({line_of(first, before)});
-		line.push_back({padded(after[0], rest.columns[0].width, true), busy});
-		rest.columns.erase(rest.columns.begin());
-		after.erase(after.begin());
-		line.push_back({" " + line_of(rest, after) + name_cell(team, view, layout)});
+		ScreenLine line{{""}};
+		for (const Column& column : layout.columns) {
+			std::string cell
+				= padded(cell_text(column.field, team, cpu, frame), column.width, column.right);
+			if (column.field == Field::kCPU) {
+				line.push_back({cell, busy});
+				line.push_back({" "});
+			} else {
+				line.back().text += cell + " ";
+			}
+		}
+		line.back().text += name_cell(team, view, layout);
 		add_row(std::move(line), frame.firstShown + shown == frame.selectedIndex,
 			view.selectionMark, out);
 		shown++;
