@@ -7,11 +7,16 @@ namespace vantora::host {
 
 namespace {
 
+// Deeper levels are drawn at this one's indent: the guides of a long chain
+// of parents would otherwise grow with its length, for every row of it.
+const size_t kDeepestGuides = 32;
+
 struct Visit {
 	size_t node;
 	std::string lead; // the guides of the levels above
 	bool head;
 	bool last;
+	size_t depth;
 };
 
 } // namespace
@@ -34,7 +39,7 @@ std::vector<TreeRow> tree_rows(const std::vector<int32>& ids, const std::vector<
 	// A stack of its own, not recursion: a chain of parents may be long.
 	std::vector<Visit> stack;
 	auto walk = [&](size_t head) {
-		stack.push_back({head, "", true, true});
+		stack.push_back({head, "", true, true, 0});
 		while (!stack.empty()) {
 			Visit visit = std::move(stack.back());
 			stack.pop_back();
@@ -64,9 +69,11 @@ std::vector<TreeRow> tree_rows(const std::vector<int32>& ids, const std::vector<
 				}
 				continue;
 			}
-			std::string lead = visit.head ? "" : visit.lead + (visit.last ? "   " : "│  ");
+			std::string lead = visit.lead;
+			if (!visit.head && visit.depth < kDeepestGuides)
+				lead += visit.last ? "   " : "│  ";
 			for (size_t i = below.size(); i-- > 0;)
-				stack.push_back({below[i], lead, false, i + 1 == below.size()});
+				stack.push_back({below[i], lead, false, i + 1 == below.size(), visit.depth + 1});
 		}
 	};
 	// Heads first, in the key's order; then whatever a loop of parents kept

@@ -1,7 +1,8 @@
 // Teams under their parents, as a tree of guides. A team whose parent is
 // not among those shown (an orphan the filters left, a parent in another
 // PID namespace) heads a tree of its own, as does one that names itself;
-// a loop of parents (ids reused mid-walk) is cut at its first team.
+// a loop of parents (ids reused mid-walk) is cut at its first team. Levels
+// past the 32nd are drawn at its indent.
 #ifndef VANTORA_HOST_OVERVIEW_TEAM_TREE_H
 #define VANTORA_HOST_OVERVIEW_TEAM_TREE_H
 

@@ -5,6 +5,7 @@
 #include "host/overview/OverviewKeys.h"
 #include "host/overview/OverviewSettings.h"
 #include "host/overview/ScreenColor.h"
+#include "host/overview/TeamTree.h"
 #include "host/overview/TerminalKeys.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,30 @@ TEST(OverviewKeys, MovesFoldsAndTheThreadView)
 	EXPECT_EQ(view_query(view, 5).selected, 42);
 	EXPECT_EQ(press_key(view, kKeyEnter), KeyOutcome::kReorder);
 	EXPECT_EQ(view.threadsOf, 42);
+}
+
+TEST(TeamTree, AChainOfAnyLengthAndEveryTeamOnce)
+{
+	// Each the parent of the next, the last naming the first: a loop as
+	// long as a system's ids, walked without recursion and cut once.
+	const int32 length = 100000;
+	std::vector<int32> ids, parents;
+	for (int32 id = 1; id <= length; id++) {
+		ids.push_back(id);
+		parents.push_back(id == 1 ? length : id - 1);
+	}
+	std::vector<TreeRow> rows = tree_rows(ids, parents, {});
+	ASSERT_EQ(rows.size(), size_t(length));
+	EXPECT_EQ(rows.front().index, 0u);
+	EXPECT_EQ(rows.front().guides, "");
+	EXPECT_EQ(rows.back().index, size_t(length - 1));
+	EXPECT_FALSE(rows.back().hasChildren);
+	// The guides stop growing, or the rows would hold the chain's square.
+	EXPECT_EQ(rows.back().guides, rows[40].guides);
+	EXPECT_LT(rows.back().guides.size(), 200u);
+	// Folding the head leaves it alone.
+	EXPECT_EQ(tree_rows(ids, parents, {1}).size(), 1u);
+	EXPECT_TRUE(tree_rows({}, {}, {}).empty());
 }
 
 TEST(TerminalKeys, KeysComeOneByOneAndEscapeSequencesGoWhole)
