@@ -35,7 +35,7 @@ _vantora()
 		get) options="--interval --json --help" ;;
 		watch) options="--load --interval --count --json --csv --help" ;;
 		save) options="--help" ;;
-		serve) options="--listen --interval --select --top-teams --top-programs --max-series-per-branch --web-config --expose --allow-host --help" ;;
+		serve) options="--listen --interval --select --top-teams --top-programs --max-series-per-branch --web-config --expose --expose-cmdline --allow-host --help" ;;
 		addons) options="--help" ;;
 		record) options="--dir --interval --keep --block --select --help" ;;
 		dump) options="--from --to --json --csv --teams --help" ;;

@@ -42,18 +42,22 @@ std::string flag_names(uint32 flags)
 
 nlohmann::ordered_json node_json(IPerformanceCounter* node)
 {
-	nlohmann::ordered_json json;
+	// An object from the start, not a null turned into one by its first
+	// key: the library leaves a null whose object it failed to allocate
+	// half made, and destroying that one crashes.
+	nlohmann::ordered_json json = nlohmann::ordered_json::object();
 	json["path"] = valid_utf8(node->Path());
 	json["name"] = valid_utf8(node->InternalName());
 	json["display_name"] = valid_utf8(node->Name());
 	if (IDataProvider* provider = node->DataProvider()) {
-		json["provider"] = {
-			{"display_name", valid_utf8(provider->DisplayName().String())},
-			{"flags", provider->Flags()},
-			{"flag_names", flag_name_list(provider->Flags())},
-			{"unit", provider->Unit()},
-			{"unit_name", unit_name(provider->Unit())},
-		};
+		// In place: a braced list's temporaries allocate as they are
+		// destroyed, which a server short of memory cannot afford.
+		nlohmann::ordered_json& shown = json["provider"] = nlohmann::ordered_json::object();
+		shown["display_name"] = valid_utf8(provider->DisplayName().String());
+		shown["flags"] = provider->Flags();
+		shown["flag_names"] = flag_name_list(provider->Flags());
+		shown["unit"] = provider->Unit();
+		shown["unit_name"] = unit_name(provider->Unit());
 	}
 	return json;
 }
@@ -74,14 +78,13 @@ std::string node_line(IPerformanceCounter* node)
 nlohmann::ordered_json tree_json(IPerformanceCounter* node, int level, int depth)
 {
 	nlohmann::ordered_json json = node_json(node);
-	nlohmann::ordered_json children = nlohmann::ordered_json::array();
+	nlohmann::ordered_json& children = json["children"] = nlohmann::ordered_json::array();
 	if (depth < 0 || level + 1 < depth) {
 		for (long i = 0; i < node->CountChildren(); i++) {
 			if (IPerformanceCounter* child = node->ChildAt(i))
 				children.push_back(tree_json(child, level + 1, depth));
 		}
 	}
-	json["children"] = children;
 	return json;
 }
 

@@ -187,7 +187,8 @@ std::string reading_text(const WatchedLeaf& leaf, const Reading& reading)
 
 nlohmann::ordered_json reading_json(const WatchedLeaf& leaf, const Reading& reading)
 {
-	nlohmann::ordered_json json;
+	// An object from the start: see node_json.
+	nlohmann::ordered_json json = nlohmann::ordered_json::object();
 	json["path"] = valid_utf8(leaf.path);
 	json["name"] = valid_utf8(leaf.name);
 	json["display_name"] = valid_utf8(leaf.displayName);

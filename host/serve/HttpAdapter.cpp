@@ -11,13 +11,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
+#include <string_view>
 #include <thread>
 
 namespace vantora::host {
@@ -62,6 +65,26 @@ bool clean_field(const char* text, size_t size)
 			return false;
 	}
 	return true;
+}
+
+// A header name is a token: no space before its colon, never empty.
+bool token(const char* text, size_t size)
+{
+	static const std::string_view kMarks = "!#$%&'*+-.^_`|~";
+	return size > 0 && std::all_of(text, text + size, [](char c) {
+		return isalnum(static_cast<unsigned char>(c)) || kMarks.find(c) != std::string_view::npos;
+	});
+}
+
+// The library takes a line that begins with a space or tab (obs-fold) as the
+// rest of the header before it, and copies that header's name out of the
+// request's bytes to grow it: a name that no longer lies before its value
+// was folded. A folded line is refused, not joined: a proxy on the way may
+// have read it otherwise.
+bool folded(const char* key, const char* value)
+{
+	return value != nullptr
+		&& reinterpret_cast<uintptr_t>(value) < reinterpret_cast<uintptr_t>(key);
 }
 
 } // namespace
@@ -202,6 +225,15 @@ void CHttpAdapter::State::Completed(
 	auto* state = static_cast<State*>(self);
 	delete static_cast<Exchange*>(*context);
 	*context = nullptr;
+	// A client that sent its request and its end at once: the library reads
+	// both in one go and is told of no end, so it would keep the connection
+	// until its timeout. Ending the reading side, that nothing more can come
+	// to anyway, tells it; whatever it already holds is still answered.
+	const MHD_ConnectionInfo* info
+		= MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+	char byte;
+	if (info != nullptr && recv(info->connect_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
+		shutdown(info->connect_fd, SHUT_RD);
 	std::lock_guard<std::mutex> hold(state->lock);
 	auto found = state->watches.find(connection);
 	if (found != state->watches.end()) {
@@ -214,9 +246,13 @@ void CHttpAdapter::State::Answer(Exchange* exchange)
 {
 	HttpAnswer answer;
 	try {
-		answer = exchange->refusal != 0
-			? HttpAnswer(exchange->refusal, "text/plain", "request refused\n")
-			: handler(exchange->request);
+		if (exchange->refusal != 0) {
+			answer = HttpAnswer(exchange->refusal, "text/plain", "request refused\n");
+			// What follows a malformed request cannot be trusted to be one.
+			answer.headers.emplace_back("Connection", "close");
+		} else {
+			answer = handler(exchange->request);
+		}
 	} catch (const std::bad_alloc&) {
 		// Made at start: when memory is short, answering takes little more.
 		answer = outOfMemory;
@@ -308,7 +344,7 @@ MHD_Result CHttpAdapter::State::Take(MHD_Connection* connection, const char* url
 		[](void* into, MHD_ValueKind, const char* key, size_t keySize, const char* value,
 			size_t valueSize) {
 			auto* exchange = static_cast<Exchange*>(into);
-			if (!clean_field(key, keySize) || !clean_field(value, valueSize))
+			if (!token(key, keySize) || folded(key, value) || !clean_field(value, valueSize))
 				exchange->refusal = 400;
 			try {
 				exchange->request.headers.emplace_back(std::string(key, keySize),
@@ -490,9 +526,9 @@ void CHttpAdapter::Stop()
 	State& state = *fState;
 	if (state.daemon == nullptr)
 		return;
-	int listener = MHD_quiesce_daemon(state.daemon);
-	if (listener >= 0)
-		close(listener);
+	// Not quiesced first: with epoll threads the library's quiescing races a
+	// thread's own removal of the listener at its connection limit, and
+	// aborts the process. Stopping closes the listener too.
 	{
 		std::lock_guard<std::mutex> hold(state.lock);
 		state.stopping = true;

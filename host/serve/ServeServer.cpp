@@ -1,6 +1,7 @@
 #include "host/serve/ServeServer.h"
 
 #include "host/serve/ApiQuery.h"
+#include "host/serve/JsonRelease.h"
 #include "host/serve/ListenAddress.h"
 #include "host/serve/MetricsText.h"
 #include "host/serve/PageAssets.h"
@@ -9,6 +10,7 @@
 #include "host/core/Sampler.h"
 #include "host/format/NodeFormat.h"
 #include "host/serve/ConnectionStall.h"
+#include "host/serve/MemoryReserve.h"
 
 #include <malloc.h>
 #include <unistd.h>
@@ -35,7 +37,9 @@ HttpAnswer json_answer(int status, const nlohmann::ordered_json& json)
 
 HttpAnswer error_answer(int status, const std::string& message)
 {
-	return json_answer(status, {{"error", message}});
+	CReleasedJson json(nlohmann::ordered_json::object());
+	(*json)["error"] = message;
+	return json_answer(status, *json);
 }
 
 // How long a stream's client may leave sent data untaken before the
@@ -60,13 +64,15 @@ bool tree_at(CCounterTree& tree, const std::string& path, int depth, nlohmann::o
 	CPointerList<IPerformanceCounter> roots;
 	tree.Namespace()->EnumChildren("/", &roots);
 	if (path == "/") {
-		json = {{"path", "/"}, {"name", ""}, {"display_name", "/"}};
-		nlohmann::ordered_json children = nlohmann::ordered_json::array();
+		json = nlohmann::ordered_json::object();
+		json["path"] = "/";
+		json["name"] = "";
+		json["display_name"] = "/";
+		nlohmann::ordered_json& children = json["children"] = nlohmann::ordered_json::array();
 		for (int32 i = 0; depth != 0 && i < roots.CountItems(); i++) {
 			if (auto* root = static_cast<IPerformanceCounter*>(roots.ItemAt(i)))
 				children.push_back(tree_json(root, 0, depth));
 		}
-		json["children"] = children;
 		return true;
 	}
 	std::vector<std::string> wanted = split_counter_path(path);
@@ -112,6 +118,8 @@ private:
 } // namespace
 
 struct CServeServer::Published {
+	~Published() { release_json(tick.readings); }
+
 	ServedTick tick;
 	std::string metrics;
 	std::string event;
@@ -146,7 +154,7 @@ void CServeServer::_Publish(ServedTick tick)
 {
 	auto published = std::make_shared<Published>();
 	published->metrics = metrics_text(tick, fStreams);
-	published->event = json_text(tick_event(tick, fOptions.selection.tableTeams));
+	published->event = json_text(*CReleasedJson(tick_event(tick, fOptions.selection.tableTeams)));
 	published->tick = std::move(tick);
 	{
 		std::lock_guard<std::mutex> hold(fPublishLock);
@@ -176,6 +184,7 @@ void CServeServer::_TickLoop()
 			// Memory short for a tick: the last one stays served, and the
 			// next is tried at its time.
 			planned = std::max(planned + interval, Clock::now());
+			CMemoryReserve::Refill();
 			continue;
 		}
 		auto took = Clock::now() - began;
@@ -191,6 +200,7 @@ void CServeServer::_TickLoop()
 			_Publish(std::move(tick));
 		} catch (const std::bad_alloc&) {
 		}
+		CMemoryReserve::Refill();
 		// A slow tick is not made up for with a burst of quick ones.
 		planned = std::max(planned + interval, Clock::now());
 	}
@@ -251,6 +261,7 @@ HttpAnswer CServeServer::_Handle(const HttpRequest& request)
 										: error_answer(404, "no such page");
 	}
 	answer.headers.emplace_back("X-Content-Type-Options", "nosniff");
+	CMemoryReserve::Refill();
 	return answer;
 }
 
@@ -265,20 +276,22 @@ HttpAnswer CServeServer::_Values(const HttpRequest& request)
 {
 	auto current = _Current();
 	const std::vector<std::vector<std::string>> patterns = value_patterns(request.Params("path"));
-	nlohmann::ordered_json values = nlohmann::ordered_json::array();
+	CReleasedJson values(nlohmann::ordered_json::array());
 	for (const auto& reading : current->tick.readings) {
 		std::vector<std::string> path = split_counter_path(reading["path"].get<std::string>());
 		bool wanted = patterns.empty()
 			|| std::any_of(patterns.begin(), patterns.end(),
 				[&](const auto& pattern) { return path_matches(pattern, path); });
 		if (wanted)
-			values.push_back(reading);
+			values->push_back(reading);
 	}
-	if (values.empty() && !patterns.empty())
+	if (values->empty() && !patterns.empty())
 		return error_answer(404, "no value of the last tick has that path");
-	return json_answer(200,
-		{{"time", iso_time(current->tick.time)}, {"sequence", current->tick.sequence},
-			{"values", values}});
+	CReleasedJson answer(nlohmann::ordered_json::object());
+	(*answer)["time"] = iso_time(current->tick.time);
+	(*answer)["sequence"] = current->tick.sequence;
+	(*answer)["values"] = std::move(*values);
+	return json_answer(200, *answer);
 }
 
 HttpAnswer CServeServer::_Tree(const HttpRequest& request)
@@ -307,10 +320,10 @@ HttpAnswer CServeServer::_Tree(const HttpRequest& request)
 	}
 	std::shared_ptr<TreeAnswer> built;
 	{
-		nlohmann::ordered_json json;
-		if (!tree_at(fTree, path, depth, json))
+		CReleasedJson json;
+		if (!tree_at(fTree, path, depth, *json))
 			return error_answer(404, "no counter at path \"" + path + "\"");
-		built = std::make_shared<TreeAnswer>(TreeAnswer{sequence, query, json_answer(200, json)});
+		built = std::make_shared<TreeAnswer>(TreeAnswer{sequence, query, json_answer(200, *json)});
 	}
 	// The whole tree's JSON takes some ten times its text, freed now on
 	// whichever thread's heap built it: given back, so that builds on each

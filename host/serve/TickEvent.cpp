@@ -15,43 +15,56 @@ nlohmann::ordered_json optional_json(std::optional<double> value)
 
 nlohmann::ordered_json tick_event(const ServedTick& tick, size_t shownTeams)
 {
-	nlohmann::ordered_json event;
+	// Filled in place, never from braced lists, whose temporaries allocate
+	// as they are destroyed, and each object made whole before its first key
+	// (see JsonRelease.h).
+	nlohmann::ordered_json event = nlohmann::ordered_json::object();
 	event["sequence"] = tick.sequence;
 	event["time"] = iso_time(tick.time);
 	event["interval"] = tick.intervalSeconds;
-	nlohmann::ordered_json cpus = nlohmann::ordered_json::array();
-	for (const ServedCPU& cpu : tick.cpus)
-		cpus.push_back({{"name", cpu.name}, {"percent", optional_json(cpu.percent)}});
-	event["cpus"] = cpus;
+	nlohmann::ordered_json& cpus = event["cpus"] = nlohmann::ordered_json::array();
+	for (const ServedCPU& cpu : tick.cpus) {
+		nlohmann::ordered_json& shown = cpus.emplace_back(nlohmann::ordered_json::object());
+		shown["name"] = cpu.name;
+		shown["percent"] = optional_json(cpu.percent);
+	}
 	event["average"] = optional_json(tick.averagePercent);
-	event["memory"] = {{"used_bytes", optional_json(tick.memoryUsedBytes)},
-		{"total_bytes", optional_json(tick.memoryTotalBytes)}};
+	nlohmann::ordered_json& memory = event["memory"] = nlohmann::ordered_json::object();
+	memory["used_bytes"] = optional_json(tick.memoryUsedBytes);
+	memory["total_bytes"] = optional_json(tick.memoryTotalBytes);
 	event["threads"] = optional_json(tick.threadCount);
 	event["teams"] = optional_json(tick.teamCount);
-	nlohmann::ordered_json volumes = nlohmann::ordered_json::array();
+	nlohmann::ordered_json& volumes = event["volumes"] = nlohmann::ordered_json::array();
 	for (const ServedVolume& volume : tick.volumes) {
-		volumes.push_back({{"name", volume.name}, {"used_bytes", optional_json(volume.usedBytes)},
-			{"capacity_bytes", optional_json(volume.capacityBytes)},
-			{"used_ratio", optional_json(volume.usedRatio)}});
+		nlohmann::ordered_json& shown = volumes.emplace_back(nlohmann::ordered_json::object());
+		shown["name"] = volume.name;
+		shown["used_bytes"] = optional_json(volume.usedBytes);
+		shown["capacity_bytes"] = optional_json(volume.capacityBytes);
+		shown["used_ratio"] = optional_json(volume.usedRatio);
 	}
-	event["volumes"] = volumes;
-	nlohmann::ordered_json busiest = nlohmann::ordered_json::array();
+	nlohmann::ordered_json& busiest = event["busiest"] = nlohmann::ordered_json::array();
 	for (size_t i = 0; i < tick.teams.size() && i < shownTeams; i++) {
 		const ServedTeam& team = tick.teams[i];
-		nlohmann::ordered_json threads = nlohmann::ordered_json::array();
+		nlohmann::ordered_json& shown = busiest.emplace_back(nlohmann::ordered_json::object());
+		shown["id"] = team.id;
+		shown["name"] = team.name;
+		shown["cpu_percent"] = optional_json(team.cpuPercent);
+		shown["memory_bytes"] = optional_json(team.memoryBytes);
+		shown["threads"] = optional_json(team.threads);
+		nlohmann::ordered_json& threads = shown["thread_list"] = nlohmann::ordered_json::array();
 		for (const ServedThread& thread : team.threadList) {
-			threads.push_back({{"id", thread.id}, {"name", thread.name},
-				{"cpu_percent", optional_json(thread.cpuPercent)}});
+			nlohmann::ordered_json& shownThread
+				= threads.emplace_back(nlohmann::ordered_json::object());
+			shownThread["id"] = thread.id;
+			shownThread["name"] = thread.name;
+			shownThread["cpu_percent"] = optional_json(thread.cpuPercent);
 		}
-		busiest.push_back(
-			{{"id", team.id}, {"name", team.name}, {"cpu_percent", optional_json(team.cpuPercent)},
-				{"memory_bytes", optional_json(team.memoryBytes)},
-				{"threads", optional_json(team.threads)}, {"thread_list", threads}});
 	}
-	event["busiest"] = busiest;
-	event["health"]
-		= {{"tick_seconds", tick.health.tickSeconds}, {"late_seconds", tick.health.lateSeconds},
-			{"overruns", tick.health.overruns}, {"teams_sampled", tick.health.teamsSampled}};
+	nlohmann::ordered_json& health = event["health"] = nlohmann::ordered_json::object();
+	health["tick_seconds"] = tick.health.tickSeconds;
+	health["late_seconds"] = tick.health.lateSeconds;
+	health["overruns"] = tick.health.overruns;
+	health["teams_sampled"] = tick.health.teamsSampled;
 	return event;
 }
 

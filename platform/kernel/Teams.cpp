@@ -2,6 +2,7 @@
 #include "platform/kernel/CurrentTeam.h"
 #include "platform/kernel/IdWalk.h"
 
+#include "platform/internal/PrivateArguments.h"
 #include "platform/internal/SystemSource.h"
 #include <OS.h>
 
@@ -23,8 +24,11 @@ status_t get_team_info(team_id team, team_info* info)
 		return B_BAD_VALUE;
 	team = resolve_team(team);
 	vantora::ISystemSource& source = vantora::system_source();
-	return sTeamInfoMemo.Get(
-		&source, team, *info, [&](team_info& record) { return source.GetTeamInfo(team, record); });
+	return sTeamInfoMemo.Get(&source, team, *info, [&](team_info& record) {
+		status_t status = source.GetTeamInfo(team, record);
+		vantora::apply_private_arguments(record);
+		return status;
+	});
 }
 
 status_t get_next_team_info(int32* cookie, team_info* info)
@@ -39,6 +43,7 @@ status_t get_next_team_info(int32* cookie, team_info* info)
 		0, cookie, [&](std::vector<int32>& ids) { return source.ListTeams(ids); },
 		[&](int32 id) {
 			status_t status = source.GetTeamInfo(id, *info);
+			vantora::apply_private_arguments(*info);
 			sTeamInfoMemo.Remember(&source, id, *info, status);
 			return status;
 		});

@@ -106,12 +106,14 @@ size_t CKeptFiles::_Cap()
 	rlim_t wanted = std::min<rlim_t>(limit.rlim_max, kMostKept + kOwnDescriptors);
 	if (wanted > limit.rlim_cur) {
 		rlimit raised{wanted, limit.rlim_max};
-		if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
-			limit.rlim_cur = wanted;
+		setrlimit(RLIMIT_NOFILE, &raised);
 	}
-	size_t soft = static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur, SIZE_MAX));
-	size_t cap = soft > 2 * kOwnDescriptors ? soft - kOwnDescriptors : soft / 2;
-	cap = std::min(cap, soft > kProgramRoom ? soft - kProgramRoom : 0);
+	// Of what is free: descriptors a parent left open count against the
+	// limit as much as the program's own, and a program at its limit fails
+	// wherever it next opens one.
+	const size_t spare = free_descriptors();
+	size_t cap = spare > 2 * kOwnDescriptors ? spare - kOwnDescriptors : spare / 2;
+	cap = std::min(cap, spare > kProgramRoom ? spare - kProgramRoom : 0);
 	fCap = std::min(cap, kMostKept);
 	return fCap;
 }

@@ -6,8 +6,9 @@
 // to drop the id's descriptors and open afresh. Descriptors not used in the
 // previous tick (their process ended and is no longer asked for) are
 // closed. The soft descriptor limit is raised towards the hard one, and all
-// of it is kept but 1024 for the program's own (half, under a limit of 2048
-// or less, and never all but 32), by every source of the process together
+// it leaves free of the descriptors open then (a parent's among them) is
+// kept but 1024 for the program's own (half, when 2048 or fewer are free,
+// and never all but 32), by every source of the process together
 // (the BPF source keeps its own beside the files'); past the cap, and
 // outside ticks, files are opened, read and closed. A descriptor once kept
 // stays while its process lives and is asked for, so where the cap binds

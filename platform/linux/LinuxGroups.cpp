@@ -14,7 +14,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -72,10 +71,8 @@ const std::string& CLinuxGroups::Tree()
 		struct statfs filesystem;
 		fKernelTree = !fTree.empty() && statfs(fTree.c_str(), &filesystem) == 0
 			&& filesystem.f_type == CGROUP2_SUPER_MAGIC;
-		// A quarter of the descriptors: the processes' kept files have half.
-		rlimit limit{};
-		if (getrlimit(RLIMIT_NOFILE, &limit) == 0)
-			fCap = static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur, SIZE_MAX) / 4);
+		// A quarter of the free descriptors: the processes' kept files have half.
+		fCap = free_descriptors() / 4;
 	});
 	return fTree;
 }

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -177,6 +179,23 @@ status_t list_numeric_entries(int fd, std::vector<int32>& ids)
 	if (!std::is_sorted(ids.begin(), ids.end()))
 		std::sort(ids.begin(), ids.end());
 	return B_OK;
+}
+
+size_t free_descriptors()
+{
+	rlimit limit{};
+	if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+		return 0;
+	const size_t soft = static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur, SIZE_MAX));
+	std::vector<int32> open;
+	if (list_numeric_entries(AT_FDCWD, "/proc/self/fd", open) != B_OK)
+		return soft;
+	// A descriptor numbered past the limit takes no number a new one could
+	// have; the listing's own is among those listed.
+	size_t used = static_cast<size_t>(std::count_if(
+		open.begin(), open.end(), [&](int32 fd) { return static_cast<size_t>(fd) < soft; }));
+	used = used > 0 ? used - 1 : 0;
+	return soft > used ? soft - used : 0;
 }
 
 } // namespace vantora

@@ -64,6 +64,10 @@ status_t list_numeric_entries(int directory, const char* path, std::vector<int32
 // The same of a directory already open (O_DIRECTORY); takes `fd` over.
 status_t list_numeric_entries(int fd, std::vector<int32>& ids);
 
+// What the soft descriptor limit leaves beside the descriptors open now,
+// inherited ones among them.
+size_t free_descriptors();
+
 } // namespace vantora
 
 #endif

@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <iostream>
@@ -346,6 +347,13 @@ TEST_F(KeptDescriptors, AListedTeamsMemoryIsItsStatmAloneAndAReusedIdIsReadAfres
 	EXPECT_EQ(tick(), B_BAD_TEAM_ID);
 }
 
+// The descriptors this process holds, the listing's own left out.
+size_t open_descriptor_count()
+{
+	std::filesystem::directory_iterator listing("/proc/self/fd");
+	return static_cast<size_t>(std::distance(listing, std::filesystem::directory_iterator())) - 1;
+}
+
 // Run in a process of its own: the limit stays lowered.
 [[noreturn]] void sample_every_team_under_a_small_limit()
 {
@@ -353,9 +361,11 @@ TEST_F(KeptDescriptors, AListedTeamsMemoryIsItsStatmAloneAndAReusedIdIsReadAfres
 	std::vector<std::unique_ptr<CQuietChild>> children;
 	for (int i = 0; i < 24; i++)
 		children.push_back(std::make_unique<CQuietChild>(kMiB));
-	// A hard limit of 64 cannot be raised: 32 may be kept.
+	// A hard limit of 64 cannot be raised: no more than half of what the
+	// test's own files leave free may be kept.
 	rlimit limit{64, 64};
 	setrlimit(RLIMIT_NOFILE, &limit);
+	const size_t most = (64 - open_descriptor_count()) / 2;
 	auto source = std::make_shared<CLinuxSystemSource>("/");
 	set_system_source(source);
 	begin_sampling_tick();
@@ -366,14 +376,15 @@ TEST_F(KeptDescriptors, AListedTeamsMemoryIsItsStatmAloneAndAReusedIdIsReadAfres
 		team_memory_info memory;
 		teams += get_team_memory_info(team.team, &memory) == B_OK ? 1 : 0;
 	}
-	bool bounded = source->KeptDescriptors() == 32;
+	const size_t cap = source->KeptDescriptorCap();
+	bool bounded = source->KeptDescriptors() == cap && cap > 0 && cap <= most;
 	// Ended here: _exit runs no destructor, and a child left running
 	// would hold the test's pipe open.
 	children.clear();
 	_exit(bounded && teams > 24 ? 0 : 1);
 }
 
-TEST_F(KeptDescriptors, UnderASmallLimitNoMoreThanHalfIsKept)
+TEST_F(KeptDescriptors, UnderASmallLimitNoMoreThanHalfOfTheFreeIsKept)
 {
 	EXPECT_EXIT(sample_every_team_under_a_small_limit(), testing::ExitedWithCode(0), "");
 }

@@ -1,12 +1,15 @@
 // The Linux source replaying recorded /proc trees, through the kits.
 #include "tests/platform/ProcTree.h"
 
+#include "platform/internal/PrivateArguments.h"
+
 #include <OS.h>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -297,6 +300,43 @@ TEST(RecordedTree, MalformedFilesFailTheirTeamAndTheWalkGoesOn)
 	std::vector<thread_info> threads;
 	EXPECT_EQ(walk(300, threads, get_next_thread_info), B_BAD_VALUE);
 	EXPECT_EQ(threads.size(), 2u);
+}
+
+// A server that reads every user's processes keeps their arguments to itself:
+// the records carry the program's name, and a kernel thread's as it was.
+TEST(RecordedTree, PrivateArgumentsLeaveTheProgramsNameAlone)
+{
+	const struct {
+		const char* args;
+		const char* kept;
+	} cases[] = {
+		{"/usr/bin/python3 /srv/job.py --token=s3cret", "python3"},
+		{"./odd prog one two words", "odd"},
+		{"postgres: alice sales 10.0.0.7(5432) idle", "postgres:"},
+		{"[kworker/0:1-events]", "[kworker/0:1-events]"},
+		{"[fake] s3cret", "[fake]"},
+		{"sleep", "sleep"},
+		{"", ""},
+	};
+	keep_arguments_private(true);
+	for (const auto& test : cases) {
+		team_info info{};
+		strncpy(info.args, test.args, sizeof(info.args) - 1);
+		apply_private_arguments(info);
+		EXPECT_STREQ(info.args, test.kept) << test.args;
+	}
+	// Every record the kits give, by id and by walk.
+	CInstalledTree tree(recorded_tree());
+	team_info info;
+	EXPECT_EQ(get_team_info(300, &info), B_OK);
+	EXPECT_STREQ(info.args, "odd");
+	std::vector<std::string> walked;
+	for (const team_info& team : all_teams())
+		walked.emplace_back(team.args);
+	EXPECT_EQ(walked, (std::vector<std::string>{"[kthreadd]", "[sh]", "sleep", "odd"}));
+	keep_arguments_private(false);
+	EXPECT_EQ(get_team_info(300, &info), B_OK);
+	EXPECT_STREQ(info.args, "./odd prog one two words");
 }
 
 } // namespace

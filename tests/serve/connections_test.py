@@ -1,14 +1,18 @@
 """What clients cannot do to the server, each bounded in time: slow clients
 hold no worker and are dropped at the request deadline; thousands of
 connections leave room for others; pipelined and half-closed requests are
-answered; the statuses the README gives; trees built at once are bounded in
-memory; names that are not this server's are refused (DNS rebinding); and
---expose decides what an anonymous client reads."""
+answered, and a half-closed connection closed once answered; the statuses
+the README gives; trees built at once are bounded in memory; names that are
+not this server's are refused (DNS rebinding); --expose decides what an
+anonymous client reads; and a root server keeps command lines to itself
+unless --expose-cmdline."""
 
 import os
 import re
 import resource
+import shutil
 import socket
+import tempfile
 import threading
 import time
 
@@ -46,6 +50,24 @@ def exchange(server, data, half_close=True, timeout=5):
         if half_close:
             connection.shutdown(socket.SHUT_WR)
         return statuses(read_all(connection))
+
+
+def closed_after_answers(server, data, count):
+    """The request and the half-close sent at once, as a client that has
+    nothing more to ask does: every answer comes, then the end, well before
+    the 5 s a connection may idle."""
+    with connect(server, timeout=3) as connection:
+        connection.sendall(data)
+        connection.shutdown(socket.SHUT_WR)
+        got = b""
+        try:
+            while True:
+                chunk = connection.recv(65536)
+                if not chunk:
+                    return len(statuses(got)) == count
+                got += chunk
+        except socket.timeout:
+            return False
 
 
 def probe_within(server, seconds, what):
@@ -118,6 +140,15 @@ def check_http_rules(server):
          b"GET /metrics HTTP/1.1\r\n" + LOCAL + b"Content-Length: 3\r\n\r\nabc", True, [413]),
         ("a header without a colon",
          b"GET /metrics HTTP/1.1\r\n" + LOCAL + b"Broken\r\n\r\n", True, [400]),
+        ("a header line folded with a space",
+         b"GET /metrics HTTP/1.1\r\n" + LOCAL + b"X-A: a\r\n b\r\n\r\n", True, [400]),
+        ("a header line folded with a tab",
+         b"GET /metrics HTTP/1.1\r\nX-A: a\r\n\tb c\r\n" + LOCAL + b"\r\n", True, [400]),
+        ("a space before a header's colon",
+         b"GET /metrics HTTP/1.1\r\n" + LOCAL + b"X-A : a\r\n\r\n", True, [400]),
+        ("a folded request between two, on one connection",
+         ask + b"GET /metrics HTTP/1.1\r\n" + LOCAL + b"X-A: a\r\n b\r\n\r\n" + ask, True,
+         [200, 400]),
         ("a control byte in a header",
          b"GET /metrics HTTP/1.1\r\n" + LOCAL + b"X-A: a\x01b\r\n\r\n", True, [400]),
         ("HTTP/1.1 without Host", b"GET /metrics HTTP/1.1\r\n\r\n", True, [400]),
@@ -126,6 +157,14 @@ def check_http_rules(server):
         got = exchange(server, data, half_close)
         if got != expected:
             fail("%s: %s, not %s" % (what, got, expected))
+    # The end often comes in the same read as the request: tried a few times.
+    tree = b"GET /api/tree?path=/Total&depth=1 HTTP/1.1\r\n" + LOCAL + b"\r\n"
+    for what, data, count in (("one", ask, 1), ("three pipelined", ask * 3, 3),
+                              ("a tree", tree, 1)):
+        for attempt in range(10):
+            if not closed_after_answers(server, data, count):
+                fail("%s, then a half-close: not answered and closed within 3 s (attempt %d)"
+                     % (what, attempt))
 
 
 def resident_bytes(pid):
@@ -190,6 +229,40 @@ def check_exposure(vantora):
                 fail("--expose metrics: %s answered %d, not %d" % (path, status, expected))
 
 
+def check_command_lines(vantora):
+    """A team that the add-on names by its command line (no program file to
+    be read) under a recorded system: a root server shows the program's
+    name alone, unless --expose-cmdline."""
+    if os.geteuid() != 0:
+        print("skipped command lines: only a root server keeps them private")
+        return
+    fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures")
+    root = tempfile.mkdtemp(prefix="vantora-cmdline-")
+    try:
+        shutil.copytree(os.path.join(fixtures, "proc-tree"), root, symlinks=True,
+                        dirs_exist_ok=True)
+        # No mapping: nothing tells the program's file, only its arguments.
+        for name in ("maps", "smaps"):
+            open(os.path.join(root, "proc", "300", name), "w").close()
+        environment = {"VANTORA_SYSROOT": root, "VANTORA_SOURCE": "files"}
+        for arguments, shown in (((), False), (("--expose-cmdline",), True)):
+            with Server(vantora, "--interval", "1", *arguments,
+                        environment=environment) as server:
+                status, _, tree = get(server.url + "/api/tree?path=/Teams/300&depth=1")
+                metrics = get(server.url + "/metrics")[2]
+                if status != 200:
+                    fail("/api/tree of a recorded team answered %d" % status)
+                if (b"two words" in tree) != shown:
+                    fail("/api/tree %s the command line %s"
+                         % ("hid" if shown else "showed", " ".join(arguments)))
+                if not shown and b"two words" in metrics:
+                    fail("/metrics showed the command line")
+                if not shown and b'"display_name":"odd"' not in tree:
+                    fail("the team is not named by its program: %r" % tree[:300])
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
 def main():
     vantora = vantora_from_arguments()
     with Server(vantora, "--interval", "1", "--allow-host", "vantora.example") as server:
@@ -201,6 +274,7 @@ def main():
         check_trees_at_once(server)
         probe_within(server, 1, "after it all")
     check_exposure(vantora)
+    check_command_lines(vantora)
     print("ok")
 
 

@@ -60,10 +60,11 @@ def free_port():
 class Server:
     """`vantora serve` on a free loopback port, stopped on exit."""
 
-    def __init__(self, vantora, *arguments, expect_start=True):
+    def __init__(self, vantora, *arguments, expect_start=True, environment=None):
         self.process = subprocess.Popen(
             [vantora, "serve", "--listen", "127.0.0.1:0", *arguments],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+            env=dict(os.environ, **(environment or {})))
         self.port = None
         if not expect_start:
             return

@@ -1,7 +1,8 @@
 """How the server starts and ends: a port already taken is refused, SIGTERM
 at any moment of start-up ends it within 2 s with the port released, it
-serves under a small descriptor limit, an encrypted TLS key is refused
-without a prompt, and wrong passwords slow down the guesser alone."""
+serves under a small descriptor limit and a small address space, an
+encrypted TLS key is refused without a prompt, and wrong passwords slow
+down the guesser alone."""
 
 import base64
 import os
@@ -12,6 +13,7 @@ import signal
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 import warnings
 
@@ -115,6 +117,72 @@ def check_few_descriptors(vantora):
         ended_within(process, 10)
 
 
+def answers_while_short(port, seconds):
+    """Trees, values, metrics and the stream asked four at a time for
+    `seconds`; the statuses seen, or "closed" where one got none (a reset
+    included)."""
+    seen = {}
+    lock = threading.Lock()
+
+    def ask(path):
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=20) as connection:
+                connection.sendall(b"GET " + path + b" HTTP/1.1\r\nHost: localhost\r\n"
+                                   b"Connection: close\r\n\r\n")
+                head = connection.recv(12)
+                status = head[9:12].decode() if head.startswith(b"HTTP/1.1 ") else "closed"
+        except (ConnectionResetError, BrokenPipeError):
+            # Dropped when the library could not take the connection: none either.
+            status = "closed"
+        except OSError as error:
+            status = type(error).__name__
+        with lock:
+            seen[status] = seen.get(status, 0) + 1
+
+    paths = (b"/api/tree", b"/api/tree?depth=3", b"/api/values", b"/metrics")
+    began = time.monotonic()
+    while time.monotonic() - began < seconds:
+        askers = [threading.Thread(target=ask, args=(path,)) for path in paths]
+        for asker in askers:
+            asker.start()
+        for asker in askers:
+            asker.join(30)
+    return seen
+
+
+def check_small_address_space(vantora):
+    """Under `ulimit -v 150000` a whole tree does not fit: trees and ticks
+    find memory short at every moment of their making, again and again
+    (ticks every 0.2 s, four requests at once). The server answers 503
+    and skips ticks, and never ends."""
+    if os.environ.get("VANTORA_TEST_SANITIZED") == "1":
+        print("skipped the small address space: an instrumented build maps terabytes of shadow")
+        return
+    for run in range(6):
+        port = free_port()
+        process = subprocess.Popen(
+            [vantora, "serve", "--listen", "127.0.0.1:%d" % port, "--interval", "0.2"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+            preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (150000 << 10,) * 2))
+        try:
+            if "serving" not in process.stdout.readline():
+                fail("150 MB of address space: the server did not start: %r"
+                     % process.stderr.read())
+            seen = answers_while_short(port, 1.5)
+            if process.poll() is not None:
+                fail("150 MB of address space, run %d: the server ended (%d) after %s: %s"
+                     % (run, process.returncode, seen, process.stderr.read()[-300:]))
+            odd = set(seen) - {"200", "503", "closed"}
+            if odd:
+                fail("150 MB of address space, run %d: %s" % (run, seen))
+            print("150 MB of address space, run %d: %s" % (run, seen))
+        finally:
+            process.terminate()
+            ended_within(process, 10)
+            process.stdout.close()
+            process.stderr.close()
+
+
 def check_encrypted_key(vantora, folder):
     key = os.path.join(folder, "locked.pem")
     certificate = os.path.join(folder, "locked.crt")
@@ -170,6 +238,7 @@ def main():
         check_port_taken(vantora)
         check_signals(vantora)
         check_few_descriptors(vantora)
+        check_small_address_space(vantora)
         check_encrypted_key(vantora, folder)
         check_backoff(vantora, folder)
     finally:

@@ -7,12 +7,16 @@
 
 #include "host/core/ExitWatchdog.h"
 #include "host/serve/ListenAddress.h"
+#include "host/serve/MemoryReserve.h"
 #include "host/serve/ServeServer.h"
+#include "platform/internal/PrivateArguments.h"
+
+#include <OS.h>
 
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <iostream>
 
@@ -30,6 +34,7 @@ struct ServeCommandOptions {
 	std::string webConfig;
 	std::string expose;
 	std::vector<std::string> allowHosts;
+	bool exposeCommandLines = false;
 };
 
 // "HOST:PORT", "[V6]:PORT"; false for anything else.
@@ -49,27 +54,36 @@ bool split_listen(const std::string& listen, std::string& host, int& port)
 	return port <= 65535 && !host.empty();
 }
 
-// The connections the server can hold: the kits keep files open up to half
-// the descriptor limit, and the server's own files need a few.
-size_t connection_budget(size_t wanted)
+// The descriptors the limit leaves free now, before the kits' first tick:
+// those a parent left open are no less taken than the program's own.
+// Unknown, they bound nothing.
+size_t free_descriptors()
 {
-	rlimit limit{};
-	if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
-		return wanted;
-	const size_t half = static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur, 1 << 20) / 2);
-	return std::max<size_t>(8, std::min(wanted, half > 64 ? half - 64 : 0));
+	team_descriptor_info descriptors;
+	if (get_team_descriptor_info(B_CURRENT_TEAM, &descriptors) != B_OK)
+		return SIZE_MAX;
+	if (descriptors.max_count < descriptors.open_count)
+		return 0;
+	return static_cast<size_t>(descriptors.max_count - descriptors.open_count);
 }
 
 // Each of the library's threads holds an event queue and a descriptor to
 // wake it: under a small limit fewer threads leave the kits and the
 // connections their room.
-size_t thread_budget(size_t wanted)
+size_t thread_budget(size_t wanted, size_t spare)
 {
-	rlimit limit{};
-	if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
-		return wanted;
-	const size_t soft = static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
-	return std::clamp<size_t>((soft > 32 ? soft - 32 : 0) / 8, 1, wanted);
+	return std::clamp<size_t>((spare > 32 ? spare - 32 : 0) / 8, 1, wanted);
+}
+
+// The connections the server can hold: the kits keep open up to half of
+// the free descriptors for the processes' files and a quarter for the
+// groups'; of the last quarter, the HTTP threads take theirs and the
+// program keeps a few to open what it needs while serving.
+size_t connection_budget(size_t wanted, size_t spare, size_t threads)
+{
+	const size_t taken = 2 * threads + 1 + 32;
+	const size_t left = spare / 4 > taken ? spare / 4 - taken : 0;
+	return std::max<size_t>(8, std::min(wanted, left));
 }
 
 int run_serve(const ServeCommandOptions& options)
@@ -121,11 +135,20 @@ int run_serve(const ServeCommandOptions& options)
 	if (serve.listener < 0)
 		return fail(error);
 
+	// A server that reads every user's processes would otherwise hand any
+	// client what each user's command lines hold; chosen before the add-ons
+	// name their first teams.
+	vantora::keep_arguments_private(
+		!options.exposeCommandLines && vantora::reads_other_users_teams());
 	host::CCounterTree tree;
 	if (!load_counter_tree(tree))
 		return kExitFailure;
-	serve.limits.connections = connection_budget(serve.limits.connections);
-	serve.limits.threads = thread_budget(serve.limits.threads);
+	const size_t spare = free_descriptors();
+	serve.limits.threads = thread_budget(serve.limits.threads, spare);
+	serve.limits.connections
+		= connection_budget(serve.limits.connections, spare, serve.limits.threads);
+	// Memory short at a bad moment costs a tick or an answer, never the server.
+	host::CMemoryReserve reserve;
 	host::CServeServer server(tree, serve);
 	if (!server.Start(error))
 		return fail(error);
@@ -189,6 +212,10 @@ void add_serve_options(CLI::App& command, ServeCommandOptions& options)
 	command.add_option("--allow-host", options.allowHosts,
 		"A name clients may give in the Host header besides localhost, the machine's name and "
 		"addresses (repeat for more)");
+	command.add_flag("--expose-cmdline", options.exposeCommandLines,
+		"Let the API and the page show command lines; by default a server that reads every "
+		"user's processes (as root, or with the capabilities to) shows a program's name in "
+		"their place");
 }
 
 } // namespace

@@ -9,30 +9,45 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
-std::string ask(int port, const std::string& request)
+// A connected socket, or -1.
+int connect_to(int port)
 {
-	int fd = socket(AF_INET, SOCK_STREAM, 0);
+	int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
 	timeval timeout{10, 0};
 	setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
 	sockaddr_in address = {};
 	address.sin_family = AF_INET;
 	address.sin_port = htons(static_cast<uint16_t>(port));
 	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+		close(fd);
+		return -1;
+	}
+	return fd;
+}
+
+std::string ask(int port, const std::string& request)
+{
+	int fd = connect_to(port);
 	std::string answer;
-	if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
+	if (fd >= 0
 		&& write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
 		char buffer[4096];
 		ssize_t got = read(fd, buffer, sizeof(buffer));
 		if (got > 0)
 			answer.assign(buffer, static_cast<size_t>(got));
 	}
-	close(fd);
+	if (fd >= 0)
+		close(fd);
 	return answer;
 }
 
@@ -69,4 +84,40 @@ TEST(HttpAdapter, AHandlerThatThrowsIsAnsweredAndTheServerGoesOn)
 		EXPECT_EQ(answer.rfind(test.status, 0), 0u) << test.path << ": " << answer;
 	}
 	http.Stop();
+}
+
+// Stopped while clients crowd every thread to its share of the connections,
+// the adapter ends them all and gives the port back, whatever the threads
+// were doing.
+TEST(HttpAdapter, StopsWhileClientsCrowdItAndGivesThePortBack)
+{
+	for (int round = 0; round < 50; round++) {
+		std::string error;
+		int listener = vantora::host::listen_socket("127.0.0.1", 0, error);
+		ASSERT_GE(listener, 0) << error;
+		int port = vantora::host::bound_port(listener);
+		vantora::host::HttpLimits limits;
+		limits.connections = limits.threads;
+		vantora::host::CHttpAdapter http;
+		ASSERT_TRUE(http.Start(
+			listener, limits, {},
+			[](const vantora::host::HttpRequest&) {
+				return vantora::host::HttpAnswer(200, "text/plain", "fine");
+			},
+			error))
+			<< error;
+		std::atomic<bool> crowding{true};
+		std::thread crowd([&] {
+			while (crowding) {
+				int fd = connect_to(port);
+				if (fd >= 0)
+					close(fd);
+			}
+		});
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		http.Stop();
+		crowding = false;
+		crowd.join();
+		EXPECT_LT(connect_to(port), 0) << "the port is still served";
+	}
 }
