@@ -50,8 +50,18 @@ public:
 		fFrom(from),
 		fTo(to)
 	{
-		for (const std::string& path : options.paths)
+		for (const std::string& path : options.paths) {
 			fPatterns.emplace_back(path);
+			// What every path it takes begins with: its components up to the
+			// first "*".
+			std::string prefix;
+			for (const std::string& component : fPatterns.back().Components()) {
+				if (component == "*")
+					break;
+				prefix += "/" + component;
+			}
+			fPrefixes.push_back(prefix);
+		}
 		fMatched.assign(fPatterns.size(), false);
 	}
 
@@ -70,6 +80,7 @@ private:
 	int64_t fTo;
 	// A folder stands for everything recorded below it.
 	std::vector<host::CPathPattern> fPatterns;
+	std::vector<std::string> fPrefixes;
 	std::vector<bool> fMatched;
 	struct TextHash {
 		using is_transparent = void;
@@ -178,14 +189,18 @@ bool CDumper::DumpFile(const std::string& path)
 			fail(path + ": " + warning);
 	};
 	warn();
+	host::BlockWants wants;
+	wants.values = !fOptions.teams;
+	wants.teams = fOptions.teams;
+	if (!fPatterns.empty()) {
+		wants.paths = [this](std::string_view path) { return _Selected(path); };
+		wants.prefixes = fPrefixes;
+	}
 	host::DecodedBlock block;
 	for (const host::RecordBlock& entry : reader.Blocks()) {
 		if (entry.header.lastTime < fFrom || entry.header.firstTime > fTo)
 			continue;
-		host::SeriesFilter wanted;
-		if (!fPatterns.empty())
-			wanted = [this](std::string_view path) { return _Selected(path); };
-		if (!reader.ReadBlock(entry, block, wanted)) {
+		if (!reader.ReadBlock(entry, block, wants)) {
 			warn();
 			continue;
 		}

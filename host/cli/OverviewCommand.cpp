@@ -197,10 +197,14 @@ int run_overview(const OverviewOptions& options)
 	});
 	if (options.count > 0)
 		screen.KeepLastFrame();
-	bool color
-		= host::color_wanted(view.settings.color, screen.InPlace(), getenv("NO_COLOR"), term);
-	if (keys.Active())
-		view.selectionMark = color ? host::OverviewView::kToned : host::OverviewView::kMarked;
+	screen.UseColor(
+		host::color_wanted(view.settings.color, screen.InPlace(), getenv("NO_COLOR"), term));
+	if (keys.Active()) {
+		view.selectionMark
+			= screen.Tones() != nullptr ? host::OverviewView::kToned : host::OverviewView::kMarked;
+		// Clicks and the wheel, where the terminal reports them.
+		screen.ReportMouse(true);
+	}
 
 	// The table's room, as the last layout found it; the screen's height
 	// until there is one.
@@ -232,7 +236,7 @@ int run_overview(const OverviewOptions& options)
 		view.pageRows = std::max<size_t>(table.room, 1);
 		std::vector<std::string> text;
 		for (const host::ScreenLine& line : lines)
-			text.push_back(host::line_text(line, color, screen.Columns()));
+			text.push_back(host::line_text(line, screen.Tones(), screen.Columns()));
 		screen.Draw(text);
 	};
 	auto interval = [&] { return interval_microseconds(view.settings.interval); };

@@ -28,7 +28,7 @@ namespace {
 
 const int64_t kMinute = 60000000;
 const int64_t kHour = 60 * kMinute;
-const char kReplayKeys[] = ", . tick  [ ] minute  { } hour  g go to  space play";
+const char kReplayKeys[] = "arrows , . tick  [ ] minute  { } hour  g go to  space play";
 
 struct ReplayOptions {
 	std::string source;
@@ -91,10 +91,12 @@ bool move_key(host::CReplayTimeline& timeline, char key, bool& playing)
 {
 	int64_t now = timeline.Tick().time;
 	switch (key) {
+		case host::kKeyLeft:
 		case ',':
 		case '<':
 			timeline.Step(false);
 			return true;
+		case host::kKeyRight:
 		case '.':
 		case '>':
 			timeline.Step(true);
@@ -164,9 +166,9 @@ int run_replay(const ReplayOptions& options)
 	{
 		host::CTerminalScreen screen(stdout, term);
 		host::CTerminalKeys keys(keysWanted ? STDIN_FILENO : -1);
-		bool color
-			= host::color_wanted(host::color_of(options.color).value_or(host::ColorMode::kAuto),
-				screen.InPlace(), getenv("NO_COLOR"), term);
+		screen.UseColor(
+			host::color_wanted(host::color_of(options.color).value_or(host::ColorMode::kAuto),
+				screen.InPlace(), getenv("NO_COLOR"), term));
 		bool playing = false;
 		TimePrompt prompt;
 		std::string news; // shown once in place of where the replay is
@@ -180,8 +182,8 @@ int run_replay(const ReplayOptions& options)
 			view.message = news.empty() ? replay_line(timeline, prompt, playing) : news;
 			news.clear();
 			view.settings.interval = frame.intervalSeconds > 0 ? frame.intervalSeconds : 1;
-			screen.Draw(host::render_overview(
-				frame, view, screen.Columns(), screen.InPlace() ? screen.Rows() : 0, color));
+			screen.Draw(host::render_overview(frame, view, screen.Columns(),
+				screen.InPlace() ? screen.Rows() : 0, screen.Tones()));
 		};
 		draw();
 		// Without a terminal to take keys, the one frame is the answer.

@@ -16,6 +16,13 @@ namespace {
 
 const size_t kMinimumWidth = 40;
 const size_t kCPUGap = 2;
+// A meter is no wider than this however wide the terminal: a longer bar
+// reads no better, and the table takes the rest.
+const size_t kMeterWidth = 100;
+// From this width on the CPUs have a column of their own, beside the other
+// meters, with this gap between.
+const size_t kMeterGap = 3;
+const size_t kTwoMeterColumns = 2 * 60 + kMeterGap;
 // Output that is no terminal has no height; its CPUs still take no more.
 const size_t kPlainCPULines = 8;
 
@@ -64,31 +71,92 @@ const char* sort_title(OverviewSort sort)
 	return "CPU";
 }
 
-ScreenLine header_line(const OverviewFrame& frame, const OverviewView& view)
+// A part of the header in its forms, from the whole one to the one of
+// fewest words; an empty form leaves the part out.
+struct HeaderPart {
+	std::vector<std::string> forms;
+	size_t form = 0;
+};
+
+std::string header_text(const std::vector<HeaderPart>& parts, const std::string& gap)
 {
-	std::string text = "vantora  " + clock_time(frame.time) + "  interval "
-		+ seconds_text(view.settings.interval);
+	std::string text;
+	for (const HeaderPart& part : parts) {
+		const std::string& shown = part.forms[part.form];
+		if (shown.empty())
+			continue;
+		text += (text.empty() ? "" : gap) + shown;
+	}
+	return text;
+}
+
+// On a narrow terminal the header gives up its words before its figures,
+// and its least needed figures before the CPUs and the keys' hint; no part
+// is ever cut.
+ScreenLine header_line(const OverviewFrame& frame, const OverviewView& view, size_t width)
+{
+	enum { kTitle, kClock, kInterval, kCPUs, kSort, kHint };
+	std::vector<HeaderPart> parts(kHint + 1);
+	parts[kTitle].forms = {"vantora", ""};
+	parts[kClock].forms = {clock_time(frame.time), ""};
+	std::string interval = seconds_text(view.settings.interval);
 	// A tick that overruns the interval stretches it; say so rather than
 	// show an interval that is not kept.
 	double taken = std::max(frame.tickSeconds, frame.intervalSeconds);
 	if (frame.tickSeconds > view.settings.interval
-		|| frame.intervalSeconds > view.settings.interval * 1.5)
-		text += ", ticks take " + seconds_text(taken);
-	text += "  " + std::to_string(frame.cpuCount) + " CPUs  sort " + sort_title(view.settings.sort)
-		+ (view.reversed ? " (reversed)" : "") + "  h: keys";
-	return {{text, Tone::kTitle}};
+		|| frame.intervalSeconds > view.settings.interval * 1.5) {
+		std::string took = seconds_text(taken);
+		parts[kInterval].forms = {"interval " + interval + ", ticks take " + took,
+			interval + ", ticks take " + took, interval + ", takes " + took, "takes " + took, ""};
+	} else {
+		parts[kInterval].forms = {"interval " + interval, interval, ""};
+	}
+	parts[kCPUs].forms
+		= {std::to_string(frame.cpuCount) + (frame.cpuCount == 1 ? " CPU" : " CPUs")};
+	std::string key = sort_title(view.settings.sort);
+	if (view.reversed)
+		parts[kSort].forms
+			= {"sort " + key + " (reversed)", "sort " + key + " rev", "by " + key + " rev", ""};
+	else
+		parts[kSort].forms = {"sort " + key, "by " + key, ""};
+	parts[kHint].forms = {"h: keys"};
+
+	std::string gap = "  ";
+	auto fits = [&] { return display_width(header_text(parts, gap)) <= width; };
+	auto shrink = [&](HeaderPart& part, bool wordsOnly) {
+		size_t last = part.forms.size() - 1;
+		// The empty form goes last, with the figures.
+		size_t fewest = wordsOnly && last > 0 && part.forms[last].empty() ? last - 1 : last;
+		if (part.form >= fewest)
+			return false;
+		part.form++;
+		return true;
+	};
+	if (!fits())
+		gap = " ";
+	while (!fits() && shrink(parts[kTitle], false)) { }
+	for (size_t part : {kInterval, kSort}) {
+		while (!fits() && shrink(parts[part], true)) { }
+	}
+	for (size_t part : {kClock, kInterval, kSort}) {
+		while (!fits() && shrink(parts[part], false)) { }
+	}
+	return {{header_text(parts, gap), Tone::kTitle}};
 }
 
 // The filters and what is being typed; none when there is nothing to say.
-std::optional<ScreenLine> status_line(const OverviewView& view)
+// The hint of the keys gives way on a narrow terminal.
+std::optional<ScreenLine> status_line(const OverviewView& view, size_t width)
 {
-	std::string text;
-	if (view.prompt == OverviewView::kNamePrompt)
+	std::string text, hint, message;
+	if (view.prompt == OverviewView::kNamePrompt) {
 		text = (view.commandLines ? "command line holds: " : "name holds: ")
-			+ visible_text(view.typed) + "_  (Enter keeps, Escape drops)";
-	else if (view.prompt == OverviewView::kUserPrompt)
-		text = "user: " + visible_text(view.typed) + "_  (Enter keeps, empty: all)";
-	else if (view.prompt == OverviewView::kSignalPrompt) {
+			+ visible_text(view.typed) + "_";
+		hint = "(Enter keeps, Escape drops)";
+	} else if (view.prompt == OverviewView::kUserPrompt) {
+		text = "user: " + visible_text(view.typed) + "_";
+		hint = "(Enter keeps, empty: all)";
+	} else if (view.prompt == OverviewView::kSignalPrompt) {
 		// The name follows in the confirmation: the menu needs the width.
 		text = std::string("signal to ") + (view.threadsOf >= 0 ? "thread " : "")
 			+ std::to_string(view.target) + ":";
@@ -97,7 +165,7 @@ std::optional<ScreenLine> status_line(const OverviewView& view)
 			std::string choice = std::to_string(i + 1) + " " + choices[i].name;
 			text += i == view.signalChoice ? " [" + choice + "]" : " " + choice;
 		}
-		text += "  (Enter, Escape)";
+		hint = "(Enter, Escape)";
 	} else if (view.prompt == OverviewView::kConfirmPrompt) {
 		const SignalChoice& choice
 			= signal_choices().at(view.signalChoice % signal_choices().size());
@@ -105,19 +173,31 @@ std::optional<ScreenLine> status_line(const OverviewView& view)
 			+ target_name(view) + "? y/n";
 	} else if (view.prompt == OverviewView::kNicePrompt) {
 		text = "nice level of " + target_name(view) + ", -20 to 19: " + visible_text(view.typed)
-			+ "_  (n nicer, N less nice, Enter sets, Escape drops)";
+			+ "_";
+		hint = "(n nicer, N less nice, Enter sets, Escape drops)";
 	} else {
 		if (!view.nameFilter.empty())
-			text += "name holds \"" + visible_text(view.nameFilter) + "\"  ";
+			text += "name holds \"" + visible_text(view.nameFilter) + "\"";
 		if (!view.userFilter.empty())
-			text += "user " + visible_text(view.userFilter) + "  ";
+			text += std::string(text.empty() ? "" : "  ") + "user " + visible_text(view.userFilter);
 		if (!text.empty())
-			text += "(Escape drops)  ";
-		text += view.message;
+			hint = "(Escape drops)";
+		message = view.message;
 	}
-	if (text.empty())
+	auto joined = [](const std::vector<const std::string*>& parts) {
+		std::string line;
+		for (const std::string* part : parts) {
+			if (!part->empty())
+				line += (line.empty() ? "" : "  ") + *part;
+		}
+		return line;
+	};
+	std::string line = joined({&text, &hint, &message});
+	if (display_width(line) > width)
+		line = joined({&text, &message});
+	if (line.empty())
 		return std::nullopt;
-	return ScreenLine{{text, Tone::kTitle}};
+	return ScreenLine{{line, Tone::kTitle}};
 }
 
 std::string cpu_label(const std::string& name)
@@ -294,21 +374,48 @@ void add_help_lines(size_t width, std::vector<ScreenLine>& out)
 			{{padded(keys, keyWidth) + " " + cut_to_width(meaning, width - keyWidth - 1)}});
 }
 
+// `right` beside `left`, whose lines are padded to `leftWidth` and a gap.
+void add_side_by_side(const std::vector<ScreenLine>& left, size_t leftWidth,
+	const std::vector<ScreenLine>& right, std::vector<ScreenLine>& out)
+{
+	for (size_t i = 0; i < std::max(left.size(), right.size()); i++) {
+		ScreenLine line = i < left.size() ? left[i] : ScreenLine();
+		if (i < right.size()) {
+			size_t used = 0;
+			for (const Run& run : line)
+				used += display_width(run.text);
+			line.push_back({std::string(leftWidth - std::min(leftWidth, used) + kMeterGap, ' ')});
+			line.insert(line.end(), right[i].begin(), right[i].end());
+		}
+		out.push_back(std::move(line));
+	}
+}
+
 // What must stay in view: the totals, two lines of volumes and a few teams;
 // the CPUs take what is left, up to a third of the screen, and give back
-// what they do not use.
+// what they do not use. A wide terminal has the CPUs beside the rest of the
+// meters, each no wider than a meter reads well.
 void add_screen_lines(const OverviewFrame& frame, const OverviewView& view, size_t width,
 	size_t rows, std::vector<ScreenLine>& lines, TableGeometry* geometry)
 {
 	const size_t totals = 3;
+	bool twoColumns = width >= kTwoMeterColumns;
+	size_t leftWidth = std::min(kMeterWidth, twoColumns ? (width - kMeterGap) / 2 : width);
+	size_t rightWidth = std::min(kMeterWidth, twoColumns ? width - kMeterGap - leftWidth : width);
 	size_t volumeLines = frame.volumes.empty() ? 0 : 1 + frame.volumes.size();
 	// A line for each branch of the other add-ons, and a few more for the
 	// one with the room.
 	size_t branchLines = frame.branches.size();
 	size_t roomLines = 1;
 	size_t teamLines = 0;
+	size_t cpuLines = kPlainCPULines;
+	size_t left = 0;
+	size_t fewestTeams = 1 + (rows >= 20 ? 5 : 3);
+	size_t fewestVolumes = std::min<size_t>(volumeLines, 2);
 	if (rows != 0) {
-		size_t left = rows > lines.size() + totals ? rows - lines.size() - totals : 0;
+		// Beside the CPUs, the totals take no rows of their own.
+		size_t above = lines.size() + (twoColumns ? 0 : totals);
+		left = rows > above ? rows - above : 0;
 		if (branchLines > 0) {
 			roomLines = std::max<size_t>(1, std::min<size_t>(4, rows / 8));
 			branchLines = std::min(left / 3, branchLines + roomLines - 1);
@@ -317,21 +424,37 @@ void add_screen_lines(const OverviewFrame& frame, const OverviewView& view, size
 				? branchLines + 1 - frame.branches.size()
 				: 1;
 		}
-		size_t fewestTeams = 1 + (rows >= 20 ? 5 : 3);
-		size_t fewestVolumes = std::min<size_t>(volumeLines, 2);
-		size_t spare = left > fewestTeams + fewestVolumes ? left - fewestTeams - fewestVolumes : 0;
-		size_t before = lines.size();
-		add_cpu_lines(
-			frame, width, std::clamp<size_t>(spare, 1, std::max<size_t>(1, rows / 3)), lines);
-		left -= std::min(left, lines.size() - before);
-		volumeLines
-			= std::min(volumeLines, std::max(fewestVolumes, left - std::min(left, fewestTeams)));
-		teamLines = std::max<size_t>(left - std::min(left, volumeLines), 1);
-	} else {
-		add_cpu_lines(frame, width, kPlainCPULines, lines);
+		if (twoColumns) {
+			size_t meterRows = std::max(left - std::min(left, fewestTeams), totals);
+			volumeLines = std::min(volumeLines, meterRows - totals);
+			cpuLines = std::clamp<size_t>(std::max(totals + volumeLines, rows / 3), 1, meterRows);
+		} else {
+			size_t spare
+				= left > fewestTeams + fewestVolumes ? left - fewestTeams - fewestVolumes : 0;
+			cpuLines = std::clamp<size_t>(spare, 1, std::max<size_t>(1, rows / 3));
+		}
 	}
-	add_total_lines(frame, width, lines);
-	add_volume_lines(frame, width, volumeLines, lines);
+	std::vector<ScreenLine> cpus, others;
+	add_cpu_lines(frame, leftWidth, cpuLines, cpus);
+	if (rows != 0) {
+		if (twoColumns) {
+			left -= std::min(left, std::max(totals + volumeLines, cpus.size()));
+		} else {
+			left -= std::min(left, cpus.size());
+			volumeLines = std::min(
+				volumeLines, std::max(fewestVolumes, left - std::min(left, fewestTeams)));
+			left -= std::min(left, volumeLines);
+		}
+		teamLines = std::max<size_t>(left, 1);
+	}
+	add_total_lines(frame, rightWidth, others);
+	add_volume_lines(frame, rightWidth, volumeLines, others);
+	if (twoColumns) {
+		add_side_by_side(cpus, leftWidth, others, lines);
+	} else {
+		lines.insert(lines.end(), cpus.begin(), cpus.end());
+		lines.insert(lines.end(), others.begin(), others.end());
+	}
 	size_t beforeBranches = lines.size();
 	add_branch_lines(frame, view, width, roomLines, lines);
 	if (rows != 0 && lines.size() - beforeBranches > branchLines)
@@ -346,8 +469,8 @@ std::vector<ScreenLine> layout_overview(const OverviewFrame& frame, const Overvi
 {
 	size_t width = std::max(columns, kMinimumWidth);
 	std::vector<ScreenLine> lines;
-	lines.push_back(header_line(frame, view));
-	if (std::optional<ScreenLine> status = status_line(view))
+	lines.push_back(header_line(frame, view, width));
+	if (std::optional<ScreenLine> status = status_line(view, width))
 		lines.push_back(*status);
 	if (view.help)
 		add_help_lines(width, lines);
@@ -358,12 +481,12 @@ std::vector<ScreenLine> layout_overview(const OverviewFrame& frame, const Overvi
 	return lines;
 }
 
-std::vector<std::string> render_overview(
-	const OverviewFrame& frame, const OverviewView& view, size_t columns, size_t rows, bool color)
+std::vector<std::string> render_overview(const OverviewFrame& frame, const OverviewView& view,
+	size_t columns, size_t rows, const TonePalette* tones)
 {
 	std::vector<std::string> text;
 	for (const ScreenLine& line : layout_overview(frame, view, columns, rows))
-		text.push_back(line_text(line, color, columns));
+		text.push_back(line_text(line, tones, columns));
 	return text;
 }
 

@@ -24,8 +24,9 @@ namespace vantora::host {
 std::vector<ScreenLine> layout_overview(const OverviewFrame& frame, const OverviewView& view,
 	size_t columns, size_t rows, TableGeometry* geometry = nullptr);
 
-std::vector<std::string> render_overview(
-	const OverviewFrame& frame, const OverviewView& view, size_t columns, size_t rows, bool color);
+// The lines as text, with the sequences of `tones` (none: plain).
+std::vector<std::string> render_overview(const OverviewFrame& frame, const OverviewView& view,
+	size_t columns, size_t rows, const TonePalette* tones);
 
 } // namespace vantora::host
 

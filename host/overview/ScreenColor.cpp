@@ -5,32 +5,27 @@
 
 namespace vantora::host {
 
-namespace {
-
-const char* sequence_of(Tone tone)
+const std::string& TonePalette::Of(Tone tone) const
 {
+	static const std::string kNone;
 	switch (tone) {
 		case Tone::kTitle:
-			return "\033[1m";
+			return title;
 		case Tone::kColumns:
-			return "\033[7m";
+			return columnTitles;
 		case Tone::kLow:
-			return "\033[32m";
+			return low;
 		case Tone::kMiddle:
-			return "\033[33m";
+			return middle;
 		case Tone::kHigh:
-			return "\033[31m";
+			return high;
 		case Tone::kSelected:
-			return "\033[30;46m";
+			return selected;
 		case Tone::kPlain:
 			break;
 	}
-	return "";
+	return kNone;
 }
-
-const char* const kReset = "\033[0m";
-
-} // namespace
 
 Tone level_tone(const std::optional<double>& percent)
 {
@@ -47,7 +42,7 @@ bool color_wanted(ColorMode mode, bool inPlace, const char* noColor, const char*
 	return inPlace && (noColor == nullptr || noColor[0] == '\0');
 }
 
-std::string line_text(const ScreenLine& line, bool color, size_t columns)
+std::string line_text(const ScreenLine& line, const TonePalette* tones, size_t columns)
 {
 	std::string text;
 	size_t left = columns;
@@ -56,12 +51,14 @@ std::string line_text(const ScreenLine& line, bool color, size_t columns)
 			break;
 		std::string part = cut_to_width(run.text, left);
 		left -= std::min(left, display_width(part));
-		bool toned = color && run.tone != Tone::kPlain && !part.empty();
+		const std::string* tone
+			= tones != nullptr && !part.empty() ? &tones->Of(run.tone) : nullptr;
+		bool toned = tone != nullptr && !tone->empty();
 		if (toned)
-			text += sequence_of(run.tone);
+			text += *tone;
 		text += part;
 		if (toned)
-			text += kReset;
+			text += tones->reset;
 	}
 	return text;
 }

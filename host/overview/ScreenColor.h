@@ -1,5 +1,5 @@
 // Colour on the overview's screen: lines as runs of text of one tone each,
-// written with or without SGR sequences.
+// written with the sequences of the terminal's tones, or plain.
 #ifndef VANTORA_HOST_SCREEN_COLOR_H
 #define VANTORA_HOST_SCREEN_COLOR_H
 
@@ -20,6 +20,19 @@ struct Run {
 
 typedef std::vector<Run> ScreenLine;
 
+// What one terminal writes for each tone, and what ends a tone.
+struct TonePalette {
+	std::string title;
+	std::string columnTitles;
+	std::string low;
+	std::string middle;
+	std::string high;
+	std::string selected; // the table's selected row
+	std::string reset;
+
+	const std::string& Of(Tone tone) const;
+};
+
 // Green, yellow or red by how full a bar of `percent` is.
 Tone level_tone(const std::optional<double>& percent);
 
@@ -28,9 +41,9 @@ Tone level_tone(const std::optional<double>& percent);
 // empty. Never where TERM (`term`) is unset or dumb.
 bool color_wanted(ColorMode mode, bool inPlace, const char* noColor, const char* term);
 
-// The line's text, cut to `columns` display columns (none: whole), with
-// the tones' sequences when `color`.
-std::string line_text(const ScreenLine& line, bool color, size_t columns);
+// The line's text, cut to `columns` display columns, with the sequences of
+// `tones` (none: plain).
+std::string line_text(const ScreenLine& line, const TonePalette* tones, size_t columns);
 
 } // namespace vantora::host
 

@@ -89,7 +89,7 @@ std::optional<TerminalKey> mouse_report(std::string_view parameters, char final)
 	return TerminalKey{code, numbers[1] - 1, numbers[2] - 1};
 }
 
-// CSI "A".."D", "H", "F" and "N~"; SS3 "A", "B", "H", "F".
+// CSI "A".."D", "H", "F" and "N~"; SS3 "A".."D", "H", "F".
 std::optional<TerminalKey> moving_key(std::string_view parameters, char final)
 {
 	if (parameters.empty()
@@ -99,6 +99,10 @@ std::optional<TerminalKey> moving_key(std::string_view parameters, char final)
 				return TerminalKey{kKeyUp};
 			case 'B':
 				return TerminalKey{kKeyDown};
+			case 'C':
+				return TerminalKey{kKeyRight};
+			case 'D':
+				return TerminalKey{kKeyLeft};
 			case 'H':
 				return TerminalKey{kKeyHome};
 			case 'F':

@@ -13,12 +13,15 @@
 namespace vantora::host {
 
 // Keys as Read gives them: a byte each (Return is Enter, Ctrl-H is
-// Backspace), the keys that move above a byte's values, and the mouse's
-// reports where the terminal sends them (SGR 1006).
+// Backspace; the left and right arrows are Ctrl-B and Ctrl-F, back and
+// forward as in a line editor), the keys that move above a byte's values,
+// and the mouse's reports where the terminal sends them (SGR 1006).
 enum : int {
 	kKeyEscape = 27,
 	kKeyEnter = '\n',
 	kKeyBackspace = 127,
+	kKeyLeft = 2,
+	kKeyRight = 6,
 	kKeyUp = 0x100,
 	kKeyDown,
 	kKeyPageUp,

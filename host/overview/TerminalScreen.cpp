@@ -10,15 +10,6 @@ namespace vantora::host {
 
 namespace {
 
-// xterm's alternate screen, cursor visibility, mouse reports (presses and
-// the wheel, in SGR form, which no column number overflows), home, and
-// clearing. A terminal without mouse reports ignores their modes.
-const char* const kEnter = "\033[?1049h\033[?25l\033[?1000h\033[?1006h";
-const char* const kLeave = "\033[?1006l\033[?1000l\033[?25h\033[?1049l";
-const char* const kHome = "\033[H";
-const char* const kClearLine = "\033[K";
-const char* const kClearBelow = "\033[J";
-
 bool window_size(FILE* out, struct winsize& size)
 {
 	return ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
@@ -33,8 +24,14 @@ bool terminal_takes_escapes(const char* term)
 
 CTerminalScreen::CTerminalScreen(FILE* out, const char* term) :
 	fOut(out),
-	fInPlace(isatty(fileno(out)) == 1 && terminal_takes_escapes(term))
+	fTerminal(terminal_capabilities(term))
 {
+	bool terminal = isatty(fileno(out)) == 1;
+	fInPlace = terminal && fTerminal.DrawsInPlace();
+	if (terminal && terminal_takes_escapes(term) && !fTerminal.described)
+		fprintf(stderr,
+			"vantora: the terminal database has no entry for TERM=%s; drawing line by line\n",
+			term);
 	Resume();
 }
 
@@ -52,12 +49,35 @@ CTerminalScreen::~CTerminalScreen()
 	}
 }
 
+void CTerminalScreen::_Write(const std::string& text)
+{
+	fputs(text.c_str(), fOut);
+	fflush(fOut);
+}
+
+void CTerminalScreen::UseColor(bool color)
+{
+	fTones = color ? &fTerminal.tones : nullptr;
+}
+
+bool CTerminalScreen::ReportMouse(bool on)
+{
+	on = on && fInPlace && !fTerminal.mouseOn.empty();
+	if (on != fMouse && fEntered)
+		_Write(on ? fTerminal.mouseOn : fTerminal.mouseOff);
+	fMouse = on;
+	return fMouse;
+}
+
 void CTerminalScreen::Suspend()
 {
 	if (!fEntered)
 		return;
-	fputs(kLeave, fOut);
-	fflush(fOut);
+	std::string leave = fMouse ? fTerminal.mouseOff : "";
+	leave += fTerminal.showCursor;
+	// Without an alternate screen, the shell gets a clean one.
+	leave += fTerminal.leaveScreen.empty() ? fTerminal.clearScreen : fTerminal.leaveScreen;
+	_Write(leave);
 	fEntered = false;
 }
 
@@ -65,15 +85,21 @@ void CTerminalScreen::Resume()
 {
 	if (!fInPlace || fEntered)
 		return;
-	fputs(kEnter, fOut);
-	fflush(fOut);
+	std::string enter
+		= fTerminal.enterScreen.empty() ? fTerminal.clearScreen : fTerminal.enterScreen;
+	enter += fTerminal.hideCursor;
+	if (fMouse)
+		enter += fTerminal.mouseOn;
+	_Write(enter);
 	fEntered = true;
 }
 
 size_t CTerminalScreen::Columns() const
 {
 	struct winsize size;
-	return fInPlace && window_size(fOut, size) ? size.ws_col : 80;
+	if (!fInPlace || !window_size(fOut, size))
+		return 80;
+	return fTerminal.wrapsAtLastColumn && size.ws_col > 1 ? size.ws_col - 1u : size.ws_col;
 }
 
 size_t CTerminalScreen::Rows() const
@@ -96,18 +122,16 @@ void CTerminalScreen::Draw(const std::vector<std::string>& lines)
 		return;
 	}
 	// Never past the last row: the terminal would scroll the frame away.
-	size_t rows = Rows();
-	fLast.assign(lines.begin(), lines.begin() + static_cast<long>(std::min(rows, lines.size())));
-	std::string frame = kHome;
+	fLast.assign(lines.begin(), lines.begin() + static_cast<long>(std::min(Rows(), lines.size())));
+	std::string frame = fTerminal.home;
 	for (size_t i = 0; i < fLast.size(); i++) {
 		if (i > 0)
 			frame += "\r\n";
 		frame += fLast[i];
-		frame += kClearLine;
+		frame += fTerminal.clearLine;
 	}
-	frame += kClearBelow;
-	fputs(frame.c_str(), fOut);
-	fflush(fOut);
+	frame += fTerminal.clearBelow;
+	_Write(frame);
 	fDrawn = true;
 }
 

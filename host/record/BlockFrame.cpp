@@ -33,13 +33,18 @@ std::string file_header()
 	return header;
 }
 
-FileHeaderCheck check_file_header(std::string_view bytes)
+FileHeaderCheck check_file_header(std::string_view bytes, uint32_t* version)
 {
 	if (bytes.size() < kFileHeaderSize || memcmp(bytes.data(), kFileMagic, sizeof(kFileMagic)) != 0
 		|| fixed32_at(bytes.data() + 12) != header_checksum(bytes.substr(0, 12)))
 		return FileHeaderCheck::kNotRecord;
-	if (fixed32_at(bytes.data() + 8) != kRecordFormatVersion)
+	uint32_t found = fixed32_at(bytes.data() + 8);
+	if (found == 0)
+		return FileHeaderCheck::kNotRecord;
+	if (found > kRecordFormatVersion)
 		return FileHeaderCheck::kNewerVersion;
+	if (version != nullptr)
+		*version = found;
 	return FileHeaderCheck::kRecord;
 }
 
@@ -84,8 +89,8 @@ std::optional<BlockHeader> parse_block_header(std::string_view bytes)
 	BlockHeader header;
 	uint8_t kind = static_cast<uint8_t>(bytes[4]);
 	uint8_t compression = static_cast<uint8_t>(bytes[5]);
-	if (kind != static_cast<uint8_t>(BlockKind::kTicks)
-		&& kind != static_cast<uint8_t>(BlockKind::kIndex))
+	if (kind < static_cast<uint8_t>(BlockKind::kTickRows)
+		|| kind > static_cast<uint8_t>(BlockKind::kTickSeries))
 		return std::nullopt;
 	if (compression > static_cast<uint8_t>(BlockCompression::kZstd))
 		return std::nullopt;

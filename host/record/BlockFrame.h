@@ -13,18 +13,26 @@
 
 namespace vantora::host {
 
-const uint32_t kRecordFormatVersion = 1;
+// Version 1 files hold blocks of tick rows only; they are read still.
+const uint32_t kRecordFormatVersion = 2;
 const size_t kFileHeaderSize = 16;
 const size_t kBlockHeaderSize = 48;
 const size_t kTrailerSize = 16;
 // No block of ours decodes to more; a frame that says so is damaged.
 const uint32_t kMaxBlockBytes = 64u << 20;
 
-enum class BlockKind : uint8_t { kTicks = 1, kIndex = 2 };
+// A block's ticks laid out tick after tick (the first version's), or series
+// by series.
+enum class BlockKind : uint8_t { kTickRows = 1, kIndex = 2, kTickSeries = 3 };
+
+inline bool holds_ticks(BlockKind kind)
+{
+	return kind == BlockKind::kTickRows || kind == BlockKind::kTickSeries;
+}
 enum class BlockCompression : uint8_t { kNone = 0, kZstd = 1 };
 
 struct BlockHeader {
-	BlockKind kind = BlockKind::kTicks;
+	BlockKind kind = BlockKind::kTickSeries;
 	BlockCompression compression = BlockCompression::kNone;
 	int64_t firstTime = 0; // microseconds since the epoch
 	int64_t lastTime = 0;
@@ -35,10 +43,10 @@ struct BlockHeader {
 };
 
 std::string file_header();
-// Whether `bytes` (kFileHeaderSize of them) begin a record file, and which
-// version it is.
+// Whether `bytes` (kFileHeaderSize of them) begin a record file that this
+// version reads, and which version it is.
 enum class FileHeaderCheck { kRecord, kNotRecord, kNewerVersion };
-FileHeaderCheck check_file_header(std::string_view bytes);
+FileHeaderCheck check_file_header(std::string_view bytes, uint32_t* version = nullptr);
 
 // A block framed: header and payload, the payload zstd-compressed when
 // `compress` and it helps. False when zstd fails.

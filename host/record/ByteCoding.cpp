@@ -75,14 +75,18 @@ uint32_t CByteReader::Fixed32()
 
 std::string_view CByteReader::Text()
 {
-	uint64_t length = Varint();
-	if (fFailed || length > fData.size() - fPosition) {
+	return Bytes(Varint());
+}
+
+std::string_view CByteReader::Bytes(uint64_t size)
+{
+	if (fFailed || size > fData.size() - fPosition) {
 		_Fail();
 		return {};
 	}
-	std::string_view text = fData.substr(fPosition, length);
-	fPosition += length;
-	return text;
+	std::string_view bytes = fData.substr(fPosition, size);
+	fPosition += size;
+	return bytes;
 }
 
 uint64_t CByteReader::Count()

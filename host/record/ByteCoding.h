@@ -44,6 +44,8 @@ public:
 	int64_t Signed() { return unzigzag(Varint()); }
 	uint32_t Fixed32();
 	std::string_view Text();
+	// The next `size` bytes as they are.
+	std::string_view Bytes(uint64_t size);
 	// A count of items that take at least one byte each: more than the bytes
 	// left is a lie, and fails the reader.
 	uint64_t Count();

@@ -1,6 +1,8 @@
 #include "host/record/RecordReader.h"
 
 #include "host/record/ByteCoding.h"
+#include "host/record/SeriesColumns.h"
+#include "host/record/TickRows.h"
 
 #include "host/format/ReadingFormat.h"
 
@@ -88,7 +90,7 @@ bool CRecordReader::_Start(std::string& error)
 		return false;
 	}
 	std::string first;
-	switch (check_file_header(header)) {
+	switch (check_file_header(header, &fVersion)) {
 		case FileHeaderCheck::kNotRecord:
 			// A damaged header before blocks of ours loses none of them.
 			if (!_Read(kFileHeaderSize, kBlockHeaderSize, first) || !parse_block_header(first)) {
@@ -207,7 +209,7 @@ void CRecordReader::_Scan()
 				if (end <= fSize) {
 					if (damaged)
 						endDamage(header->firstTime);
-					if (header->kind == BlockKind::kTicks) {
+					if (holds_ticks(header->kind)) {
 						fBlocks.push_back({offset, *header});
 						lastGood = header->lastTime;
 					}
@@ -240,16 +242,20 @@ void CRecordReader::_Scan()
 }
 
 bool CRecordReader::ReadBlock(
-	const RecordBlock& block, DecodedBlock& decoded, const SeriesFilter& wanted)
+	const RecordBlock& block, DecodedBlock& decoded, const BlockWants& wants)
 {
-	std::string bytes, stored, raw, error;
+	std::string bytes, error;
+	std::string& stored = fStored;
+	std::string& raw = fRaw;
 	std::optional<BlockHeader> header;
 	if (_Read(block.offset, kBlockHeaderSize, bytes))
 		header = parse_block_header(bytes);
-	bool intact = header && header->kind == BlockKind::kTicks
-		&& header->firstTime == block.header.firstTime && header->lastTime == block.header.lastTime
+	bool intact = header && holds_ticks(header->kind) && header->firstTime == block.header.firstTime
+		&& header->lastTime == block.header.lastTime
 		&& _Read(block.offset + kBlockHeaderSize, header->storedSize, stored)
-		&& unframe_payload(*header, stored, raw) && decode_ticks(raw, decoded, error, wanted)
+		&& unframe_payload(*header, stored, raw)
+		&& (header->kind == BlockKind::kTickRows ? decode_tick_rows(raw, decoded, error, wants)
+												 : decode_series_block(raw, decoded, error, wants))
 		&& decoded.ticks.size() == header->ticks;
 	if (!intact) {
 		decoded = DecodedBlock();

@@ -8,7 +8,7 @@
 #define VANTORA_HOST_RECORD_RECORD_READER_H
 
 #include "host/record/BlockFrame.h"
-#include "host/record/TickCoding.h"
+#include "host/record/DecodedBlock.h"
 
 #include <string>
 #include <vector>
@@ -38,11 +38,12 @@ public:
 	// short by a crash, or bytes that are none of ours.
 	uint64_t IntactEnd() const { return fIntactEnd; }
 	uint64_t Size() const { return fSize; }
+	// The format version its header names; 0 when the header is damaged.
+	uint32_t Version() const { return fVersion; }
 
-	// Decodes one block, keeping the values of the series `wanted` (all
-	// when empty); false, with a warning, when it is damaged.
-	bool ReadBlock(
-		const RecordBlock& block, DecodedBlock& decoded, const SeriesFilter& wanted = {});
+	// Decodes one block, keeping what `wants` asks for; false, with a
+	// warning, when it is damaged.
+	bool ReadBlock(const RecordBlock& block, DecodedBlock& decoded, const BlockWants& wants = {});
 
 	// The warnings found since the last call, one a damaged stretch.
 	std::vector<std::string> TakeWarnings();
@@ -59,10 +60,14 @@ private:
 	int fFd = -1;
 	std::string fMemory;
 	uint64_t fSize = 0;
+	uint32_t fVersion = 0;
 	std::vector<RecordBlock> fBlocks;
 	bool fUsedIndex = false;
 	uint64_t fIntactEnd = 0;
 	std::vector<std::string> fWarnings;
+	// A block's bytes, kept from one to the next.
+	std::string fStored;
+	std::string fRaw;
 };
 
 } // namespace vantora::host

@@ -5,10 +5,12 @@
 
 #include <pwd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 namespace vantora::host {
 
@@ -18,6 +20,8 @@ namespace {
 const char kTeamsFolder[] = "Teams";
 // The longest the tree goes without a walk, in microseconds.
 const bigtime_t kGatherSpacing = 60000000;
+// The teams asked for templates before the recorder walks at every change.
+const int kTemplateTries = 16;
 
 // The team a "/Teams/<id>" folder stands for; -1 for any other path.
 int32 team_of(const char* path)
@@ -27,6 +31,11 @@ int32 team_of(const char* path)
 		|| path[prefix - 1] != '/')
 		return -1;
 	return id_of(path + prefix);
+}
+
+std::string team_folder(int32 team)
+{
+	return std::string("/") + kTeamsFolder + "/" + std::to_string(team);
 }
 
 // A team without a node of its own is named by its program's file.
@@ -92,13 +101,14 @@ bool CRecordSampler::_Selected(const std::vector<std::string>& path) const
 	return false;
 }
 
-CRecordSampler::Held* CRecordSampler::_Hold(IPerformanceCounter* node)
+CRecordSampler::Held* CRecordSampler::_Hold(IPerformanceCounter* node, size_t place)
 {
 	std::string_view path = node->Path();
 	auto held = fHeld.find(path);
 	if (held != fHeld.end() && held->second.walk != fWalk
 		&& held->second.provider->Equal(node->DataProvider())) {
 		held->second.walk = fWalk;
+		held->second.place = place;
 		return &held->second;
 	}
 	if (held != fHeld.end() && held->second.walk == fWalk)
@@ -114,6 +124,20 @@ CRecordSampler::Held* CRecordSampler::_Hold(IPerformanceCounter* node)
 	fresh.key = std::make_shared<const SeriesKey>(SeriesKey{fresh.leaf.path, fresh.leaf.name,
 		fresh.leaf.displayName, fresh.leaf.flags, fresh.leaf.unit});
 	fresh.walk = fWalk;
+	fresh.place = place;
+	// Below a team: its place is the team's, then the leaf's among the
+	// team's, then the thread's.
+	std::vector<std::string> components = split_counter_path(fresh.leaf.path);
+	if (components.size() >= 3 && components[0] == kTeamsFolder
+		&& (fresh.team = id_of(components[1].c_str())) >= 0) {
+		fresh.rank = fTeamLeaves.size();
+		for (size_t rank = 0; rank < fTeamLeaves.size(); rank++) {
+			if (components.size() == 3 && fTeamLeaves[rank].name == components[2])
+				fresh.rank = rank;
+		}
+		if (components.size() == 5)
+			fresh.thread = id_of(components[3].c_str());
+	}
 	if (held != fHeld.end()) {
 		held->second = std::move(fresh);
 		return &held->second;
@@ -121,7 +145,42 @@ CRecordSampler::Held* CRecordSampler::_Hold(IPerformanceCounter* node)
 	return &fHeld.emplace(std::string(path), std::move(fresh)).first->second;
 }
 
-void CRecordSampler::_Gather()
+void CRecordSampler::_TakeTemplates(IPerformanceCounter* teamNode)
+{
+	int32 id = id_of(teamNode->InternalName());
+	std::vector<TeamLeaf> leaves;
+	std::optional<CProviderTemplate> thread;
+	for (long i = 0; i < teamNode->CountChildren(); i++) {
+		IPerformanceCounter* child = teamNode->ChildAt(i);
+		if (child == nullptr)
+			return;
+		if (child->DataProvider() != nullptr) {
+			CProviderTemplate made(child->DataProvider(), id, teamNode->Name());
+			if (!made.IsValid() || !made.Names())
+				return;
+			leaves.push_back({child->InternalName(), std::move(made)});
+			continue;
+		}
+		// The threads' folder, each thread's CPU Usage alone in its own.
+		IPerformanceCounter* threads = child;
+		if (strcmp(threads->InternalName(), "Threads") != 0 || threads->CountChildren() == 0)
+			return;
+		IPerformanceCounter* first = threads->ChildAt(0);
+		IPerformanceCounter* cpu = child_named(first, "CPU Usage");
+		if (cpu == nullptr || cpu->DataProvider() == nullptr || first->CountChildren() != 1)
+			return;
+		CProviderTemplate made(cpu->DataProvider(), id_of(first->InternalName()), first->Name());
+		if (!made.IsValid())
+			return;
+		thread = std::move(made);
+	}
+	if (leaves.empty() || !thread)
+		return;
+	fTeamLeaves = std::move(leaves);
+	fThreadCPU = std::move(thread);
+}
+
+void CRecordSampler::_Gather(bool teams)
 {
 	CPointerList<IPerformanceCounter> roots;
 	fTree.Namespace()->EnumChildren("/", &roots);
@@ -129,31 +188,146 @@ void CRecordSampler::_Gather()
 	for (int32 i = roots.CountItems() - 1; i >= 0; i--)
 		pending.push_back(static_cast<IPerformanceCounter*>(roots.ItemAt(i)));
 	fWalk++;
-	fOrder.clear();
-	fTeamNames.clear();
+	if (teams)
+		fTeamNames.clear();
 	std::vector<std::string> path;
+	size_t place = 0;
+	const std::string teamsPath = std::string("/") + kTeamsFolder;
 	while (!pending.empty()) {
 		IPerformanceCounter* node = pending.back();
 		pending.pop_back();
 		if (node == nullptr)
 			continue;
+		place++;
 		// Without a selection, every node leads somewhere.
 		if (!fSelection.empty()) {
 			path = split_counter_path(node->Path());
 			if (!_Leads(path))
 				continue;
 		}
-		int32 team = team_of(node->Path());
-		if (team >= 0)
-			fTeamNames[team] = node->Name();
-		if (node->DataProvider() != nullptr && (fSelection.empty() || _Selected(path))) {
-			if (Held* held = _Hold(node))
-				fOrder.push_back(held);
+		if (node->Path() == teamsPath) {
+			fTeamsPlace = place;
+			if (!teams) {
+				for (auto& [heldPath, held] : fHeld) {
+					if (held.team >= 0)
+						held.walk = fWalk;
+				}
+				continue;
+			}
 		}
+		int32 team = team_of(node->Path());
+		if (team >= 0) {
+			fTeamNames[team] = node->Name();
+			// A few teams tell whether the add-on's leaves can be made so.
+			if (fTeamLeaves.empty() && fTemplateTries < kTemplateTries) {
+				fTemplateTries++;
+				_TakeTemplates(node);
+			}
+		}
+		if (node->DataProvider() != nullptr && (fSelection.empty() || _Selected(path)))
+			_Hold(node, place);
 		for (long i = node->CountChildren() - 1; i >= 0; i--)
 			pending.push_back(node->ChildAt(i));
 	}
 	std::erase_if(fHeld, [this](const auto& held) { return held.second.walk != fWalk; });
+	_Order();
+}
+
+void CRecordSampler::_Order()
+{
+	fOrder.clear();
+	for (auto& [path, held] : fHeld)
+		fOrder.push_back(&held);
+	auto key = [this](const Held* held) {
+		return std::make_tuple(
+			held->team >= 0 ? fTeamsPlace : held->place, held->team, held->rank, held->thread);
+	};
+	std::sort(fOrder.begin(), fOrder.end(),
+		[&](const Held* a, const Held* b) { return key(a) < key(b); });
+}
+
+void CRecordSampler::_Forget(const std::string& prefix)
+{
+	for (auto held = fHeld.lower_bound(prefix);
+		 held != fHeld.end() && held->first.compare(0, prefix.size(), prefix) == 0;)
+		held = fHeld.erase(held);
+}
+
+bool CRecordSampler::_Make(const CProviderTemplate& made, int32 id, const std::string& path,
+	const char* name, const std::optional<std::string>& nodeName, Held& held)
+{
+	std::optional<OwnedLeaf> leaf = owned_leaf(made.For(id), path, name);
+	if (!leaf)
+		return false;
+	held.provider = std::move(leaf->provider);
+	held.leaf = std::move(leaf->leaf);
+	held.leaf.displayName = nodeName ? made.DisplayName(*nodeName).value_or("")
+									 : std::string(held.provider->DisplayName().String());
+	held.key = std::make_shared<const SeriesKey>(SeriesKey{
+		held.leaf.path, held.leaf.name, held.leaf.displayName, held.leaf.flags, held.leaf.unit});
+	held.walk = fWalk;
+	return true;
+}
+
+bool CRecordSampler::_FollowTeams(const std::vector<int32>& teams)
+{
+	for (int32 id : teams) {
+		std::string number = std::to_string(id);
+		if (!_Leads({kTeamsFolder, number}))
+			continue;
+		std::string folder = team_folder(id);
+		// The first leaf's display name names the team, as its node would.
+		std::optional<std::string> name;
+		for (size_t rank = 0; rank < fTeamLeaves.size(); rank++) {
+			const TeamLeaf& made = fTeamLeaves[rank];
+			Held held;
+			if (!_Make(made.made, id, folder + "/" + made.name, made.name.c_str(), name, held))
+				return false;
+			if (!name && !(name = made.made.NodeName(held.leaf.displayName)))
+				return false;
+			if (!_Selected({kTeamsFolder, number, made.name}))
+				continue;
+			held.team = id;
+			held.rank = rank;
+			fHeld[held.leaf.path] = std::move(held);
+		}
+		fTeamNames[id] = name.value_or("");
+	}
+	return true;
+}
+
+bool CRecordSampler::_FollowThreads(int32 team)
+{
+	std::string number = std::to_string(team);
+	if (!_Leads({kTeamsFolder, number, "Threads"}))
+		return true;
+	std::set<thread_id> listed;
+	int32 cookie = 0;
+	thread_info info;
+	while (get_next_thread_info(team, &cookie, &info) == B_OK)
+		listed.insert(info.thread);
+	std::string folder = team_folder(team) + "/Threads/";
+	for (auto held = fHeld.lower_bound(folder);
+		 held != fHeld.end() && held->first.compare(0, folder.size(), folder) == 0;) {
+		if (listed.count(held->second.thread) == 0)
+			held = fHeld.erase(held);
+		else
+			++held;
+	}
+	for (thread_id thread : listed) {
+		std::string path = folder + std::to_string(thread) + "/CPU Usage";
+		if (fHeld.count(path) != 0
+			|| !_Selected({kTeamsFolder, number, "Threads", std::to_string(thread), "CPU Usage"}))
+			continue;
+		Held held;
+		if (!_Make(*fThreadCPU, thread, path, "CPU Usage", std::nullopt, held))
+			return false;
+		held.team = team;
+		held.rank = fTeamLeaves.size();
+		held.thread = thread;
+		fHeld[path] = std::move(held);
+	}
+	return true;
 }
 
 const std::string& CRecordSampler::_UserName(uid_t uid)
@@ -170,14 +344,24 @@ const std::string& CRecordSampler::_UserName(uid_t uid)
 	return fUserNames.emplace(uid, name).first->second;
 }
 
-bool CRecordSampler::_ListTeams(RecordedTick& tick)
+bool CRecordSampler::_ListTeams(
+	RecordedTick& tick, std::vector<int32>& came, std::vector<int32>& changed)
 {
 	bigtime_t boot = fSampler.HasSnapshot() ? fSampler.Snapshot().boot_time : 0;
 	std::map<int32, int64_t> starts;
+	std::map<int32, int32> threads;
 	int32 cookie = 0;
 	team_info info;
 	while (get_next_team_info(&cookie, &info) == B_OK) {
 		starts[info.team] = info.start_time;
+		threads[info.team] = info.thread_count;
+		auto known = fTeamStarts.find(info.team);
+		auto counted = fTeamThreads.find(info.team);
+		bool fresh = known == fTeamStarts.end() || known->second != info.start_time;
+		if (fresh)
+			came.push_back(info.team);
+		if (fresh || counted == fTeamThreads.end() || counted->second != info.thread_count)
+			changed.push_back(info.team);
 		std::vector<std::string> path = {kTeamsFolder, std::to_string(info.team)};
 		if (!_Leads(path))
 			continue;
@@ -192,19 +376,19 @@ bool CRecordSampler::_ListTeams(RecordedTick& tick)
 		tick.teams.push_back(std::move(team));
 	}
 	// A reused id is another team: what was held for the one before goes,
-	// so that no value is a difference across the two.
-	for (const auto& [id, start] : starts) {
-		auto known = fTeamStarts.find(id);
-		if (known == fTeamStarts.end() || known->second == start)
-			continue;
-		std::string prefix = std::string("/") + kTeamsFolder + "/" + std::to_string(id) + "/";
-		for (auto held = fHeld.lower_bound(prefix);
-			 held != fHeld.end() && held->first.compare(0, prefix.size(), prefix) == 0;)
-			held = fHeld.erase(held);
+	// so that no value is a difference across the two; so does what was
+	// held for a team that ended.
+	for (const auto& [id, start] : fTeamStarts) {
+		auto now = starts.find(id);
+		if (now == starts.end() || now->second != start) {
+			_Forget(team_folder(id) + "/");
+			fTeamNames.erase(id);
+		}
 	}
-	bool changed = starts != fTeamStarts;
+	bool differ = starts != fTeamStarts;
 	fTeamStarts = std::move(starts);
-	return changed;
+	fTeamThreads = std::move(threads);
+	return differ;
 }
 
 RecordedTick CRecordSampler::_Sample()
@@ -223,14 +407,29 @@ RecordedTick CRecordSampler::_Sample()
 		tick.pageSize = info.page_size;
 		tick.maxPages = info.max_pages;
 	}
-	// The tree is walked again when teams or threads came or went, and now
-	// and then for what other branches gained; otherwise the leaves held
-	// are all there is.
-	bool teamsChanged = _ListTeams(tick);
+	// The teams that came and the threads that changed are followed from
+	// templates, and the other branches walked now and then for what they
+	// gained; without templates, the whole tree is walked at every change.
+	std::vector<int32> came, changed;
+	bool teamsChanged = _ListTeams(tick, came, changed);
 	int32 threads = fSampler.HasSnapshot() ? fSampler.Snapshot().used_threads : -1;
-	if (fLastGathering < 0 || teamsChanged || threads != fGatheredThreads
-		|| fSampler.TickTime() - fLastGathering >= kGatherSpacing) {
-		_Gather();
+	bool templates = !fTeamLeaves.empty() && fThreadCPU;
+	bool due = fSampler.TickTime() - fLastGathering >= kGatherSpacing;
+	bool whole = fLastGathering < 0
+		|| (!templates && (due || teamsChanged || threads != fGatheredThreads));
+	if (!whole && due) {
+		_Gather(false);
+		fLastGathering = fSampler.TickTime();
+	}
+	if (!whole && !changed.empty()) {
+		whole = !_FollowTeams(came);
+		for (size_t i = 0; i < changed.size() && !whole; i++)
+			whole = !_FollowThreads(changed[i]);
+		if (!whole)
+			_Order();
+	}
+	if (whole) {
+		_Gather(true);
 		fLastGathering = fSampler.TickTime();
 		fGatheredThreads = threads;
 	}

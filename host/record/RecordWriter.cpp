@@ -76,6 +76,15 @@ bool CRecordWriter::Open(const std::string& path, std::string& error)
 	}
 	fBlocks = reader.Blocks();
 	fEnd = reader.IntactEnd();
+	// An older version's file takes this version's blocks once its header
+	// says so; its older readers then refuse it rather than take the new
+	// blocks for damage.
+	if (reader.Version() != 0 && reader.Version() < kRecordFormatVersion) {
+		std::string header = file_header();
+		if (pwrite(fFd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())
+			|| fsync(fFd) != 0)
+			return _Fail("write", error);
+	}
 	// Bytes after the last whole block are one that a crash cut short:
 	// never closed, so cutting them rewrites nothing.
 	if (fEnd < reader.Size() && ftruncate(fFd, static_cast<off_t>(fEnd)) != 0)
@@ -123,7 +132,7 @@ bool CRecordWriter::Append(const RecordedTick& tick, std::string& error)
 		fOpenFor = 0;
 	fEncoder.Add(tick);
 	// Closed when the next tick would lie past the span.
-	if (fOpenFor + tick.interval >= fBlockSpan || fEncoder.Bytes().size() >= kBlockBytes)
+	if (fOpenFor + tick.interval >= fBlockSpan || fEncoder.Size() >= kBlockBytes)
 		return CloseBlock(error);
 	return true;
 }
@@ -132,9 +141,12 @@ bool CRecordWriter::CloseBlock(std::string& error)
 {
 	if (fEncoder.Ticks() == 0)
 		return true;
-	std::string framed;
-	if (!frame_block(BlockKind::kTicks, fEncoder.FirstTime(), fEncoder.LastTime(), fEncoder.Ticks(),
-			fEncoder.Bytes(), true, framed)) {
+	// Its parts are compressed each on its own, so that a reader takes only
+	// those it needs.
+	std::string payload, framed;
+	if (!fEncoder.Finish(payload)
+		|| !frame_block(BlockKind::kTickSeries, fEncoder.FirstTime(), fEncoder.LastTime(),
+			fEncoder.Ticks(), payload, false, framed)) {
 		error = "cannot compress a block for " + fPath;
 		return false;
 	}

@@ -8,7 +8,7 @@
 #define VANTORA_HOST_RECORD_RECORD_WRITER_H
 
 #include "host/record/RecordReader.h"
-#include "host/record/TickCoding.h"
+#include "host/record/SeriesColumns.h"
 
 #include <string>
 #include <vector>
@@ -46,7 +46,7 @@ private:
 	int fFd = -1;
 	std::string fPath;
 	uint64_t fEnd = 0;
-	CTickEncoder fEncoder;
+	CSeriesBlockEncoder fEncoder;
 	bigtime_t fOpenFor = 0; // since the open block's first tick
 	std::vector<RecordBlock> fBlocks;
 };

@@ -5,7 +5,7 @@
 #define VANTORA_HOST_RECORD_REPLAY_FRAME_H
 
 #include "host/overview/Overview.h"
-#include "host/record/TickCoding.h"
+#include "host/record/DecodedBlock.h"
 
 namespace vantora::host {
 

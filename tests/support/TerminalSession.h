@@ -152,19 +152,23 @@ public:
 	}
 
 private:
-	// A frame's text as lines without tones or clearing.
+	// A frame's text as lines without tones, clearing or other controls.
 	static std::vector<std::string> Lines(const std::string& frame)
 	{
 		std::string plain;
 		for (size_t i = 0; i < frame.size(); i++) {
-			if (frame[i] != '\033') {
-				if (frame[i] != '\r')
-					plain += frame[i];
-				continue;
+			unsigned char c = static_cast<unsigned char>(frame[i]);
+			if (c == '\033' && i + 1 < frame.size() && frame[i + 1] == '[') {
+				// CSI: parameters up to a final byte.
+				i += 2;
+				while (i < frame.size() && (frame[i] < 0x40 || frame[i] > 0x7e))
+					i++;
+			} else if (c == '\033') {
+				// A character set's choice ("ESC ( B") or another escape.
+				i += i + 1 < frame.size() && (frame[i + 1] == '(' || frame[i + 1] == ')') ? 2 : 1;
+			} else if (c == '\n' || (c >= 0x20 && c != 0x7f)) {
+				plain += frame[i];
 			}
-			// CSI: parameters up to a final byte.
-			size_t end = frame.find_first_of("mKJhl", i);
-			i = end == std::string::npos ? frame.size() : end;
 		}
 		std::vector<std::string> lines;
 		std::istringstream stream(plain);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -162,6 +163,21 @@ std::vector<nlohmann::json> json_lines(const std::string& text)
 		objects.push_back(object);
 	}
 	return objects;
+}
+
+std::string terminal_capability(const std::string& term, const std::string& capability)
+{
+	// -x: "clear" as the entry has it, without the scrollback's.
+	std::string command = "tput -x -T " + term + " " + capability + " 2>/dev/null";
+	std::string text;
+	FILE* pipe = popen(command.c_str(), "r");
+	if (pipe == nullptr)
+		return text;
+	char buffer[256];
+	size_t got;
+	while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+		text.append(buffer, got);
+	return pclose(pipe) == 0 ? text : "";
 }
 
 } // namespace vantora::test

@@ -56,6 +56,11 @@ using TerminalReaction = std::function<void(const std::string& out, int terminal
 Outcome run_on_terminal(const std::vector<std::string>& args, const TerminalReaction& react = {});
 
 std::vector<std::string> lines_of(const std::string& text);
+
+// What the terminal database says a terminal of type `term` writes for
+// `capability` (with its parameters), as tput tells it; empty where the
+// entry has none.
+std::string terminal_capability(const std::string& term, const std::string& capability);
 // One JSON object per line; a line that is none fails the test.
 std::vector<nlohmann::json> json_lines(const std::string& text);
 

@@ -401,7 +401,10 @@ Outcome run_stopped_on_terminal(const std::vector<std::string>& args, int stopWi
 
 TEST(CliEndToEnd, OnATerminalTheOverviewRedrawsInPlaceAndRestoresTheScreen)
 {
-	const std::string enter = "\033[?1049h", leave = "\033[?1049l";
+	// The runs' terminal is an xterm.
+	const std::string enter = vantora::test::terminal_capability("xterm", "smcup");
+	const std::string leave = vantora::test::terminal_capability("xterm", "cnorm")
+		+ vantora::test::terminal_capability("xterm", "rmcup");
 	const std::string home = "\033[H";
 	struct Case {
 		const char* how;

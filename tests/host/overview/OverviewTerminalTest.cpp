@@ -28,8 +28,11 @@ using vantora::test::CTerminalSession;
 using vantora::test::kPatience;
 using vantora::test::kVantora;
 
-const std::string kEnter = "\033[?1049h";
-const std::string kLeave = "\033[?1049l";
+using vantora::test::terminal_capability;
+
+// The sessions' terminal is an xterm.
+const std::string kEnter = terminal_capability("xterm", "smcup");
+const std::string kLeave = terminal_capability("xterm", "rmcup");
 
 // A sleeping process whose program file has a name of its own, so that a
 // filter by it matches that one team.
@@ -165,14 +168,47 @@ TEST(OverviewOnATerminal, EveryEndingGivesTheTerminalBack)
 	}
 }
 
-TEST(OverviewOnATerminal, ADumbTerminalGetsNoEscapeSequences)
+TEST(OverviewOnATerminal, EachTypeOfTerminalGetsWhatItsEntryGives)
 {
-	for (const char* term : {"dumb", static_cast<const char*>(nullptr)}) {
+	struct Case {
+		const char* term;
+		bool alternateScreen;
+	};
+	const Case cases[] = {
+		{"linux", false},
+		{"screen-256color", true},
+		{"xterm-256color", true},
+		{"dumb", false},
+		{nullptr, false},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.term ? c.term : "unset");
 		CTerminalSession session(
-			{"--count", "2", "--interval", "0.2", "--color=always"}, 100, 30, "", term);
+			{"--count", "2", "--interval", "0.2", "--color=always"}, 100, 30, "", c.term);
 		EXPECT_EQ(session.WaitForExit(), 0);
-		EXPECT_NE(session.Out().find(" NAME"), std::string::npos) << session.Out();
-		EXPECT_EQ(session.Out().find('\033'), std::string::npos) << (term ? term : "unset");
+		const std::string& out = session.Out();
+		EXPECT_NE(out.find(" NAME"), std::string::npos) << out;
+		if (c.term == nullptr || std::string(c.term) == "dumb") {
+			EXPECT_EQ(out.find('\033'), std::string::npos);
+			continue;
+		}
+		auto cap = [&](const std::string& name) { return terminal_capability(c.term, name); };
+		std::string enter = c.alternateScreen ? cap("smcup") : cap("clear");
+		std::string leave = c.alternateScreen ? cap("rmcup") : cap("clear");
+		EXPECT_EQ(out.rfind(enter + cap("civis"), 0), 0u) << out;
+		// Each frame from home, each line cleared to its end, then below it.
+		size_t frame = out.find(cap("home") + cap("bold") + "vantora", enter.size());
+		ASSERT_NE(frame, std::string::npos) << out;
+		size_t end = out.find(cap("ed"), frame);
+		ASSERT_NE(end, std::string::npos);
+		EXPECT_NE(out.find(cap("el") + "\r", frame), std::string::npos);
+		EXPECT_NE(out.find(cap("rev"), frame), std::string::npos);
+		EXPECT_NE(out.find(cap("sgr0"), frame), std::string::npos);
+		// The frame kept on the normal screen after it is left.
+		size_t left = out.rfind(cap("cnorm") + leave);
+		ASSERT_NE(left, std::string::npos);
+		EXPECT_GT(left, end);
+		EXPECT_NE(out.find("vantora", left), std::string::npos);
 	}
 }
 

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -216,17 +217,19 @@ TEST(TerminalKeys, KeysComeOneByOneAndEscapeSequencesGoWhole)
 		EXPECT_EQ(mode.c_lflag & (ICANON | ECHO), 0u);
 		EXPECT_NE(mode.c_lflag & ISIG, 0u);
 		EXPECT_TRUE(keys.Read().empty());
-		// An arrow, a function key, Return, Ctrl-H and a lone Escape.
-		const std::string typed = "P\033[A/\033[15~x\r\b\033";
+		// Arrows up, right (both spellings) and left, a function key, Return,
+		// Ctrl-H and a lone Escape.
+		const std::string typed = "P\033[A/\033[C\033OC\033[D\033[15~x\r\b\033";
 		ASSERT_EQ(write(controller, typed.data(), typed.size()), ssize_t(typed.size()));
 		std::vector<int> read;
-		for (int tries = 0; tries < 200 && read.size() < 7; tries++) {
+		for (int tries = 0; tries < 200 && read.size() < 10; tries++) {
 			for (const TerminalKey& key : keys.Read())
 				read.push_back(key.code);
 			usleep(5000);
 		}
-		EXPECT_EQ(
-			read, (std::vector<int>{'P', kKeyUp, '/', 'x', kKeyEnter, kKeyBackspace, kKeyEscape}));
+		EXPECT_EQ(read,
+			(std::vector<int>{'P', kKeyUp, '/', kKeyRight, kKeyRight, kKeyLeft, 'x', kKeyEnter,
+				kKeyBackspace, kKeyEscape}));
 	}
 	struct termios after;
 	tcgetattr(terminal, &after);
@@ -345,10 +348,17 @@ TEST(ScreenColor, ModesAndTheTerminalDecide)
 			<< " " << (c.term ? c.term : "-");
 	}
 	ScreenLine line{{"CPU ", Tone::kPlain}, {"||||", Tone::kHigh}, {"  ", Tone::kLow}};
-	EXPECT_EQ(line_text(line, false, 80), "CPU ||||  ");
-	EXPECT_EQ(line_text(line, true, 80), "CPU \033[31m||||\033[0m\033[32m  \033[0m");
-	// Cut by columns, never inside a sequence.
-	EXPECT_EQ(line_text(line, true, 6), "CPU \033[31m||\033[0m");
+	TonePalette tones;
+	tones.high = "<red>";
+	tones.low = "<green>";
+	tones.reset = "<end>";
+	EXPECT_EQ(line_text(line, nullptr, 80), "CPU ||||  ");
+	EXPECT_EQ(line_text(line, &tones, 80), "CPU <red>||||<end><green>  <end>");
+	// Cut by columns, never inside a sequence; a tone the terminal lacks
+	// leaves its text plain.
+	EXPECT_EQ(line_text(line, &tones, 6), "CPU <red>||<end>");
+	tones.high.clear();
+	EXPECT_EQ(line_text(line, &tones, 6), "CPU ||");
 }
 
 OverviewTeam team_row(team_id id, const std::string& user, const std::string& name,
@@ -398,7 +408,7 @@ std::string plain(const std::vector<std::string>& lines)
 std::string screen(
 	const OverviewFrame& frame, const OverviewView& view, size_t columns, size_t rows)
 {
-	return plain(render_overview(frame, view, columns, rows, false));
+	return plain(render_overview(frame, view, columns, rows, nullptr));
 }
 
 // Team rows, told by their ids (100 on) at the start of a line.
@@ -439,6 +449,18 @@ size_t cpus_shown(const std::string& text, size_t cpus)
 	return std::min(cpus, blocks * group);
 }
 
+// The widest bar, "[" to "]", in display columns.
+size_t longest_bar(const std::string& text)
+{
+	size_t longest = 0;
+	for (size_t at = text.find('['); at != std::string::npos; at = text.find('[', at + 1)) {
+		size_t end = text.find(']', at);
+		if (end != std::string::npos && text.find('\n', at) > end)
+			longest = std::max(longest, display_width(text.substr(at, end + 1 - at)));
+	}
+	return longest;
+}
+
 TEST(OverviewLayout, EverySizeShowsEveryPartAndNothingWraps)
 {
 	const size_t sizes[][2] = {{40, 12}, {80, 24}, {200, 60}};
@@ -447,7 +469,8 @@ TEST(OverviewLayout, EverySizeShowsEveryPartAndNothingWraps)
 	for (const auto& size : sizes) {
 		for (size_t cpus : cpuCounts) {
 			OverviewFrame frame = machine(cpus, 100);
-			std::vector<std::string> lines = render_overview(frame, view, size[0], size[1], false);
+			std::vector<std::string> lines
+				= render_overview(frame, view, size[0], size[1], nullptr);
 			std::string where = std::to_string(size[0]) + "x" + std::to_string(size[1]) + ", "
 				+ std::to_string(cpus) + " CPUs";
 			ASSERT_LE(lines.size(), size[1]) << where;
@@ -463,6 +486,15 @@ TEST(OverviewLayout, EverySizeShowsEveryPartAndNothingWraps)
 			EXPECT_EQ(cpus_shown(text, cpus), cpus) << where << "\n" << text;
 			// Every row is used.
 			EXPECT_EQ(lines.size(), size[1]) << where << "\n" << text;
+			// The header whole: the CPUs and the keys' hint never go.
+			std::string count = std::to_string(cpus) + (cpus == 1 ? " CPU " : " CPUs ");
+			EXPECT_NE(lines[0].find(count), std::string::npos) << where << "\n" << lines[0];
+			EXPECT_EQ(lines[0].substr(lines[0].size() - 7), "h: keys") << where;
+			EXPECT_LE(longest_bar(text), 100u) << where << "\n" << text;
+			// A wide terminal has the totals beside the CPUs.
+			if (size[0] == 200) {
+				EXPECT_NE(text.find(" CPU  ["), std::string::npos) << where << "\n" << text;
+			}
 		}
 	}
 }
@@ -471,11 +503,18 @@ TEST(OverviewLayout, BarsAndNamesTakeTheWidthGiven)
 {
 	OverviewView view;
 	OverviewFrame frame = machine(1, 3);
-	for (size_t width : {40u, 80u, 200u}) {
-		for (const std::string& text : render_overview(frame, view, width, 24, false)) {
-			// The memory bar and the team rows reach the right edge, so no
-			// figure is left far from what it belongs to.
-			if (text.rfind("Mem  [", 0) == 0 || text.rfind("    100 ", 0) == 0) {
+	// The width of the memory meter: all there is, up to the widest a meter
+	// takes; beside the CPUs, what half the width leaves.
+	const size_t widths[][2] = {{40, 40}, {80, 80}, {110, 100}, {200, 99}};
+	for (const auto& [width, meter] : widths) {
+		for (const std::string& text : render_overview(frame, view, width, 24, nullptr)) {
+			// The memory figures end its meter, and the team rows reach the
+			// right edge, so no figure is left far from what it belongs to.
+			size_t mem = text.find("Mem  [");
+			if (mem != std::string::npos) {
+				EXPECT_EQ(display_width(text.substr(mem)), meter) << text;
+			}
+			if (text.rfind("    100 ", 0) == 0) {
 				EXPECT_EQ(display_width(text), width) << text;
 			}
 		}
@@ -486,7 +525,45 @@ TEST(OverviewLayout, BarsAndNamesTakeTheWidthGiven)
 	std::string wide = screen(frame, view, 200, 24);
 	EXPECT_NE(wide.find("1.0%  976.6 KiB    2     -         - team"), std::string::npos) << wide;
 	// The volume's label is shown by the text rule.
-	EXPECT_NE(wide.find("label\\x1B[2J\\x0Awith\\u{202E}switch "), std::string::npos) << wide;
+	EXPECT_NE(wide.find("label\\x1B[2J\\x0Awith\\u{202E}"), std::string::npos) << wide;
+}
+
+// Words give way before figures, and figures the reader needs least before
+// the others; the CPUs and the keys' hint always stay.
+TEST(OverviewLayout, TheHeaderKeepsWholeWordsAtEveryWidth)
+{
+	struct Case {
+		size_t width;
+		bool busy; // reversed, ticks overrunning, many CPUs
+		const char* header;
+	};
+	const Case cases[] = {
+		{100, false, "vantora  HH:MM:SS  interval 1.0 s  15 CPUs  sort CPU  h: keys"},
+		{56, false, "vantora HH:MM:SS interval 1.0 s 15 CPUs sort CPU h: keys"},
+		{50, false, "HH:MM:SS interval 1.0 s 15 CPUs sort CPU h: keys"},
+		{40, false, "HH:MM:SS 1.0 s 15 CPUs sort CPU h: keys"},
+		{100, true,
+			"vantora  HH:MM:SS  interval 0.1 s, ticks take 0.3 s  256 CPUs  sort memory "
+			"(reversed)  h: keys"},
+		{80, true, "HH:MM:SS 0.1 s, ticks take 0.3 s 256 CPUs sort memory (reversed) h: keys"},
+		{60, true, "HH:MM:SS takes 0.3 s 256 CPUs sort memory (reversed) h: keys"},
+		{51, true, "HH:MM:SS takes 0.3 s 256 CPUs by memory rev h: keys"},
+		{50, true, "takes 0.3 s 256 CPUs by memory rev h: keys"},
+		{40, true, "256 CPUs by memory rev h: keys"},
+	};
+	for (const Case& c : cases) {
+		OverviewView view;
+		OverviewFrame frame = machine(c.busy ? 256 : 15, 3);
+		if (c.busy) {
+			press_all(view, "MM");
+			view.settings.interval = 0.1;
+			frame.intervalSeconds = 0.3;
+			frame.tickSeconds = 0.28;
+		}
+		std::string header = render_overview(frame, view, c.width, 24, nullptr)[0];
+		header = std::regex_replace(header, std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}"), "HH:MM:SS");
+		EXPECT_EQ(header, c.header) << c.width;
+	}
 }
 
 TEST(OverviewLayout, ColumnsLineUpWhateverTheNamesLetters)
@@ -497,7 +574,7 @@ TEST(OverviewLayout, ColumnsLineUpWhateverTheNamesLetters)
 		{"plain", "caf\u00E9-na\u00EFve", "\u6F22\u5B57\u6F22\u5B57\u6F22\u5B57\u6F22"})
 		frame.teams.push_back(team_row(7, "\u00E9ric", name, "", 1.5));
 	std::vector<size_t> widths;
-	for (const std::string& line : render_overview(frame, view, 80, 24, false)) {
+	for (const std::string& line : render_overview(frame, view, 80, 24, nullptr)) {
 		if (line.find("1.5%") != std::string::npos)
 			widths.push_back(display_width(line));
 	}
@@ -552,12 +629,13 @@ TEST(OverviewLayout, WideTablesTreesThreadsAndTheSelection)
 	}
 	// In colour the selected row is in a tone of its own.
 	view.selectionMark = OverviewView::kToned;
-	std::vector<std::string> coloured = render_overview(frame, view, 80, 24, true);
+	TonePalette tones;
+	tones.selected = "<selected>";
+	tones.reset = "<end>";
+	std::vector<std::string> coloured = render_overview(frame, view, 80, 24, &tones);
 	bool toned = false;
 	for (const std::string& line : coloured)
-		toned = toned
-			|| (line.find("\033[30;46m") != std::string::npos
-				&& line.find("101") != std::string::npos);
+		toned = toned || line.rfind("<selected>    101 user1", 0) == 0;
 	EXPECT_TRUE(toned);
 
 	// The thread view: its process named, its threads' figures.
@@ -600,7 +678,9 @@ TEST(OverviewLayout, SharesHeaderFiltersAndHelp)
 
 	press_all(view, "/te");
 	text = screen(frame, view, 80, 24);
-	EXPECT_NE(text.find("name holds: te_"), std::string::npos) << text;
+	EXPECT_NE(text.find("name holds: te_  (Enter keeps, Escape drops)"), std::string::npos) << text;
+	// A narrow terminal has the typing whole, without the hint.
+	EXPECT_EQ(render_overview(frame, view, 40, 12, nullptr)[1], "name holds: te_");
 	press_all(view, "\n?");
 	text = screen(frame, view, 80, 24);
 	EXPECT_NE(text.find("name holds \"te\""), std::string::npos) << text;

@@ -1,8 +1,11 @@
 // The record file round trip: what the writer takes, the reader gives back
 // value for value, whether it finds the blocks by the index or by a scan,
-// and across recorders that append to the same day's file.
+// across recorders that append to the same day's file, from a file of the
+// first version, and when a reader asks for a few series only.
 #include "tests/host/record/ScriptedTicks.h"
 
+#include "host/core/CounterTree.h"
+#include "host/core/PathPattern.h"
 #include "host/record/RecordReader.h"
 #include "host/record/RecordWriter.h"
 
@@ -112,10 +115,140 @@ TEST(RecordFormat, ARecorderStartedAgainAppendsAfterEveryBlockOfTheOneBefore)
 		expect_same_tick(read[i], ticks[i]);
 }
 
+// The ticks the first version's fixture holds: twelve, three a block, the
+// teams' names cut to 40 bytes.
+std::vector<RecordedTick> first_version_ticks(int count)
+{
+	std::vector<RecordedTick> ticks = scripted_ticks(count);
+	for (RecordedTick& tick : ticks) {
+		for (TeamEntry& team : tick.teams)
+			team.name.resize(std::min<size_t>(team.name.size(), 40));
+	}
+	return ticks;
+}
+
+TEST(RecordFormat, AFileOfTheFirstVersionReadsAndIsAppendedTo)
+{
+	CScratch scratch;
+	std::string path = scratch / "day.vrec";
+	std::string fixture = std::string(VANTORA_TEST_FIXTURES) + "/record/version1.vrec";
+	ASSERT_EQ(system(("cp '" + fixture + "' '" + path + "'").c_str()), 0);
+	std::vector<RecordedTick> ticks = first_version_ticks(24);
+	{
+		CRecordReader reader;
+		std::string error;
+		ASSERT_TRUE(reader.Open(path, error)) << error;
+		EXPECT_EQ(reader.Version(), 1u);
+		EXPECT_TRUE(reader.UsedIndex());
+		std::vector<std::string> warnings;
+		std::vector<RecordedTick> read = read_all(reader, warnings);
+		EXPECT_TRUE(warnings.empty());
+		ASSERT_EQ(read.size(), 12u);
+		for (size_t i = 0; i < read.size(); i++)
+			expect_same_tick(read[i], ticks[i]);
+	}
+	// A recorder of this version appends its own blocks, and the header
+	// says so: the first version's readers refuse the file instead of
+	// taking the new blocks for damage.
+	write_ticks(path, std::vector<RecordedTick>(ticks.begin() + 12, ticks.end()), true);
+	CRecordReader reader;
+	std::string error;
+	ASSERT_TRUE(reader.Open(path, error)) << error;
+	EXPECT_EQ(reader.Version(), kRecordFormatVersion);
+	std::vector<std::string> warnings;
+	std::vector<RecordedTick> read = read_all(reader, warnings);
+	EXPECT_TRUE(warnings.empty());
+	ASSERT_EQ(read.size(), ticks.size());
+	for (size_t i = 0; i < read.size(); i++)
+		expect_same_tick(read[i], ticks[i]);
+}
+
+TEST(RecordFormat, AReaderOfAFewSeriesGetsTheirValuesAndNoOthers)
+{
+	// Enough series for several groups, and the paths a prefix must not
+	// be fooled by: one spelt with extra slashes, one that only begins as
+	// the asked one does.
+	std::vector<RecordedTick> ticks = scripted_ticks(12);
+	std::vector<std::shared_ptr<SeriesKey>> wide;
+	for (int i = 0; i < 6000; i++) {
+		wide.push_back(std::make_shared<SeriesKey>(
+			SeriesKey{"/Wide/" + std::to_string(i) + "/Value", "Value", "Value", 0, 0}));
+	}
+	auto odd = std::make_shared<SeriesKey>(
+		SeriesKey{"//Total//Memory Usage/", "Memory Usage", "Memory Usage", 0, 0});
+	auto longer = std::make_shared<SeriesKey>(
+		SeriesKey{"/Total/Memory Usage2", "Memory Usage2", "Memory Usage2", 0, 0});
+	for (size_t t = 0; t < ticks.size(); t++) {
+		for (size_t i = 0; i < wide.size(); i++)
+			ticks[t].values.push_back({wide[i], static_cast<float>(i * t), 0});
+		ticks[t].values.push_back({odd, 7.0f, 0});
+		ticks[t].values.push_back({longer, 8.0f, 0});
+	}
+	CScratch scratch;
+	std::string path = scratch / "day.vrec";
+	write_ticks(path, ticks, true);
+
+	struct Case {
+		std::vector<std::string> patterns;
+		std::vector<std::string> kept; // in a tick, by path
+	};
+	const std::vector<Case> cases = {
+		{{"/Total/Memory Usage"}, {"/Total/Memory Usage", "//Total//Memory Usage/"}},
+		{{"/Wide/4321"}, {"/Wide/4321/Value"}},
+		{{"/Wide/*/Nothing", "/Load"}, {"/Load/Average 1 min"}},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.patterns[0]);
+		std::vector<CPathPattern> patterns(test.patterns.begin(), test.patterns.end());
+		BlockWants wants;
+		wants.teams = false;
+		wants.paths = [&](std::string_view path) {
+			std::vector<std::string> components = split_counter_path(std::string(path));
+			return std::any_of(patterns.begin(), patterns.end(),
+				[&](const CPathPattern& pattern) { return pattern.Covers(components); });
+		};
+		for (const CPathPattern& pattern : patterns) {
+			std::string prefix;
+			for (const std::string& component : pattern.Components()) {
+				if (component == "*")
+					break;
+				prefix += "/" + component;
+			}
+			wants.prefixes.push_back(prefix);
+		}
+		CRecordReader reader;
+		std::string error;
+		ASSERT_TRUE(reader.Open(path, error)) << error;
+		DecodedBlock block;
+		size_t tick = 0;
+		for (const RecordBlock& entry : reader.Blocks()) {
+			ASSERT_TRUE(reader.ReadBlock(entry, block, wants));
+			EXPECT_TRUE(block.teams.empty());
+			for (const DecodedTick& decoded : block.ticks) {
+				RecordedTick read = expand_tick(block, decoded);
+				std::vector<std::string> paths;
+				for (const SeriesValue& value : read.values) {
+					paths.push_back(value.key->path);
+					auto written
+						= std::find_if(ticks[tick].values.begin(), ticks[tick].values.end(),
+							[&](const SeriesValue& other) { return *other.key == *value.key; });
+					ASSERT_NE(written, ticks[tick].values.end());
+					EXPECT_TRUE(same_float(value.raw, written->raw)) << value.key->path;
+				}
+				EXPECT_EQ(paths, test.kept);
+				tick++;
+			}
+		}
+		EXPECT_EQ(tick, ticks.size());
+	}
+}
+
 TEST(RecordFormat, WhatIsNoRecordIsRefusedAndAFileOfANewerVersionToo)
 {
 	CScratch scratch;
-	std::string newer = file_header().substr(0, 8) + std::string("\x02\0\0\0", 4);
+	std::string newer = file_header().substr(0, 8);
+	uint32_t version = kRecordFormatVersion + 1;
+	newer.append(reinterpret_cast<const char*>(&version), 4);
 	uint32_t checksum = XXH32(newer.data(), newer.size(), 0);
 	newer.append(reinterpret_cast<const char*>(&checksum), 4);
 	std::string damaged = file_header();

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 using namespace vantora::host;
@@ -150,25 +152,40 @@ TEST_F(RecordSamplerTest, RecordsEveryLeafAndTeamAsTheyComeGoAndComeBack)
 
 TEST_F(RecordSamplerTest, ASelectionRecordsOnlyWhatLiesBelowItsPaths)
 {
+	// A team that comes after the start, and a thread of a team held, are
+	// followed as the selection takes them.
 	const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases = {
 		{{"/Total"}, {"/Total/"}},
-		{{"/Teams/*/Memory Usage"}, {"/Teams/10/Memory Usage", "/Teams/20/Memory Usage"}},
+		{{"/Teams/*/Memory Usage"},
+			{"/Teams/10/Memory Usage", "/Teams/20/Memory Usage", "/Teams/40/Memory Usage"}},
 		{{"/Volumes", "/Teams/10/CPU Usage"}, {"/Volumes/", "/Teams/10/CPU Usage"}},
+		{{"/Teams/*/Threads"},
+			{"/Teams/10/Threads/10/", "/Teams/10/Threads/12/", "/Teams/20/Threads/20/",
+				"/Teams/40/Threads/40/"}},
 	};
 	for (const auto& [selection, prefixes] : cases) {
+		SCOPED_TRACE(selection[0]);
+		fSource->RemoveTeam(40);
 		CRecordSampler sampler(fTree, selection, [this] { return fNow; });
 		std::string error;
 		ASSERT_TRUE(sampler.CheckSelection(error)) << error;
 		sampler.Start();
-		RecordedTick tick = TickAt(sampler, kSecond);
-		ASSERT_FALSE(tick.values.empty()) << selection[0];
+		TickAt(sampler, kSecond);
+		AddTeam(40, "/usr/bin/late", 3 * kSecond);
+		fSource->AddThread(10, 12, "late helper");
+		RecordedTick tick = TickAt(sampler, 2 * kSecond);
+		std::set<std::string> seen;
 		for (const SeriesValue& value : tick.values) {
-			bool below = std::any_of(prefixes.begin(), prefixes.end(),
+			auto below = std::find_if(prefixes.begin(), prefixes.end(),
 				[&](const std::string& prefix) { return value.key->path.rfind(prefix, 0) == 0; });
-			EXPECT_TRUE(below) << selection[0] << ": " << value.key->path;
+			EXPECT_NE(below, prefixes.end()) << value.key->path;
+			if (below != prefixes.end())
+				seen.insert(*below);
 		}
+		EXPECT_EQ(seen.size(), prefixes.size());
 		// Teams only when the selection reaches below /Teams.
-		EXPECT_EQ(tick.teams.empty(), selection[0] == "/Total") << selection[0];
+		EXPECT_EQ(tick.teams.empty(), selection[0] == "/Total");
+		fSource->RemoveThread(12);
 	}
 	CRecordSampler sampler(fTree, {"/Total/Nothing"});
 	std::string error;

@@ -59,15 +59,17 @@ TEST_F(ReplayCommandTest, ShowsTheOverviewOfTheTimeAskedFor)
 	EXPECT_EQ(none.exitCode, 1);
 }
 
-TEST_F(ReplayCommandTest, KeysStepATickAMinuteAndBackAndGoToATypedTimeOnATerminal)
+TEST_F(ReplayCommandTest, KeysAndArrowsStepATickAMinuteAndBackAndGoToATypedTimeOnATerminal)
 {
 	CTerminalSession session({"replay", fScratch.Path(), "--at", "2026-01-01T00:01:00Z"});
 	ASSERT_TRUE(session.Started());
 	const std::vector<std::pair<std::string, std::string>> steps = {
 		{"", "recorded 2026-01-01 00:01:00"},
 		{".", "recorded 2026-01-01 00:01:10"},
-		{"]", "recorded 2026-01-01 00:02:10"},
-		{",", "recorded 2026-01-01 00:02:00"},
+		{"\033[C", "recorded 2026-01-01 00:01:20"},
+		{"]", "recorded 2026-01-01 00:02:20"},
+		{",", "recorded 2026-01-01 00:02:10"},
+		{"\033[D", "recorded 2026-01-01 00:02:00"},
 		{"[", "recorded 2026-01-01 00:01:00"},
 		{"{", "recorded 2026-01-01 00:00:00"},
 		{"g00:05:3", "go to: 00:05:3_"},

@@ -171,7 +171,7 @@ TEST_F(BranchOutputsTest, TheOverviewShowsTheBranchWithItsUnits)
 
 	vantora::host::OverviewView view;
 	std::string screen;
-	for (const std::string& line : vantora::host::render_overview(frame, view, 100, 30, false))
+	for (const std::string& line : vantora::host::render_overview(frame, view, 100, 30, nullptr))
 		screen += line + "\n";
 	EXPECT_THAT(screen, HasSubstr("Probe"));
 	EXPECT_THAT(screen, HasSubstr("1 min 0.50"));
