@@ -24,6 +24,14 @@ bool CCounterRate::PerSecond(uint64 total, bigtime_t now, double& rate)
 	return true;
 }
 
+bool CCounterRate::ShareOfTime(uint64 totalMicroseconds, bigtime_t now, double& share)
+{
+	if (!PerSecond(totalMicroseconds, now, share))
+		return false;
+	share /= 1e6;
+	return true;
+}
+
 void CCounterRate::Forget()
 {
 	fStarted = false;

@@ -16,6 +16,9 @@ public:
 	// call; false on the first, and when no time has passed, which keeps
 	// the starting point.
 	bool PerSecond(uint64 total, bigtime_t now, double& rate);
+	// For a total of microseconds (a time busy or stalled): the share of
+	// the time since the previous call it grew by, 0 to about 1.
+	bool ShareOfTime(uint64 totalMicroseconds, bigtime_t now, double& share);
 	// The thing counted is gone: its next total starts afresh.
 	void Forget();
 

@@ -5,7 +5,7 @@
 const SystemQuantity CDiskDataProvider::kQuantities[] = {
 	{"Read Bytes", "bytes read per second", 0, DATA_PROVIDER_UNIT_KB},
 	{"Written Bytes", "bytes written per second", 0, DATA_PROVIDER_UNIT_KB},
-	{"Busy", "busy", DATA_PROVIDER_FLAG_TIME | DATA_PROVIDER_FLAG_PERCENT, DATA_PROVIDER_UNIT_NONE},
+	{"Busy", "busy", kShareOfTime, DATA_PROVIDER_UNIT_NONE},
 	{"Reads", "reads per second", 0, DATA_PROVIDER_UNIT_NONE},
 	{"Writes", "writes per second", 0, DATA_PROVIDER_UNIT_NONE},
 };
@@ -29,11 +29,10 @@ bool CDiskDataProvider::GetNextValue(float& value)
 		return false;
 	}
 	if (Quantity() == kBusy) {
-		// Microseconds busy, which the host makes a share of its interval.
-		uint64 delta;
-		if (!fRate.Delta(disk.busy_milliseconds, delta))
+		double share;
+		if (!fRate.ShareOfTime(disk.busy_milliseconds * 1000, system_time(), share))
 			return false;
-		value = static_cast<float>(static_cast<double>(delta) * 1000);
+		value = static_cast<float>(share);
 		return true;
 	}
 	uint64 total = Quantity() == kReadBytes ? disk.read_bytes

@@ -5,8 +5,6 @@
 
 namespace {
 
-const uint32 kShareOfTime = DATA_PROVIDER_FLAG_TIME | DATA_PROVIDER_FLAG_PERCENT;
-
 // The CPUs the host's snapshot counts, which a group's CPU time is spread
 // over as a team's is; 0 when the snapshot fails.
 int32 cpu_count()
@@ -20,7 +18,8 @@ int32 cpu_count()
 } // namespace
 
 const SystemQuantity CGroupDataProvider::kQuantities[] = {
-	{"CPU Usage", "CPU usage", kShareOfTime, DATA_PROVIDER_UNIT_NONE},
+	{"CPU Usage", "CPU usage", DATA_PROVIDER_FLAG_TIME | DATA_PROVIDER_FLAG_PERCENT,
+		DATA_PROVIDER_UNIT_NONE},
 	{"Memory Usage", "memory in use", DATA_PROVIDER_FLAG_ABSOLUTE, DATA_PROVIDER_UNIT_KB},
 	{"Memory Limit", "memory limit", DATA_PROVIDER_FLAG_ABSOLUTE, DATA_PROVIDER_UNIT_KB},
 	{"IO Read Bytes", "bytes read per second", 0, DATA_PROVIDER_UNIT_KB},
@@ -87,9 +86,10 @@ bool CGroupDataProvider::GetNextValue(float& value)
 			pressure_info pressure;
 			if (get_group_pressure_info(Subject().String(), B_PRESSURE_MEMORY, &pressure) != B_OK
 				|| !pressure.has_some
-				|| !fRate.Delta(static_cast<uint64>(pressure.some_total), delta))
+				|| !fRate.ShareOfTime(
+					static_cast<uint64>(pressure.some_total), system_time(), rate))
 				return false;
-			value = static_cast<float>(delta);
+			value = static_cast<float>(rate);
 			return true;
 		}
 	}

@@ -2,12 +2,6 @@
 
 #include <OS.h>
 
-namespace {
-
-const uint32 kShareOfTime = DATA_PROVIDER_FLAG_TIME | DATA_PROVIDER_FLAG_PERCENT;
-
-} // namespace
-
 const SystemQuantity CPressureDataProvider::kQuantities[] = {
 	{"Some", "CPU pressure, some tasks stalled", kShareOfTime, DATA_PROVIDER_UNIT_NONE},
 	{"Full", "CPU pressure, all tasks stalled", kShareOfTime, DATA_PROVIDER_UNIT_NONE},
@@ -28,8 +22,6 @@ CPressureDataProvider::CPressureDataProvider(BMessage* archive) :
 {
 }
 
-// Stalled microseconds since the previous sample; the host makes them a
-// share of its interval, as it does CPU time.
 bool CPressureDataProvider::GetNextValue(float& value)
 {
 	if (Quantity() == kNoQuantity)
@@ -43,10 +35,11 @@ bool CPressureDataProvider::GetNextValue(float& value)
 		fRate.Forget();
 		return false;
 	}
-	uint64 delta;
-	if (!fRate.Delta(static_cast<uint64>(full ? info.full_total : info.some_total), delta))
+	double share;
+	if (!fRate.ShareOfTime(
+			static_cast<uint64>(full ? info.full_total : info.some_total), system_time(), share))
 		return false;
-	value = static_cast<float>(delta);
+	value = static_cast<float>(share);
 	return true;
 }
 

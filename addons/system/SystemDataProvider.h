@@ -9,6 +9,11 @@
 
 #include <new>
 
+// A time busy or stalled, as the share of each second since the previous
+// sample (0 to 1): a rate, as bytes per second are, that reads as a
+// percentage.
+constexpr uint32 kShareOfTime = DATA_PROVIDER_FLAG_PERCENT;
+
 struct SystemQuantity {
 	const char* leaf; // the counter's name in the tree
 	const char* description; // what DisplayName says after the thing's name

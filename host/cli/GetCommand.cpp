@@ -3,7 +3,6 @@
 #include "host/core/TickWait.h"
 #include "host/format/ReadingFormat.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -18,11 +17,6 @@ struct GetOptions {
 	bool json = false;
 };
 
-bool reports_time(const host::WatchedLeaf& leaf)
-{
-	return (leaf.flags & DATA_PROVIDER_FLAG_TIME) != 0;
-}
-
 int run_get(const GetOptions& options)
 {
 	host::CCounterTree tree;
@@ -36,23 +30,23 @@ int run_get(const GetOptions& options)
 	if (!select_watched_leaves(tree, options.paths, leaves))
 		return kExitFailure;
 
-	// CPU time is a difference: take the starting points, then wait.
-	if (std::any_of(leaves.begin(), leaves.end(), reports_time)) {
-		sampler.BeginTick();
-		for (host::WatchedLeaf& leaf : leaves) {
-			if (reports_time(leaf))
-				sampler.Sample(leaf);
-		}
+	// A CPU time or a rate is a difference: a leaf without a value has just
+	// taken its starting point, and every leaf is read again an interval on,
+	// so that the values describe one moment.
+	sampler.BeginTick();
+	std::vector<host::Reading> readings = host::sample_leaves(sampler, leaves);
+	if (host::needs_second_sample(leaves, readings)) {
 		host::CTickWait wait;
 		if (wait.Until(sampler.TickTime() + interval_microseconds(options.interval))
 			== host::CTickWait::kInterrupted)
 			return fail("interrupted");
+		sampler.BeginTick();
+		readings = host::sample_leaves(sampler, leaves);
 	}
-	sampler.BeginTick();
 	host::CReadingLines lines(
 		leaves, options.json ? host::LineFormat::kJson : host::LineFormat::kText, false);
 	for (size_t i = 0; i < leaves.size(); i++)
-		lines.Add(i, sampler.Sample(leaves[i]));
+		lines.Add(i, readings[i]);
 	fwrite(lines.Text().data(), 1, lines.Text().size(), stdout);
 	return kExitDone;
 }
@@ -68,7 +62,7 @@ void add_get_command(CLI::App& app, CommandBody& run)
 			"Paths of the values; a component \"*\" matches every child there")
 		->required();
 	add_interval_option(*command, options->interval)
-		->description("Seconds over which CPU time is measured (default 1)");
+		->description("Seconds over which CPU time and rates are measured (default 1)");
 	command->add_flag("--json", options->json,
 		"Print one JSON object per value: path, name, display_name, flags, flag_names, unit, "
 		"unit_name, value "

@@ -29,11 +29,6 @@ struct WatchOptions {
 	host::CsvReader csvReader = host::CsvReader::kProgram;
 };
 
-bool reports_time(const host::WatchedLeaf& leaf)
-{
-	return (leaf.flags & DATA_PROVIDER_FLAG_TIME) != 0;
-}
-
 host::LineFormat line_format(const WatchOptions& options)
 {
 	return options.json ? host::LineFormat::kJson
@@ -62,17 +57,13 @@ int watch_leaves(
 	host::CTickWait wait;
 	host::CExitWatchdog watchdog(host::kStuckTickPatience);
 	const bigtime_t interval = interval_microseconds(options.interval);
-	// CPU time is a difference: its starting points come one interval
-	// before the first line. Without such a value the first line is now.
+	// A CPU time or a rate is a difference: its starting point comes one
+	// interval before the first line. When every leaf has a value at once,
+	// the first line is now.
 	bigtime_t next = host::steady_microseconds();
-	if (std::any_of(leaves.begin(), leaves.end(), reports_time)) {
-		sampler.BeginTick();
-		for (host::WatchedLeaf& leaf : leaves) {
-			if (reports_time(leaf))
-				sampler.Sample(leaf);
-		}
+	sampler.BeginTick();
+	if (host::needs_second_sample(leaves, host::sample_leaves(sampler, leaves)))
 		next = sampler.TickTime() + interval;
-	}
 	for (int tick = 0; options.count == 0 || tick < options.count; tick++) {
 		if (wait.Until(next) == host::CTickWait::kInterrupted)
 			break;

@@ -1,5 +1,6 @@
 #include "host/core/BranchLeaves.h"
 
+#include <algorithm>
 #include <map>
 
 namespace vantora::host {
@@ -18,9 +19,14 @@ void CBranchLeaves::Sample()
 	if (!fGathered || fSampler.TickTime() - fLastGathering >= fGatherSpacing)
 		_Gather();
 	for (BranchLeaf& leaf : fLeaves) {
-		leaf.reading = fSampler.Sample(leaf.owned.leaf);
-		if ((leaf.owned.leaf.flags & DATA_PROVIDER_FLAG_TIME) != 0)
-			leaf.cpuSeconds += fSampler.CPUSeconds(leaf.reading);
+		WatchedLeaf& watched = leaf.owned.leaf;
+		bigtime_t since = watched.lastSample;
+		leaf.reading = fSampler.Sample(watched);
+		if ((watched.flags & DATA_PROVIDER_FLAG_TIME) != 0)
+			leaf.summed += fSampler.CPUSeconds(leaf.reading);
+		else if (is_rate(watched.flags) && leaf.reading.value && since >= 0)
+			leaf.summed += std::max(0.0, leaf.reading.bytes.value_or(*leaf.reading.value))
+				* static_cast<double>(fSampler.TickTime() - since) / 1e6;
 	}
 }
 

@@ -22,8 +22,10 @@ struct BranchLeaf {
 	std::vector<std::string> between;
 	OwnedLeaf owned;
 	Reading reading; // this tick's
-	// CPU seconds summed from its first sample, for a CPU-time value.
-	double cpuSeconds = 0;
+	// Summed from its first sample: CPU seconds for a CPU time; for a rate
+	// (is_rate) its growth in base units (bytes for sizes, seconds for a
+	// share of time), a counter again.
+	double summed = 0;
 };
 
 class CBranchLeaves {

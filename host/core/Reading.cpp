@@ -22,6 +22,11 @@ double as_measured(float value)
 	return measured;
 }
 
+bool is_rate(uint32 flags)
+{
+	return (flags & (DATA_PROVIDER_FLAG_ABSOLUTE | DATA_PROVIDER_FLAG_TIME)) == 0;
+}
+
 Reading make_reading(std::optional<float> raw, uint32 flags, uint32 unit,
 	bigtime_t intervalMicroseconds, int32 pageSize)
 {
@@ -38,8 +43,7 @@ Reading make_reading(std::optional<float> raw, uint32 flags, uint32 unit,
 			reading.percent
 				= std::clamp(value / static_cast<double>(intervalMicroseconds) * 100.0, 0.0, 100.0);
 		}
-	} else if ((flags & DATA_PROVIDER_FLAG_PERCENT) != 0
-		&& (flags & DATA_PROVIDER_FLAG_ABSOLUTE) != 0) {
+	} else if ((flags & DATA_PROVIDER_FLAG_PERCENT) != 0) {
 		reading.percent = value * 100.0;
 	}
 	switch (unit) {

@@ -20,12 +20,18 @@ struct Reading {
 	double intervalSeconds = 0; // what a CPU-time value covers
 };
 
+// A value that is neither a level (absolute) nor a CPU time is a rate per
+// second since the previous sample; with the percent flag, a share of each
+// second (a time busy or stalled, 0 to 1), shown as a percentage.
+bool is_rate(uint32 flags);
+
 // The double nearest the shortest decimal that reads back as `value`.
 double as_measured(float value);
 
 // A CPU-time value (microseconds per CPU since the previous sample) becomes
 // a percentage of `intervalMicroseconds` (0 to 100), when that is known; a
-// fraction (absolute and percent) a percentage; pages, KB and MB bytes.
+// fraction or a share of time (percent) a percentage; pages, KB and MB
+// bytes.
 Reading make_reading(std::optional<float> raw, uint32 flags, uint32 unit,
 	bigtime_t intervalMicroseconds, int32 pageSize);
 

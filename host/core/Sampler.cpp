@@ -54,10 +54,10 @@ Reading CSampler::Sample(WatchedLeaf& leaf)
 	float value = 0;
 	bool sampled = leaf.provider->GetNextValue(value);
 	bigtime_t interval = 0;
-	if ((leaf.flags & DATA_PROVIDER_FLAG_TIME) != 0) {
+	if ((leaf.flags & DATA_PROVIDER_FLAG_TIME) != 0 || is_rate(leaf.flags)) {
 		if (sampled && leaf.lastSample >= 0)
 			interval = fTickTime - leaf.lastSample;
-		// With the system readable, a CPU-time provider that answers
+		// With the system readable, a CPU-time or rate provider that answers
 		// nothing has just taken its starting point; without, it kept the
 		// one it had.
 		if (sampled || HasSnapshot())
@@ -75,6 +75,26 @@ double CSampler::CPUSeconds(const Reading& reading) const
 	if (!reading.value || *reading.value <= 0 || !HasSnapshot())
 		return 0;
 	return *reading.value * std::max<int32>(fSnapshot.cpu_count, 1) / 1e6;
+}
+
+std::vector<Reading> sample_leaves(CSampler& sampler, std::vector<WatchedLeaf>& leaves)
+{
+	std::vector<Reading> readings;
+	readings.reserve(leaves.size());
+	for (WatchedLeaf& leaf : leaves)
+		readings.push_back(sampler.Sample(leaf));
+	return readings;
+}
+
+bool needs_second_sample(
+	const std::vector<WatchedLeaf>& leaves, const std::vector<Reading>& readings)
+{
+	for (size_t i = 0; i < leaves.size() && i < readings.size(); i++) {
+		bool time = (leaves[i].flags & DATA_PROVIDER_FLAG_TIME) != 0;
+		if (!readings[i].value || (time && readings[i].intervalSeconds == 0))
+			return true;
+	}
+	return false;
 }
 
 } // namespace vantora::host

@@ -1,5 +1,5 @@
 // The host's sampling tick: one shared snapshot per tick, and each watched
-// provider's reading with the interval its CPU time covers.
+// provider's reading with the interval its CPU time or rate covers.
 #ifndef VANTORA_HOST_SAMPLER_H
 #define VANTORA_HOST_SAMPLER_H
 
@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vantora::host {
 
@@ -23,7 +24,7 @@ struct WatchedLeaf {
 	IDataProvider* provider = nullptr; // not owned
 	uint32 flags = 0;
 	uint32 unit = 0;
-	bigtime_t lastSample = -1; // tick of the provider's starting point; -1 none
+	bigtime_t lastSample = -1; // tick of a difference's starting point; -1 none
 };
 
 WatchedLeaf watched_leaf(IPerformanceCounter* node);
@@ -55,6 +56,17 @@ private:
 	status_t fSnapshotStatus = B_NO_INIT;
 	system_info fSnapshot;
 };
+
+// One tick's readings of `leaves`, in their order.
+std::vector<Reading> sample_leaves(CSampler& sampler, std::vector<WatchedLeaf>& leaves);
+
+// A leaf that answers nothing at its first sample has just taken its
+// starting point (a CPU time, a rate since the previous sample, whatever its
+// kind), and a CPU time is a percentage only over an interval the sampler
+// saw: either needs a second sample. True when one of `readings`, those of
+// `leaves`, does.
+bool needs_second_sample(
+	const std::vector<WatchedLeaf>& leaves, const std::vector<Reading>& readings);
 
 } // namespace vantora::host
 

@@ -21,9 +21,7 @@ void append_percent(std::string& out, double percent)
 
 bool shows_percent(uint32 flags)
 {
-	return (flags & DATA_PROVIDER_FLAG_TIME) != 0
-		|| ((flags & DATA_PROVIDER_FLAG_PERCENT) != 0
-			&& (flags & DATA_PROVIDER_FLAG_ABSOLUTE) != 0);
+	return (flags & (DATA_PROVIDER_FLAG_TIME | DATA_PROVIDER_FLAG_PERCENT)) != 0;
 }
 
 bool shows_bytes(uint32 unit)

@@ -175,18 +175,33 @@ OverviewFrame COverview::Tick(const OverviewQuery& query)
 	return frame;
 }
 
+OverviewBranchLeaf overview_branch_leaf(
+	const std::vector<std::string>& between, const WatchedLeaf& leaf, const Reading& reading)
+{
+	OverviewBranchLeaf shown;
+	for (const std::string& component : between)
+		shown.folder += (shown.folder.empty() ? "" : "/") + component;
+	shown.name = leaf.name;
+	shown.label = (shown.folder.empty() ? "" : shown.folder + "/") + leaf.name;
+	// A rate reads as one: its bytes (or figure) a second.
+	if (is_rate(leaf.flags) && reading.value && !reading.percent)
+		shown.value
+			= (reading.bytes ? human_bytes(*reading.bytes) : human_number(*reading.value)) + "/s";
+	else
+		shown.value = reading_text(leaf, reading);
+	bool moving = (leaf.flags & DATA_PROVIDER_FLAG_TIME) != 0 || is_rate(leaf.flags);
+	shown.busy = moving && reading.value.value_or(0) > 0;
+	return shown;
+}
+
 void COverview::_SampleBranches(OverviewFrame& frame)
 {
 	fBranches.Sample();
 	for (const BranchLeaf& leaf : fBranches.Leaves()) {
 		if (frame.branches.empty() || frame.branches.back().name != leaf.branch)
 			frame.branches.push_back({leaf.branch, {}});
-		std::string label;
-		for (const std::string& component : leaf.between)
-			label += component + "/";
-		label += leaf.owned.leaf.name;
 		frame.branches.back().leaves.push_back(
-			{std::move(label), reading_text(leaf.owned.leaf, leaf.reading)});
+			overview_branch_leaf(leaf.between, leaf.owned.leaf, leaf.reading));
 	}
 }
 

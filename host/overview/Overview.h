@@ -70,7 +70,15 @@ struct OverviewThread {
 struct OverviewBranchLeaf {
 	std::string label; // its path below the branch
 	std::string value; // with its unit
+	std::string folder; // the path between the branch and the leaf's name
+	std::string name;
+	bool busy = false; // a rate or time above zero
 };
+
+// A leaf of a branch as the overview shows it, from the components of its
+// path between the branch and its name.
+OverviewBranchLeaf overview_branch_leaf(
+	const std::vector<std::string>& between, const WatchedLeaf& leaf, const Reading& reading);
 
 struct OverviewBranch {
 	std::string name;

@@ -1,6 +1,7 @@
 #include "host/overview/OverviewFormat.h"
 
 #include "host/format/SystemText.h"
+#include "host/overview/BranchFolderLines.h"
 #include "host/overview/ProcessTable.h"
 #include "host/overview/ScreenText.h"
 
@@ -344,6 +345,11 @@ void add_branch_lines(const OverviewFrame& frame, const OverviewView& view, size
 		size_t lines = index == room ? std::max<size_t>(roomLines, 1) : 1;
 		std::string title = visible_text(branch.name);
 		size_t titleWidth = std::min(display_width(title) + 1, width / 4);
+		if (has_folders(branch)) {
+			add_branch_folder_lines(
+				branch, padded(title, titleWidth), titleWidth, width, lines, out);
+			continue;
+		}
 		ScreenLine line{{padded(title, titleWidth), Tone::kColumns}};
 		size_t used = titleWidth;
 		size_t made = 1;

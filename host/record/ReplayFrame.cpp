@@ -64,15 +64,13 @@ OverviewFrame replay_frame(
 			// Another add-on's branch, shown as the live overview shows it.
 			if (frame.branches.empty() || frame.branches.back().name != path[0])
 				frame.branches.push_back({path[0], {}});
-			std::string label = path[1];
-			for (size_t i = 2; i < path.size(); i++)
-				label += "/" + path[i];
 			WatchedLeaf leaf;
 			leaf.path = key.path;
 			leaf.name = key.name;
 			leaf.flags = key.flags;
 			leaf.unit = key.unit;
-			frame.branches.back().leaves.push_back({label, reading_text(leaf, reading)});
+			frame.branches.back().leaves.push_back(overview_branch_leaf(
+				std::vector<std::string>(path.begin() + 1, path.end() - 1), leaf, reading));
 		} else if (path.size() == 3 && path[0] == "Teams") {
 			team_id id = id_of(path[1].c_str());
 			if (path[2] == "CPU Usage" && reading.value && *reading.value >= 0)

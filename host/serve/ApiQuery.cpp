@@ -2,6 +2,9 @@
 
 #include "host/core/CounterTree.h"
 
+#include <cmath>
+#include <cstdlib>
+
 namespace vantora::host {
 
 bool parse_depth(const std::string& text, int& depth)
@@ -33,6 +36,19 @@ bool path_matches(const std::vector<std::string>& pattern, const std::vector<std
 		if (pattern[i] != "*" && pattern[i] != path[i])
 			return false;
 	}
+	return true;
+}
+
+bool parse_history_time(const std::string& text, double now, double& time)
+{
+	if (text.empty() || text.size() > 32
+		|| text.find_first_not_of("0123456789.-") != std::string::npos)
+		return false;
+	char* end = nullptr;
+	double value = std::strtod(text.c_str(), &end);
+	if (*end != '\0' || !std::isfinite(value))
+		return false;
+	time = value < 0 ? now + value : value;
 	return true;
 }
 

@@ -16,6 +16,10 @@ std::vector<std::vector<std::string>> value_patterns(const std::vector<std::stri
 
 bool path_matches(const std::vector<std::string>& pattern, const std::vector<std::string>& path);
 
+// A time of /api/history: seconds since the epoch, or, negative, seconds
+// before `now`; false for anything else.
+bool parse_history_time(const std::string& text, double now, double& time);
+
 } // namespace vantora::host
 
 #endif

@@ -5,8 +5,13 @@
 //   and digits lower-cased, every other run of characters one "_"), with
 //   the unit's suffix: "_bytes" for sizes (KB, MB and pages made bytes),
 //   "_ratio" for fractions (0 to 1), "_seconds_total" for CPU times, which
-//   are summed into a counter; other values are gauges as the provider
-//   gives them;
+//   are summed into a counter of CPU seconds; a rate per second (is_rate in
+//   Reading.h) is summed back into the counter it was made from, growth
+//   since the server's first sample, with "_bytes_total" for sizes,
+//   "_seconds_total" for a share of time (seconds busy or stalled) and
+//   "_total" for other counts, so that rate() gives it again; other values
+//   are gauges as the provider gives them; a suffix the leaf's name already
+//   ends with is not repeated ("Read Bytes" gives read_bytes_total);
 // - the path components between the branch and the leaf's name, the ids
 //   and names that tell sibling leaves apart, are the label "path", joined
 //   with "/", each a label value (LabelValue.h) whose "/" is escaped with
@@ -28,7 +33,7 @@ std::string snake_case(const std::string& name);
 
 struct BranchFamilyName {
 	std::string family;
-	bool counter = false; // a CPU time, summed
+	bool counter = false; // a CPU time or a rate, summed
 };
 
 BranchFamilyName branch_family_name(const ServedBranchLeaf& leaf);

@@ -105,9 +105,13 @@ void add_branch_families(CFamilies& families, const ServedTick& tick)
 		if (family == made.end()) {
 			if (families.Has(name.family))
 				continue;
+			bool time = (leaf.flags & DATA_PROVIDER_FLAG_TIME) != 0;
 			std::string help = "\"" + valid_utf8(leaf.name) + "\" of the branch /"
 				+ valid_utf8(leaf.branch) + " of the counter tree"
-				+ (name.counter ? ", in CPU seconds summed since the server started." : ".");
+				+ (time                ? ", in CPU seconds summed since the server started."
+						: name.counter ? ", a rate summed back into its counter since the server "
+										 "started; rate() gives it per second."
+									   : ".");
 			family = made.emplace(name.family,
 							 &families.Add(name.family,
 								 name.counter ? MetricType::Counter : MetricType::Gauge, help))
@@ -120,13 +124,13 @@ void add_branch_families(CFamilies& families, const ServedTick& tick)
 		if (!leaf.between.empty())
 			labels.push_back({"path", path});
 		CFamilies::Put(*family->second,
-			name.counter ? std::optional<double>(leaf.cpuSeconds) : leaf.value, std::move(labels));
+			name.counter ? std::optional<double>(leaf.summed) : leaf.value, std::move(labels));
 	}
 }
 
 } // namespace
 
-std::string metrics_text(const ServedTick& tick, size_t streams)
+std::string metrics_text(const ServedTick& tick, size_t streams, const RequestCounts& requests)
 {
 	CFamilies families;
 
@@ -200,7 +204,7 @@ std::string metrics_text(const ServedTick& tick, size_t streams)
 		MetricType::Counter,
 		"CPU time of every team of a program in CPU seconds by mode, the ended ones included. A "
 		"program is its executable file (the label executable, DEVICE:INODE, or \"name\" where "
-		"the file is unknown); the top programs by CPU and by memory of the tick are exported, "
+		"the file is unknown); the top programs by CPU and by memory are exported, "
 		"the rest summed as name=\"other\",executable=\"other\".");
 	MetricFamily& programMemory = families.Add("vantora_program_memory_bytes", MetricType::Gauge,
 		"Resident memory of a program's running teams in bytes.");
@@ -296,6 +300,13 @@ std::string metrics_text(const ServedTick& tick, size_t streams)
 	CFamilies::Put(families.Add("vantora_serve_streams", MetricType::Gauge,
 					   "Page streams (/api/stream) open now."),
 		static_cast<double>(streams));
+	MetricFamily& answered = families.Add("vantora_serve_requests_total", MetricType::Counter,
+		"Requests answered since the server started, by path (\"other\" for any not served) "
+		"and status.");
+	for (const auto& [request, count] : requests) {
+		CFamilies::Put(answered, static_cast<double>(count),
+			{{"path", request.first}, {"status", std::to_string(request.second)}});
+	}
 	return families.Text();
 }
 

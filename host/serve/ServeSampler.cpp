@@ -6,9 +6,9 @@
 #include "host/serve/LabelValue.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 
 namespace vantora::host {
 
@@ -46,6 +46,7 @@ struct CServeSampler::Team : RosterTeam {
 	Reading threadsReading;
 	std::map<thread_id, Thread> followed;
 	uint64_t since = 0; // the tick that found it; 0 at the start
+	double smoothedCPU = 0; // percent
 };
 
 CServeSampler::CServeSampler(
@@ -57,7 +58,11 @@ CServeSampler::CServeSampler(
 	// The branches this server has families of its own for.
 	fBranches(tree, fSampler, {"Total", "Volumes", "Teams"}),
 	fTotals(find_total_leaves(tree)),
-	fCPUBusySeconds(fTotals.cpus.size(), 0)
+	fCPUBusySeconds(fTotals.cpus.size(), 0),
+	fTeamsByCPU(fSelection.topTeams, fSelection.seats),
+	fTeamsByMemory(fSelection.topTeams, fSelection.seats),
+	fProgramsByCPU((fSelection.topPrograms + 1) / 2, fSelection.seats),
+	fProgramsByMemory(fSelection.topPrograms / 2, fSelection.seats)
 {
 }
 
@@ -264,9 +269,19 @@ void CServeSampler::_SampleTeams()
 		if (team.ended)
 			continue;
 		team.memoryReading = team.memory ? fSampler.Sample(team.memory->leaf) : Reading();
+		if (team.cpuPercent)
+			team.smoothedCPU = _Smoothed(team.smoothedCPU, *team.cpuPercent);
 		_SplitByMode(team, team.cpuSeconds - before);
 	}
 	fRoster.DropEnded();
+}
+
+double CServeSampler::_Smoothed(double average, double now) const
+{
+	double weight = fSelection.cpuSmoothingSeconds > 0
+		? 1 - std::exp(-fIntervalSeconds / fSelection.cpuSmoothingSeconds)
+		: 1;
+	return average + weight * (now - average);
 }
 
 void CServeSampler::_SplitByMode(Team& team, double gained)
@@ -431,34 +446,27 @@ CServeSampler::Ranking CServeSampler::_Rank()
 		ranking.byCPU.push_back(static_cast<Team*>(team.get()));
 	// A team found in this tick is not ranked yet: one that lives less than
 	// an interval, however busy, makes no series of its own.
-	std::vector<Team*> byMemory;
-	for (Team* team : ranking.byCPU) {
-		if (team->since < fSequence)
-			byMemory.push_back(team);
+	std::vector<std::pair<team_id, double>> byCPU;
+	std::vector<std::pair<team_id, double>> byMemory;
+	for (const Team* team : ranking.byCPU) {
+		if (team->since < fSequence) {
+			byCPU.emplace_back(team->id, team->smoothedCPU);
+			byMemory.emplace_back(team->id, team->memoryReading.bytes.value_or(0));
+		}
+	}
+	const double now = static_cast<double>(fSampler.TickTime()) / 1e6;
+	fTeamsByCPU.Seat(std::move(byCPU), now);
+	fTeamsByMemory.Seat(std::move(byMemory), now);
+	for (const Team* team : ranking.byCPU) {
+		if (fTeamsByCPU.Holds(team->id) || fTeamsByMemory.Holds(team->id))
+			ranking.exported.insert(team->id);
 	}
 	auto busier = [](const Team* a, const Team* b) {
 		double left = a->cpuPercent.value_or(-1);
 		double right = b->cpuPercent.value_or(-1);
 		return left != right ? left > right : a->id < b->id;
 	};
-	auto larger = [](const Team* a, const Team* b) {
-		double left = a->memoryReading.bytes.value_or(-1);
-		double right = b->memoryReading.bytes.value_or(-1);
-		return left != right ? left > right : a->id < b->id;
-	};
 	std::sort(ranking.byCPU.begin(), ranking.byCPU.end(), busier);
-	size_t top = std::min(fSelection.topTeams, byMemory.size());
-	std::partial_sort(
-		byMemory.begin(), byMemory.begin() + static_cast<long>(top), byMemory.end(), larger);
-	for (size_t i = 0; i < top; i++)
-		ranking.exported.insert(byMemory[i]->id);
-	size_t busiest = 0;
-	for (size_t i = 0; i < ranking.byCPU.size() && busiest < top; i++) {
-		if (ranking.byCPU[i]->since < fSequence) {
-			ranking.exported.insert(ranking.byCPU[i]->id);
-			busiest++;
-		}
-	}
 	ranking.page.assign(ranking.byCPU.begin(),
 		ranking.byCPU.begin()
 			+ static_cast<long>(std::min(fSelection.pageTeams, ranking.byCPU.size())));
@@ -552,43 +560,27 @@ void CServeSampler::_ServePrograms(std::map<ProgramKey, ProgramTick>& programs, 
 		program.systemSeconds += ended.systemSeconds;
 	}
 	fEndedThisTick.clear();
-	// K programs, the tick's top ones by CPU and by memory taken in turn, so
-	// that their series are bounded by K whatever the two orders; the
-	// others' share goes to "other".
 	// Only a program running now and known before this tick is ranked, so
-	// that programs that live less than an interval make no series.
-	std::vector<std::pair<const ProgramKey*, const ProgramTick*>> byCPU;
+	// that programs that live less than an interval make no series; the
+	// others' share goes to "other".
+	std::map<ProgramKey, double> smoothed;
+	std::vector<std::pair<ProgramKey, double>> byCPU;
+	std::vector<std::pair<ProgramKey, double>> byMemory;
 	for (const auto& [key, program] : programs) {
-		if (program.teams > 0 && fPrograms.count(key) != 0)
-			byCPU.push_back({&key, &program});
+		auto held = fPrograms.find(key);
+		double rate = fIntervalSeconds > 0
+			? (program.userSeconds + program.systemSeconds) / fIntervalSeconds
+			: 0;
+		double average = _Smoothed(held != fPrograms.end() ? held->second.smoothedCPU : 0, rate);
+		smoothed.emplace(key, average);
+		if (program.teams > 0 && held != fPrograms.end()) {
+			byCPU.emplace_back(key, average);
+			byMemory.emplace_back(key, program.memoryBytes);
+		}
 	}
-	std::vector<std::pair<const ProgramKey*, const ProgramTick*>> byMemory = byCPU;
-	size_t top = std::min(fSelection.topPrograms, byCPU.size());
-	// A program shown at the last tick keeps its place against one that
-	// used less than twice its CPU or memory, so that programs of about the
-	// same use do not take turns, each turn a new series.
-	auto weight = [this](const ProgramKey& key, double use) {
-		return fPrograms.at(key).shown ? 2 * use : use;
-	};
-	auto busier = [&](const auto& a, const auto& b) {
-		double left = weight(*a.first, a.second->userSeconds + a.second->systemSeconds);
-		double right = weight(*b.first, b.second->userSeconds + b.second->systemSeconds);
-		return left != right ? left > right : *a.first < *b.first;
-	};
-	auto larger = [&](const auto& a, const auto& b) {
-		double left = weight(*a.first, a.second->memoryBytes);
-		double right = weight(*b.first, b.second->memoryBytes);
-		return left != right ? left > right : *a.first < *b.first;
-	};
-	std::partial_sort(byCPU.begin(), byCPU.begin() + static_cast<long>(top), byCPU.end(), busier);
-	std::partial_sort(
-		byMemory.begin(), byMemory.begin() + static_cast<long>(top), byMemory.end(), larger);
-	std::set<ProgramKey> exported;
-	for (size_t i = 0; i < top && exported.size() < top; i++) {
-		exported.insert(*byCPU[i].first);
-		if (exported.size() < top)
-			exported.insert(*byMemory[i].first);
-	}
+	const double now = static_cast<double>(fSampler.TickTime()) / 1e6;
+	fProgramsByCPU.Seat(std::move(byCPU), now);
+	fProgramsByMemory.Seat(std::move(byMemory), now);
 
 	std::map<ProgramKey, ProgramTotal> kept;
 	ServedProgram other;
@@ -599,13 +591,13 @@ void CServeSampler::_ServePrograms(std::map<ProgramKey, ProgramTick>& programs, 
 		// used nothing this tick is let go.
 		auto held = fPrograms.find(key);
 		ProgramTotal total = held != fPrograms.end() ? held->second : ProgramTotal();
-		bool shown = exported.count(key) != 0;
+		bool shown = fProgramsByCPU.Holds(key) || fProgramsByMemory.Holds(key);
 		if (shown || !total.exported) {
 			total.userSeconds += program.userSeconds;
 			total.systemSeconds += program.systemSeconds;
 		}
 		total.exported = total.exported || shown;
-		total.shown = shown;
+		total.smoothedCPU = smoothed.at(key);
 		if (program.teams > 0 || program.userSeconds + program.systemSeconds > 0)
 			kept.emplace(key, total);
 		if (!shown) {
@@ -677,7 +669,8 @@ void CServeSampler::_SampleBranches(ServedTick& tick)
 			served.value = *reading.percent / 100;
 		else
 			served.value = reading.value;
-		served.cpuSeconds = leaf.cpuSeconds;
+		served.percent = reading.percent;
+		served.summed = leaf.summed;
 		tick.branchLeaves.push_back(std::move(served));
 	}
 	for (const std::string& branch : fBranches.Branches())
@@ -693,6 +686,7 @@ ServedTick CServeSampler::Tick()
 	fSampler.BeginTick();
 	tick.time = std::chrono::system_clock::now();
 	tick.intervalSeconds = (fSampler.TickTime() - previous) / 1e6;
+	fIntervalSeconds = tick.intervalSeconds;
 	_SampleTotals(tick);
 	_SampleTeams();
 	bool listed = _ListTeams(tick.teamCount);

@@ -11,6 +11,7 @@
 #include "host/core/UserNames.h"
 #include "host/serve/ProgramKey.h"
 #include "host/serve/ServedTick.h"
+#include "host/serve/TopSeats.h"
 
 #include "host/core/CounterTree.h"
 #include "host/core/Sampler.h"
@@ -27,9 +28,13 @@ namespace vantora::host {
 struct ServeSelection {
 	std::vector<std::string> paths; // tree paths, "*" matching any child
 	size_t topTeams = 20; // by CPU and by memory
-	// Programs exported, the top by CPU and by memory in turn; the rest are
-	// summed as "other".
+	// Programs exported, half the top by CPU and half by memory; the rest
+	// are summed as "other".
 	size_t topPrograms = 20;
+	// CPU is ranked by its average over about this long, so that a burst
+	// or a process that lives seconds does not take a place in the top.
+	double cpuSmoothingSeconds = 60;
+	SeatRules seats; // how seldom the top changes hands
 	size_t pageTeams = 10; // the busiest, whose threads the page shows
 	size_t tableTeams = 20; // the busiest, in the page's table with their thread counts
 	// Of each branch without families of its own, at most this many leaves
@@ -72,7 +77,7 @@ private:
 		double userSeconds = 0;
 		double systemSeconds = 0;
 		bool exported = false; // ever
-		bool shown = false; // at the last tick
+		double smoothedCPU = 0; // CPU seconds a second
 	};
 	// The teams in the orders a tick shows them.
 	struct Ranking {
@@ -93,6 +98,8 @@ private:
 	// The CPU time a team gained this tick, split as its usage record grew.
 	void _SplitByMode(Team& team, double gained);
 	Ranking _Rank();
+	// `average` moved towards `now` as the smoothing asks over this tick.
+	double _Smoothed(double average, double now) const;
 	// The threads whose CPU time this tick follows, by team: those below the
 	// selected paths and those of the teams the page shows.
 	void _FollowThreads(const std::vector<Team*>& pageTeams);
@@ -114,6 +121,7 @@ private:
 	CBranchLeaves fBranches;
 	CUserNames fUserNames;
 	uint64_t fSequence = 0;
+	double fIntervalSeconds = 0; // since the previous tick
 	TotalLeaves fTotals;
 	std::vector<double> fCPUBusySeconds;
 	double fAllBusySeconds = 0;
@@ -124,6 +132,10 @@ private:
 	std::map<ProgramKey, ProgramTick> fEndedThisTick;
 	// What the programs outside the top gave while they were.
 	ProgramTotal fOther;
+	CTopSeats<team_id> fTeamsByCPU;
+	CTopSeats<team_id> fTeamsByMemory;
+	CTopSeats<ProgramKey> fProgramsByCPU;
+	CTopSeats<ProgramKey> fProgramsByMemory;
 	TickDurations fDurations;
 	std::optional<double> fStartTime; // the server's, in seconds since the epoch
 };

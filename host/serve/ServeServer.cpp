@@ -1,6 +1,7 @@
 #include "host/serve/ServeServer.h"
 
 #include "host/serve/ApiQuery.h"
+#include "host/serve/GzipBody.h"
 #include "host/serve/JsonRelease.h"
 #include "host/serve/ListenAddress.h"
 #include "host/serve/MetricsText.h"
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <mutex>
 
 namespace vantora::host {
 
@@ -121,8 +123,13 @@ struct CServeServer::Published {
 	~Published() { release_json(tick.readings); }
 
 	ServedTick tick;
-	std::string metrics;
 	std::string event;
+	// Made by the first scrape of the tick that asks for each, for all: the
+	// tick pays nothing for a text no one reads.
+	mutable std::once_flag metricsOnce;
+	mutable std::string metrics;
+	mutable std::once_flag gzipOnce;
+	mutable std::string metricsGzip;
 };
 
 struct CServeServer::TreeAnswer {
@@ -153,8 +160,8 @@ std::shared_ptr<const CServeServer::Published> CServeServer::_Current()
 void CServeServer::_Publish(ServedTick tick)
 {
 	auto published = std::make_shared<Published>();
-	published->metrics = metrics_text(tick, fStreams);
 	published->event = json_text(*CReleasedJson(tick_event(tick, fOptions.selection.tableTeams)));
+	fHistory.Add(tick, fOptions.selection.tableTeams);
 	published->tick = std::move(tick);
 	{
 		std::lock_guard<std::mutex> hold(fPublishLock);
@@ -247,29 +254,52 @@ HttpAnswer CServeServer::_Handle(const HttpRequest& request)
 		{"/api/values", &CServeServer::_Values},
 		{"/api/tree", &CServeServer::_Tree},
 		{"/api/stream", &CServeServer::_Stream},
+		{"/api/history", &CServeServer::_History},
 		{"/", &CServeServer::_Page},
 		{"/page.js", &CServeServer::_PageScript},
 		{"/chart.js", &CServeServer::_ChartScript},
 	};
 	std::optional<HttpAnswer> refusal = _Refusal(request);
+	auto route = kRoutes.find(request.path);
 	HttpAnswer answer;
 	if (refusal) {
 		answer = std::move(*refusal);
 	} else {
-		auto route = kRoutes.find(request.path);
 		answer = route != kRoutes.end() ? (this->*route->second)(request)
 										: error_answer(404, "no such page");
 	}
 	answer.headers.emplace_back("X-Content-Type-Options", "nosniff");
+	{
+		std::lock_guard<std::mutex> hold(fRequestLock);
+		fRequests[{route != kRoutes.end() ? route->first : "other", answer.status}]++;
+	}
 	CMemoryReserve::Refill();
 	return answer;
 }
 
-HttpAnswer CServeServer::_Metrics(const HttpRequest&)
+HttpAnswer CServeServer::_Metrics(const HttpRequest& request)
 {
 	auto current = _Current();
-	return HttpAnswer(
-		200, kMetricsContentType, std::shared_ptr<const std::string>(current, &current->metrics));
+	std::call_once(current->metricsOnce, [&] {
+		RequestCounts requests;
+		{
+			std::lock_guard<std::mutex> hold(fRequestLock);
+			requests = fRequests;
+		}
+		current->metrics = metrics_text(current->tick, fStreams, requests);
+	});
+	if (!accepts_gzip(request.Header("Accept-Encoding"))) {
+		HttpAnswer answer(200, kMetricsContentType,
+			std::shared_ptr<const std::string>(current, &current->metrics));
+		answer.headers.emplace_back("Vary", "Accept-Encoding");
+		return answer;
+	}
+	std::call_once(current->gzipOnce, [&] { current->metricsGzip = gzip_text(current->metrics); });
+	HttpAnswer answer(200, kMetricsContentType,
+		std::shared_ptr<const std::string>(current, &current->metricsGzip));
+	answer.headers.emplace_back("Content-Encoding", "gzip");
+	answer.headers.emplace_back("Vary", "Accept-Encoding");
+	return answer;
 }
 
 HttpAnswer CServeServer::_Values(const HttpRequest& request)
@@ -361,6 +391,43 @@ HttpAnswer CServeServer::_Stream(const HttpRequest& request)
 	};
 	answer.streamEnded = [this] { fStreams--; };
 	return answer;
+}
+
+HttpAnswer CServeServer::_History(const HttpRequest& request)
+{
+	const double now
+		= std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+			  .count();
+	double bounds[2] = {now - CTickHistory::kKeptSeconds, now};
+	const char* names[2] = {"from", "to"};
+	for (int i = 0; i < 2; i++) {
+		std::vector<std::string> given = request.Params(names[i]);
+		if (given.empty())
+			continue;
+		if (!parse_history_time(given[0], now, bounds[i]))
+			return error_answer(400,
+				std::string(names[i]) + " is seconds since the epoch, or before now when negative");
+	}
+	const auto patterns = value_patterns(request.Params("path"));
+	if (patterns.empty())
+		return error_answer(400, "path is needed: a tree path, \"*\" matching any name");
+	// Filled in place, so that memory short midway leaves it safe to release.
+	CReleasedJson series(nlohmann::ordered_json::array());
+	for (const HistorySeries& found : fHistory.Series(patterns, bounds[0], bounds[1])) {
+		nlohmann::ordered_json& one = series->emplace_back(nlohmann::ordered_json::object());
+		one["path"] = found.path;
+		nlohmann::ordered_json& points = one["points"] = nlohmann::ordered_json::array();
+		for (const auto& [time, value] : found.points) {
+			nlohmann::ordered_json& point = points.emplace_back(nlohmann::ordered_json::array());
+			point.push_back(time);
+			point.push_back(value);
+		}
+	}
+	CReleasedJson answer(nlohmann::ordered_json::object());
+	(*answer)["from"] = bounds[0];
+	(*answer)["to"] = bounds[1];
+	(*answer)["series"] = std::move(*series);
+	return json_answer(200, *answer);
 }
 
 HttpAnswer CServeServer::_Page(const HttpRequest&)

@@ -8,7 +8,9 @@
 #include "host/serve/BasicAuth.h"
 #include "host/serve/HostCheck.h"
 #include "host/serve/HttpAdapter.h"
+#include "host/serve/MetricsText.h"
 #include "host/serve/ServeSampler.h"
+#include "host/serve/TickHistory.h"
 #include "host/serve/WebConfig.h"
 
 #include <atomic>
@@ -66,6 +68,7 @@ private:
 	HttpAnswer _Values(const HttpRequest& request);
 	HttpAnswer _Tree(const HttpRequest& request);
 	HttpAnswer _Stream(const HttpRequest& request);
+	HttpAnswer _History(const HttpRequest& request);
 	HttpAnswer _Page(const HttpRequest& request);
 	HttpAnswer _PageScript(const HttpRequest& request);
 	HttpAnswer _ChartScript(const HttpRequest& request);
@@ -85,6 +88,9 @@ private:
 	std::thread fTickThread;
 	std::mutex fPublishLock;
 	std::shared_ptr<const Published> fCurrent;
+	CTickHistory fHistory;
+	std::mutex fRequestLock;
+	RequestCounts fRequests;
 	std::atomic<size_t> fStreams{0};
 	std::atomic<size_t> fTreesBuilding{0};
 	std::mutex fTreeLock;

@@ -85,7 +85,8 @@ struct ServedBranchLeaf {
 	uint32 flags = 0;
 	uint32 unit = 0;
 	std::optional<double> value;
-	double cpuSeconds = 0; // summed, for a CPU-time value
+	std::optional<double> percent; // as the host shows it, for a time or a share
+	double summed = 0; // for a CPU time or a rate: BranchLeaf::summed
 };
 
 struct ServeHealth {

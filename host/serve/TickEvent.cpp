@@ -1,6 +1,11 @@
 #include "host/serve/TickEvent.h"
 
+#include "host/core/Reading.h"
+
+#include <DataProvider.h>
+
 #include <optional>
+#include <string>
 
 namespace vantora::host {
 
@@ -59,6 +64,23 @@ nlohmann::ordered_json tick_event(const ServedTick& tick, size_t shownTeams)
 			shownThread["name"] = thread.name;
 			shownThread["cpu_percent"] = optional_json(thread.cpuPercent);
 		}
+	}
+	// The other branches' exported leaves as the page shows them: a size in
+	// bytes, a time or share as a percentage, a rate per second.
+	nlohmann::ordered_json& branches = event["branches"] = nlohmann::ordered_json::array();
+	for (const ServedBranchLeaf& leaf : tick.branchLeaves) {
+		std::string path;
+		for (const std::string& component : leaf.between)
+			path += (path.empty() ? "" : "/") + component;
+		nlohmann::ordered_json& shown = branches.emplace_back(nlohmann::ordered_json::object());
+		shown["branch"] = leaf.branch;
+		shown["path"] = path;
+		shown["name"] = leaf.name;
+		shown["value"] = optional_json(leaf.value);
+		shown["percent"] = optional_json(leaf.percent);
+		shown["bytes"] = leaf.unit == DATA_PROVIDER_UNIT_KB || leaf.unit == DATA_PROVIDER_UNIT_MB
+			|| leaf.unit == DATA_PROVIDER_UNIT_PAGES;
+		shown["per_second"] = is_rate(leaf.flags);
 	}
 	nlohmann::ordered_json& health = event["health"] = nlohmann::ordered_json::object();
 	health["tick_seconds"] = tick.health.tickSeconds;

@@ -4,6 +4,7 @@
 #include <OS.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -56,7 +57,7 @@ status_t get_group_usage_info(const char* path, group_usage_info* info)
 	if (path == nullptr || info == nullptr)
 		return B_BAD_VALUE;
 	vantora::ISystemSource& source = vantora::system_source();
-	return sUsageMemo.Get(&source, path, *info,
+	return sUsageMemo.Get(&source, std::string_view(path), *info,
 		[&](group_usage_info& record) { return source.GetGroupUsage(path, record); });
 }
 

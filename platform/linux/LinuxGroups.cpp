@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -157,8 +158,9 @@ size_t CLinuxGroups::KeptCount()
 
 size_t CLinuxGroups::GroupFiles::Open() const
 {
-	return static_cast<size_t>(
-		std::count_if(std::begin(files), std::end(files), [](int fd) { return fd >= 0; }));
+	return static_cast<size_t>(std::count_if(std::begin(files), std::end(files), [](int fd) {
+		return fd >= 0;
+	}) + (controllers >= 0 ? 1 : 0));
 }
 
 void CLinuxGroups::GroupFiles::CloseDirectory()
@@ -175,6 +177,9 @@ void CLinuxGroups::GroupFiles::Close()
 			close(fd);
 		fd = kUnopened;
 	}
+	if (controllers >= 0)
+		close(controllers);
+	controllers = kUnopened;
 	CloseDirectory();
 }
 
@@ -207,9 +212,8 @@ status_t CLinuxGroups::ReadFile(
 {
 	int& fd = group.files[index];
 	present = false;
-	// A file the group lacks comes when its controller is turned on: kept
-	// groups look for it again every few ticks, not at every read.
-	if (fd == kAbsent && group.tick != 0 && group.tick % kLookAgainTicks != 0)
+	// A file the group lacks comes when its controller is turned on.
+	if (fd == kAbsent && group.tick != 0 && !group.lookAgain)
 		return B_OK;
 	if (fd < 0) {
 		if (group.directory < 0) {
@@ -296,6 +300,24 @@ status_t CLinuxGroups::ReadPressure(GroupFiles& group, const std::string& direct
 	return B_OK;
 }
 
+bool CLinuxGroups::ControllersChanged(GroupFiles& group, const std::string& directory)
+{
+	if (group.controllers < 0) {
+		group.controllers = open_file(AT_FDCWD, (directory + "/" + kMarker).c_str());
+		if (group.controllers < 0) {
+			group.controllers = kUnopened;
+			return true;
+		}
+	}
+	CScratchText scratch;
+	if (read_descriptor(group.controllers, scratch.Text(), ReadMode::kOneShot) != B_OK)
+		return true;
+	uint64 hash = std::hash<std::string>()(scratch.Text());
+	bool changed = hash != group.controllersHash;
+	group.controllersHash = hash;
+	return changed;
+}
+
 template <typename Query>
 status_t CLinuxGroups::Access(const char* path, Query query)
 {
@@ -315,10 +337,13 @@ status_t CLinuxGroups::Access(const char* path, Query query)
 
 	std::lock_guard<std::mutex> hold(fLock);
 	Follow(tick);
-	auto found = fKept.find(path);
+	auto found = fKept.find(std::string_view(path));
 	if (found != fKept.end()) {
 		GroupFiles& kept = found->second;
 		size_t before = kept.Open();
+		// Once a tick at most, and every few ticks: a read each.
+		if (kept.tick != tick)
+			kept.lookAgain = tick % kLookAgainTicks == 0 && ControllersChanged(kept, directory);
 		kept.tick = tick;
 		status_t status = query(kept, directory);
 		kept.CloseDirectory();
@@ -334,10 +359,12 @@ status_t CLinuxGroups::Access(const char* path, Query query)
 	GroupFiles group;
 	status_t status = query(group, directory);
 	group.CloseDirectory();
-	if ((status != B_OK && status != B_NOT_SUPPORTED) || fKeptFds + kFileCount > fCap) {
+	if ((status != B_OK && status != B_NOT_SUPPORTED) || fKeptFds + kFileCount + 1 > fCap) {
 		group.Close();
 		return status;
 	}
+	// What the files just looked for went by.
+	ControllersChanged(group, directory);
 	group.tick = tick;
 	fKeptFds += group.Open();
 	fKept.emplace(path, group);

@@ -6,12 +6,16 @@
 // the kernel's own tree, a group's descriptors stay open from one tick to
 // the next and are re-read from offset 0; a removed group's fail with
 // ENODEV, and a group not asked for in a tick has its descriptors closed.
+// A controller's files come and go with the group's cgroup.controllers,
+// so a kept group looks for the files it lacked only when that changed.
 #ifndef VANTORA_LINUX_GROUPS_H
 #define VANTORA_LINUX_GROUPS_H
 
+#include "platform/internal/TickMemo.h"
 #include <OS.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -51,13 +55,17 @@ private:
 	// opened).
 	struct GroupFiles {
 		GroupFiles() { std::fill(std::begin(files), std::end(files), kUnopened); }
-		// How many of its files are open.
+		// How many of its descriptors are open.
 		size_t Open() const;
 		void CloseDirectory();
 		void Close();
 
 		int directory = -1;
 		int files[kFileCount];
+		int controllers = kUnopened; // cgroup.controllers
+		uint64 controllersHash = 0;
+		// Within `tick`: its lacking files are looked for again.
+		bool lookAgain = false;
 		uint64 tick = 0;
 	};
 
@@ -71,6 +79,9 @@ private:
 		GroupFiles& group, const std::string& directory, group_usage_info& info);
 	static status_t ReadPressure(GroupFiles& group, const std::string& directory,
 		pressure_resource resource, pressure_info& info);
+	// Whether the group's controllers differ from when last read (or could
+	// not be read); the first read notes them.
+	static bool ControllersChanged(GroupFiles& group, const std::string& directory);
 	// `query(group, directory)` on the group's kept files within a tick of
 	// the kernel's tree, else on files opened for it alone; once more on
 	// fresh ones when kept ones turn out to be of a removed group.
@@ -86,7 +97,7 @@ private:
 	bool fKernelTree = false; // a cgroup2 filesystem, not a recorded tree
 
 	std::mutex fLock;
-	std::unordered_map<std::string, GroupFiles> fKept;
+	std::unordered_map<std::string, GroupFiles, CStringViewHash, std::equal_to<>> fKept;
 	uint64 fTick = 0;
 	size_t fKeptFds = 0;
 	size_t fCap = 0; // descriptors

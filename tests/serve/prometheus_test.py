@@ -1,7 +1,10 @@
 """A real Prometheus scrapes `vantora serve` every second: the target is up,
 a busy child's CPU rate matches /proc, a volume's capacity matches statvfs,
-an ended team leaves, and promtool finds nothing wrong with a scrape."""
+an ended team leaves, promtool finds nothing wrong with a scrape, a
+scrape that asks for gzip gets the same text gzipped, and requests are
+counted by path and status."""
 
+import gzip
 import os
 import re
 import shutil
@@ -11,8 +14,8 @@ import tempfile
 import threading
 import time
 
-from serve_support import (Server, cpu_seconds_of, fail, metrics, query, start_prometheus,
-                           vantora_from_arguments, wait_for)
+from serve_support import (Server, cpu_seconds_of, fail, get, metrics, query,
+                           start_prometheus, vantora_from_arguments, wait_for)
 
 
 BUSY_TENTH = """
@@ -114,10 +117,32 @@ def main():
             scrape = metrics(server)
             for line in ("vantora_probe_1_min 0.5", "vantora_probe_space_bytes 2048",
                          "vantora_probe_share_ratio 0.25",
-                         'vantora_probe_read_bytes{path="Disks/cciss!c0d0"} 4096',
                          'vantora_serve_branch_series_dropped{branch="Probe"} 0'):
                 if line not in scrape.splitlines():
                     fail("no \"%s\" in a scrape" % line)
+            # A rate per second is summed back into a counter.
+            if '# TYPE vantora_probe_read_bytes_total counter' not in scrape.splitlines():
+                fail("no counter vantora_probe_read_bytes_total in a scrape")
+
+            # As Prometheus asks: the tick's text, gzipped.
+            status, headers, body = get(server.url + "/metrics",
+                                        headers={"Accept-Encoding": "gzip"})
+            if status != 200 or headers.get("Content-Encoding") != "gzip" \
+                    or headers.get("Vary") != "Accept-Encoding":
+                fail("a gzip scrape answered %d with %r" % (status, headers))
+            if not re.search(rb"\nvantora_serve_ticks_total \d+\n", gzip.decompress(body)):
+                fail("a gzip scrape is not the metrics text")
+            status, headers, _ = get(server.url + "/metrics",
+                                     headers={"Accept-Encoding": "gzip;q=0, identity"})
+            if "Content-Encoding" in headers:
+                fail("gzip;q=0 was answered with %r" % headers["Content-Encoding"])
+
+            # Requests counted by path and status; a path not served is "other".
+            get(server.url + "/no/such/page")
+            wait_for("requests counted", lambda: all(
+                line in metrics(server) for line in (
+                    'vantora_serve_requests_total{path="/metrics",status="200"}',
+                    'vantora_serve_requests_total{path="other",status="404"} 1\n')), 30)
 
             prometheus, url = start_prometheus(folder, ["127.0.0.1:%d" % server.port])
             wait_for("up == 1", lambda: [r for r in query(url, "up") if r["value"][1] == "1"], 60)

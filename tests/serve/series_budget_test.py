@@ -1,24 +1,30 @@
-"""A real Prometheus scrapes two `vantora serve`s every second: under a churn
-of distinct short-lived programs the first's series stay within the budget
-and no churned program gets series of its own (the series it created are
-printed); the second, exporting every
-program, runs a table of hostile names, whose every scrape promtool finds
-clean, and tells apart two programs that display alike."""
+"""A real Prometheus scrapes two `vantora serve`s every second. The second,
+exporting every program, runs a table of hostile names, whose every scrape
+promtool finds clean, and tells apart two programs that display alike; then
+it stops, and for a minute 20 distinct short-lived programs a second churn
+while long-lived ones take turns being busy: the first server's series stay
+within the budget, no churned program gets series of its own, and the new
+series Prometheus made stay within what the top's admissions allow."""
 
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import time
 
-from serve_support import (Server, fail, metrics, query, start_prometheus,
+from serve_support import (Server, fail, get, metrics, query, start_prometheus,
                            vantora_from_arguments, wait_for)
 
 # The README's budget with the default options.
 SERIES_BUDGET = 400
-CHURN_SECONDS = 8
-CHURN_PER_SECOND = 5
+CHURN_SECONDS = 60
+CHURN_PER_SECOND = 20
+TAKING_TURNS = 30
+# With the default options: the top teams by CPU and by memory (20 places
+# each, 4 series a team) and the top programs by CPU and by memory (10
+# places each, 6 series a program) each take one newcomer at once and then
+# one a place an hour.
+SEAT_SETS = [(20, 4), (20, 4), (10, 6), (10, 6)]
 
 # File names of programs: a newline and the text the kernel writes for one,
 # invalid UTF-8, quoting and the exposition's own syntax.
@@ -27,6 +33,23 @@ HOSTILE = [b"a\nb", b"a\\012b", b"bad\xffbyte", b"\xc3", b"quote\"d", b"back\\sl
 
 # Busy for a moment, then waiting for its input to close.
 CHURN_SCRIPT = "i=0; while [ $i -lt 3000 ]; do i=$((i+1)); done; read line"
+# Busy for as many steps as each line says, until its input closes.
+TURN_SCRIPT = "while read n; do i=0; while [ $i -lt $n ]; do i=$((i+1)); done; done"
+
+
+def new_series_allowed(seconds):
+    return sum(int(1 + places * seconds / 3600) * series for places, series in SEAT_SETS)
+
+
+def series_created(prometheus):
+    """Prometheus' own count of the series its head ever made."""
+    status, _, body = get(prometheus + "/metrics")
+    if status != 200:
+        fail("Prometheus' /metrics answered %d" % status)
+    for line in body.decode().splitlines():
+        if line.startswith("prometheus_tsdb_head_series_created_total "):
+            return float(line.split()[1])
+    fail("Prometheus has no prometheus_tsdb_head_series_created_total")
 
 
 def promtool_clean(text):
@@ -43,24 +66,33 @@ def copy_program(source, folder, name):
     return path
 
 
-def churn(folder):
-    """Distinct programs, each a file of its own, that live less than the
-    server's interval."""
+def churn(folder, turns):
+    """Distinct programs, each a file of its own, that live 0.3 to 3 s; and
+    every 2 s the next of the long-lived ones busy for a while."""
     shell = os.path.realpath(shutil.which("sh"))
     running = []
     started = 0
+    turn = 0
+    next_turn = time.monotonic()
     until = time.monotonic() + CHURN_SECONDS
     while time.monotonic() < until:
         path = copy_program(shell, folder, b"churn-%d" % started)
-        running.append((time.monotonic(), subprocess.Popen(
+        lifetime = 0.3 + (started % 10) * 0.3
+        running.append((time.monotonic() + lifetime, path, subprocess.Popen(
             [path, "-c", CHURN_SCRIPT], stdin=subprocess.PIPE)))
         started += 1
-        for began, child in [entry for entry in running if time.monotonic() - entry[0] > 0.4]:
-            child.stdin.close()
-            child.wait()
-            running.remove((began, child))
+        for entry in [entry for entry in running if time.monotonic() > entry[0]]:
+            entry[2].stdin.close()
+            entry[2].wait()
+            os.remove(entry[1])
+            running.remove(entry)
+        if time.monotonic() >= next_turn:
+            turns[turn % len(turns)].stdin.write(b"40000\n")
+            turns[turn % len(turns)].stdin.flush()
+            turn += 1
+            next_turn += 2
         time.sleep(1 / CHURN_PER_SECOND)
-    for _, child in running:
+    for _, _, child in running:
         child.stdin.close()
         child.wait()
     return started
@@ -71,71 +103,85 @@ def value(prometheus, expression):
     return float(result[0]["value"][1]) if result else None
 
 
+def check_hostile_names(url, every, folder):
+    every_job = 'instance="127.0.0.1:%d"' % every.port
+    wait_for("a scrape of the hostile names",
+             lambda: len(query(url, 'vantora_program_teams{%s}' % every_job)) > 0, 30)
+    for _ in range(3):
+        promtool_clean(metrics(every))
+        time.sleep(1)
+    # Other copies of this test may run on the machine: ours are told by
+    # their files.
+    ours = set()
+    for name in (b"a\nb", b"a\\012b"):
+        found = os.stat(os.path.join(os.fsencode(folder), name))
+        ours.add("%d:%d" % (found.st_dev, found.st_ino))
+    alike = {}
+    for result in query(url, 'vantora_program_teams{%s}' % every_job):
+        labels = result["metric"]
+        if labels.get("executable") in ours:
+            alike.setdefault(labels["executable"], labels["name"])
+    if len(alike) != 2 or len(set(alike.values())) != 2:
+        fail("the programs a\\nb and a\\\\012b are not two series: %r" % alike)
+    if not any("\\xFF" in r["metric"].get("name", "")
+               for r in query(url, 'vantora_program_teams{%s}' % every_job)):
+        fail("an invalid byte is not written \\xFF")
+
+
+def check_churn(url, bounded, folder, turns):
+    bounded_job = 'instance="127.0.0.1:%d"' % bounded.port
+    before = series_created(url)
+    began = time.monotonic()
+    started = churn(folder, turns)
+    # The ticks that saw the last of them, scraped.
+    time.sleep(3)
+    seconds = time.monotonic() - began
+    created = series_created(url) - before
+    allowed = new_series_allowed(seconds)
+    most = value(url, "max_over_time(scrape_samples_scraped{%s}[%ds])"
+                 % (bounded_job, int(seconds)))
+    print("%d programs churned in %.0f s: at most %s series a scrape, %d new series (%d allowed)"
+          % (started, seconds, most, created, allowed))
+    if most is None or most > SERIES_BUDGET:
+        fail("%s series in a scrape, over the budget of %d" % (most, SERIES_BUDGET))
+    if created > allowed:
+        fail("%d new series in %.0f s, over the %d the top's admissions allow"
+             % (created, seconds, allowed))
+    churned = query(url, 'count(count_over_time({%s,name=~"churn-.*"}[%ds]))'
+                    % (bounded_job, int(seconds)))
+    if churned:
+        fail("churned programs got series of their own: %r" % churned)
+
+
 def main():
     vantora = vantora_from_arguments()
     if shutil.which("prometheus") is None or shutil.which("promtool") is None:
         fail("prometheus and promtool are needed (apt-get install prometheus)")
     folder = tempfile.mkdtemp(prefix="vantora-series-")
     sleep = os.path.realpath(shutil.which("sleep"))
-    paths = [copy_program(sleep, folder, name) for name in HOSTILE]
-    hostile = [subprocess.Popen([path, "600"]) for path in paths]
-    # Ours by their files: the machine may run other programs named alike.
-    ours = {"%d:%d" % (os.stat(path).st_dev, os.stat(path).st_ino) for path in paths}
+    shell = os.path.realpath(shutil.which("sh"))
+    hostile = [subprocess.Popen([copy_program(sleep, folder, name), "600"]) for name in HOSTILE]
+    turns = [subprocess.Popen([copy_program(shell, folder, b"turn-%d" % i), "-c", TURN_SCRIPT],
+                              stdin=subprocess.PIPE) for i in range(TAKING_TURNS)]
     prometheus = None
     try:
-        with Server(vantora, "--interval", "1") as bounded, \
-                Server(vantora, "--interval", "1", "--top-programs", "100000",
-                       "--top-teams", "100000") as every:
-            for child in hostile:
-                wait_for("the hostile names in /metrics",
-                         lambda: 'team="%d"' % child.pid in metrics(every), 60)
-            prometheus, url = start_prometheus(
-                folder, ["127.0.0.1:%d" % bounded.port, "127.0.0.1:%d" % every.port])
-            bounded_job = 'instance="127.0.0.1:%d"' % bounded.port
-            every_job = 'instance="127.0.0.1:%d"' % every.port
-            wait_for("both targets up",
-                     lambda: len([r for r in query(url, "up") if r["value"][1] == "1"]) == 2, 60)
-            wait_for("a scrape of the hostile names",
-                     lambda: len(query(url, 'vantora_program_teams{%s}' % every_job)) > 0, 30)
-
-            began = time.time()
-            started = churn(folder)
-            # The ticks that saw the last of them, scraped.
-            time.sleep(3)
-            window = int(time.time() - began) + 1
-            # Prometheus' count of the new series each scrape of the target made.
-            created = value(url, "sum_over_time(scrape_series_added{%s}[%ds])"
-                            % (bounded_job, window)) or 0
-
-            for _ in range(3):
-                promtool_clean(metrics(every))
-                time.sleep(1)
-
-            most = value(url, "max_over_time(scrape_samples_scraped{%s}[1m])" % bounded_job)
-            if most is None or most > SERIES_BUDGET:
-                fail("%s series in a scrape, over the budget of %d" % (most, SERIES_BUDGET))
-            churned = query(url, 'count(count_over_time({%s,name=~"churn-.*"}[1m]))'
-                            % bounded_job)
-            if churned:
-                fail("churned programs got series of their own: %r" % churned)
-            # Not bounded here: the machine's own long-lived processes that
-            # take turns in the top make new series too.
-            print("%d programs churned: at most %d series a scrape, %d series created"
-                  % (started, most, created))
-
-            alike = {}
-            for result in query(url, 'vantora_program_teams{%s}' % every_job):
-                labels = result["metric"]
-                if labels.get("executable") in ours and \
-                        labels.get("name") in ("a\nb", "a\\\\012b", "a\\012b"):
-                    alike.setdefault(labels["executable"], labels["name"])
-            if len(alike) != 2:
-                fail("the programs a\\nb and a\\\\012b are not two series: %r" % alike)
-            if not any("\\xFF" in r["metric"].get("name", "")
-                       for r in query(url, 'vantora_program_teams{%s}' % every_job)):
-                fail("an invalid byte is not written \\xFF")
+        with Server(vantora, "--interval", "1") as bounded:
+            with Server(vantora, "--interval", "1", "--top-programs", "100000",
+                        "--top-teams", "100000") as every:
+                for child in hostile:
+                    wait_for("the hostile names in /metrics",
+                             lambda: 'team="%d"' % child.pid in metrics(every), 60)
+                prometheus, url = start_prometheus(
+                    folder, ["127.0.0.1:%d" % bounded.port, "127.0.0.1:%d" % every.port])
+                wait_for("both targets up", lambda: len(
+                    [r for r in query(url, "up") if r["value"][1] == "1"]) == 2, 60)
+                check_hostile_names(url, every, folder)
+            # Only the bounded server makes series from here on.
+            wait_for("the second target down", lambda: len(
+                [r for r in query(url, "up") if r["value"][1] == "0"]) == 1, 30)
+            check_churn(url, bounded, folder, turns)
     finally:
-        for child in hostile:
+        for child in hostile + turns:
             child.kill()
             child.wait()
         if prometheus is not None:

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,31 @@
 namespace vantora::test {
 
 extern const std::string kVantora;
+
+// Sets an environment variable for the scope, as the commands it runs see it.
+class CScopedVariable {
+public:
+	CScopedVariable(const char* name, const std::string& value) :
+		fName(name)
+	{
+		if (const char* old = getenv(name))
+			fOld = old;
+		setenv(name, value.c_str(), 1);
+	}
+	~CScopedVariable()
+	{
+		if (fOld.empty())
+			unsetenv(fName);
+		else
+			setenv(fName, fOld.c_str(), 1);
+	}
+	CScopedVariable(const CScopedVariable&) = delete;
+	CScopedVariable& operator=(const CScopedVariable&) = delete;
+
+private:
+	const char* fName;
+	std::string fOld;
+};
 
 struct Outcome {
 	int exitCode = -1; // 128 + the signal for one that ended it

@@ -72,8 +72,8 @@ TEST_F(SystemProviders, DiskRatesSinceThePreviousSample)
 
 	fSource->now = 0;
 	CDiskDataProvider busy("sda", CDiskDataProvider::kBusy);
-	// Microseconds busy, which the host makes a share of its interval.
-	EXPECT_EQ(Samples(busy, steps), (Values{std::nullopt, 250000, 250000, 0, 1000000}));
+	// The share of each second the disk was busy.
+	EXPECT_EQ(Samples(busy, steps), (Values{std::nullopt, 0.25f, 0.25f, 0, 1}));
 }
 
 TEST_F(SystemProviders, ADeviceThatGoesGivesNoValueAndStartsAfreshWhenBack)
@@ -135,10 +135,10 @@ TEST_F(SystemProviders, PressureStalledTimeSinceThePreviousSample)
 	CPressureDataProvider some("", CPressureDataProvider::kMemorySome);
 	EXPECT_EQ(Samples(some,
 				  {stall(1000, 10), stall(251000, 20), off, stall(300000, 30), stall(310000, 40)}),
-		(Values{std::nullopt, 250000, std::nullopt, std::nullopt, 10000}));
+		(Values{std::nullopt, 0.25f, std::nullopt, std::nullopt, 0.01f}));
 	fSource->now = 0;
 	CPressureDataProvider full("", CPressureDataProvider::kMemoryFull);
-	EXPECT_EQ(Samples(full, {stall(0, 10), stall(0, 20)}), (Values{std::nullopt, 10}));
+	EXPECT_EQ(Samples(full, {stall(0, 10), stall(0, 20)}), (Values{std::nullopt, 1e-5f}));
 	// A resource whose file has no "full" line gives none.
 	fSource->pressure[B_PRESSURE_CPU] = {5, 0, true, false};
 	CPressureDataProvider cpuFull("", CPressureDataProvider::kCPUFull);
@@ -187,7 +187,7 @@ TEST_F(SystemProviders, GroupUsageAndAnEndedGroup)
 		// Spread over the snapshot's 4 CPUs, as a team's CPU time is.
 		{CGroupDataProvider::kCPUUsage, {std::nullopt, 100000, std::nullopt}},
 		{CGroupDataProvider::kIOWrittenBytes, {std::nullopt, 4, std::nullopt}},
-		{CGroupDataProvider::kMemoryPressure, {std::nullopt, 50000, std::nullopt}},
+		{CGroupDataProvider::kMemoryPressure, {std::nullopt, 0.05f, std::nullopt}},
 		{CGroupDataProvider::kMemoryUsage, {8192, 8192, std::nullopt}},
 		{CGroupDataProvider::kProcesses, {3, 3, std::nullopt}},
 		// No limit is no value.

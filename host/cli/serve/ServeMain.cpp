@@ -187,12 +187,13 @@ void add_serve_options(CLI::App& command, ServeCommandOptions& options)
 		->option_text("PATH");
 	command
 		.add_option("--top-teams", options.topTeams,
-			"Teams exported: the top K by CPU and by memory of each tick (default 20)")
+			"Teams exported: the top K by CPU (averaged over a minute) and by memory (default 20); "
+			"each top takes a newcomer at most once a place an hour")
 		->check(whole_number(1, 100000, "K"));
 	command
 		.add_option("--top-programs", options.topPrograms,
-			"Programs exported: K of them, the top by CPU and by memory of each tick in turn "
-			"(default 20), the rest summed as name=\"other\"")
+			"Programs exported: K of them, half the top by CPU and half by memory (default 20), "
+			"the rest summed as name=\"other\"")
 		->check(whole_number(1, 100000));
 	command
 		.add_option("--max-series-per-branch", options.maxSeriesPerBranch,

@@ -68,6 +68,30 @@ TEST(CliEndToEnd, GetPrintsAPercentageOfCPUAndBytesOfMemory)
 	EXPECT_EQ(text.out.rfind("/Total/Team Count  ", 0), 0u) << text.out;
 }
 
+// A rate answers nothing at its first sample, whatever its kind: get and
+// watch take its starting point an interval before the value they print.
+TEST(CliEndToEnd, ARateIsPrintedFromItsSecondSample)
+{
+	CScopedVariable path("VANTORA_ADDON_PATH",
+		std::string(VANTORA_TEST_ADDON_DIR) + ":" + VANTORA_TEST_PROBE_ADDON_DIR);
+	const std::vector<std::vector<std::string>> commands = {
+		{"get", "/Probe/Disks/sda/Read Bytes", "/Network/lo/Received Bytes", "/Total/Team Count"},
+		{"watch", "/Probe/Disks/sda/Read Bytes", "/Network/lo/Received Bytes", "/Total/Team Count",
+			"--count", "1"},
+	};
+	for (std::vector<std::string> args : commands) {
+		args.insert(args.end(), {"--json", "--interval", "0.1"});
+		Outcome run = run_vantora(args);
+		ASSERT_EQ(run.exitCode, 0) << run.err;
+		std::vector<nlohmann::json> values = json_lines(run.out);
+		ASSERT_EQ(values.size(), 3u) << run.out;
+		EXPECT_EQ(values[0]["value"], 4096) << args[0];
+		ASSERT_TRUE(values[1]["value"].is_number()) << args[0] << ": " << values[1];
+		EXPECT_GE(values[1]["value"].get<double>(), 0);
+		EXPECT_TRUE(values[2]["value"].is_number()) << args[0] << ": " << values[2];
+	}
+}
+
 TEST(CliEndToEnd, WrongPathsAndUsageAreErrorsNamingWhatIsWrong)
 {
 	struct Case {

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -64,31 +63,6 @@ TEST(CliErrors, AMistypedCommandGetsOnePlainLine)
 		EXPECT_EQ(run.out, "");
 	}
 }
-
-// Sets an environment variable for the scope, as the commands it runs see it.
-class CScopedVariable {
-public:
-	CScopedVariable(const char* name, const std::string& value) :
-		fName(name)
-	{
-		if (const char* old = getenv(name))
-			fOld = old;
-		setenv(name, value.c_str(), 1);
-	}
-	~CScopedVariable()
-	{
-		if (fOld.empty())
-			unsetenv(fName);
-		else
-			setenv(fName, fOld.c_str(), 1);
-	}
-	CScopedVariable(const CScopedVariable&) = delete;
-	CScopedVariable& operator=(const CScopedVariable&) = delete;
-
-private:
-	const char* fName;
-	std::string fOld;
-};
 
 TEST(CliErrors, ABranchNoAddOnPublishesNamesTheLoadedAddOnsAndTheirFolders)
 {

@@ -5,6 +5,7 @@
 #include "host/core/Sampler.h"
 #include "host/overview/Overview.h"
 #include "host/overview/OverviewFormat.h"
+#include "host/serve/BranchMetrics.h"
 #include "host/serve/MetricsText.h"
 #include "host/serve/ServeSampler.h"
 
@@ -62,6 +63,7 @@ protected:
 		fSource->SetCPUs({1000, 1000});
 		fSource->System().max_pages = 4000;
 		fSource->AddTeam(10, "worker").usage = {1000, 1000};
+		fSource->Team(10)->residentBytes = 1 << 20;
 		fSource->AddThread(10, 1000, "main");
 	}
 
@@ -98,9 +100,11 @@ TEST_F(BranchOutputsTest, TheServerExportsEveryLeafUnderTheNamingRule)
 			 "vantora_probe_share_ratio 0.25\n",
 			 // 0.5 s of each of 2 CPUs in each of the two intervals.
 			 "vantora_probe_busy_seconds_total 2\n",
-			 "vantora_probe_read_bytes{path=\"Disks/sda\"} 4096\n",
-			 "vantora_probe_read_bytes{path=\"Disks/cciss!c0d0\"} 4096\n",
+			 // 4096 a second over the two intervals, summed back into a counter.
+			 "vantora_probe_read_bytes_total{path=\"Disks/sda\"} 8192\n",
+			 "vantora_probe_read_bytes_total{path=\"Disks/cciss!c0d0\"} 8192\n",
 			 "# TYPE vantora_probe_busy_seconds_total counter\n",
+			 "# TYPE vantora_probe_read_bytes_total counter\n",
 			 "vantora_serve_branch_series_dropped{branch=\"Probe\"} 0\n"})
 		EXPECT_THAT(metrics, HasSubstr(line));
 	// The default add-on's families keep their names and stay alone.
@@ -120,10 +124,48 @@ TEST_F(BranchOutputsTest, SelectedPathsOfABranchAreWhatItExports)
 	vantora::host::ServeSelection selection;
 	selection.paths = {"/Probe/Disks/*"};
 	std::string metrics = vantora::host::metrics_text(Serve(selection, nullptr), 0);
-	EXPECT_THAT(metrics, HasSubstr("vantora_probe_read_bytes{path=\"Disks/sda\"} 4096\n"));
+	EXPECT_THAT(metrics, HasSubstr("vantora_probe_read_bytes_total{path=\"Disks/sda\"} 8192\n"));
 	EXPECT_THAT(metrics, Not(HasSubstr("vantora_probe_1_min")));
 	// A branch's selection lists no team every tick.
 	EXPECT_THAT(metrics, HasSubstr("vantora_team_cpu_seconds_total{team=\"10\""));
+}
+
+TEST(BranchFamilyNames, EachKindOfLeafHasItsSuffixOnce)
+{
+	const uint32 time = DATA_PROVIDER_FLAG_TIME | DATA_PROVIDER_FLAG_PERCENT;
+	const uint32 share = DATA_PROVIDER_FLAG_PERCENT;
+	const uint32 level = DATA_PROVIDER_FLAG_ABSOLUTE;
+	struct Case {
+		const char* branch;
+		const char* leaf;
+		uint32 flags;
+		uint32 unit;
+		const char* family;
+		bool counter;
+	} cases[] = {
+		{"Load", "1 min", level, DATA_PROVIDER_UNIT_NONE, "vantora_load_1_min", false},
+		{"Disks", "Read Bytes", 0, DATA_PROVIDER_UNIT_KB, "vantora_disks_read_bytes_total", true},
+		{"Disks", "Reads", 0, DATA_PROVIDER_UNIT_NONE, "vantora_disks_reads_total", true},
+		{"Disks", "Busy", share, DATA_PROVIDER_UNIT_NONE, "vantora_disks_busy_seconds_total", true},
+		{"Network", "Drops", 0, DATA_PROVIDER_UNIT_NONE, "vantora_network_drops_total", true},
+		{"Groups", "CPU Usage", time, DATA_PROVIDER_UNIT_NONE,
+			"vantora_groups_cpu_usage_seconds_total", true},
+		{"Groups", "Memory Limit", level, DATA_PROVIDER_UNIT_KB,
+			"vantora_groups_memory_limit_bytes", false},
+		{"Volumes", "Usage (%)", level | share, DATA_PROVIDER_UNIT_NONE,
+			"vantora_volumes_usage_ratio", false},
+		{"Probe", "Sent Total", 0, DATA_PROVIDER_UNIT_NONE, "vantora_probe_sent_total", true},
+	};
+	for (const Case& c : cases) {
+		vantora::host::ServedBranchLeaf leaf;
+		leaf.branch = c.branch;
+		leaf.name = c.leaf;
+		leaf.flags = c.flags;
+		leaf.unit = c.unit;
+		vantora::host::BranchFamilyName name = vantora::host::branch_family_name(leaf);
+		EXPECT_EQ(name.family, c.family) << c.leaf;
+		EXPECT_EQ(name.counter, c.counter) << c.leaf;
+	}
 }
 
 TEST_F(BranchOutputsTest, ABranchOfAThousandLeavesIsCappedAndSaysHowManyWereLeftOut)
@@ -165,7 +207,8 @@ TEST_F(BranchOutputsTest, TheOverviewShowsTheBranchWithItsUnits)
 	for (const auto& leaf : probe->leaves)
 		values[leaf.label] = leaf.value;
 	EXPECT_EQ(values["1 min"], "0.50");
-	EXPECT_EQ(values["Disks/sda/Read Bytes"], "4096");
+	// A rate reads as one.
+	EXPECT_EQ(values["Disks/sda/Read Bytes"], "4096/s");
 	EXPECT_EQ(values["Space"], "2 KiB");
 	EXPECT_THAT(values["Busy"], HasSubstr("%"));
 

@@ -247,7 +247,11 @@ TEST_F(ServeSamplerTest, ProgramsAreTheirFilesTheTopOnesAndOtherTheRest)
 	AddTeam(60, "worker", 256);
 	run_file(60, 200);
 	ServeSelection selection;
+	// One by CPU, one by memory, ranked by each tick's use and changing
+	// hands at any tick.
 	selection.topPrograms = 2;
+	selection.cpuSmoothingSeconds = 0;
+	selection.seats.admissionsPerSeatHour = 1e9;
 	auto sampler = Sampler(selection);
 	auto cpu_of = [](const ServedTick& tick, const std::string& executable) {
 		for (const auto& program : tick.programs) {
@@ -310,6 +314,40 @@ TEST_F(ServeSamplerTest, ProgramsAreTheirFilesTheTopOnesAndOtherTheRest)
 	EXPECT_TRUE(Team(next, 70)->exported);
 }
 
+// At a 5 s tick: a program busy for one tick does not take the place of
+// one busy for a minute; one busy from then on does, within some ticks.
+TEST_F(ServeSamplerTest, TheTopByCPUIsRankedByItsAverageOverAMinute)
+{
+	ServeSelection selection;
+	selection.topPrograms = 2;
+	auto sampler = Sampler(selection);
+	auto shown
+		= [](const ServedTick& tick, const std::string& name) { return Program(tick, name) >= 0; };
+	bigtime_t now = 0;
+	auto tick = [&](bigtime_t workerUse) {
+		Run(10, workerUse);
+		now += 5 * kSecond;
+		return TickAt(*sampler, now);
+	};
+	for (int i = 0; i < 12; i++)
+		EXPECT_TRUE(shown(tick(2 * kSecond), "worker"));
+	AddTeam(40, "burst", 64);
+	tick(2 * kSecond);
+	Run(40, 20 * kSecond);
+	ServedTick burst = tick(2 * kSecond);
+	EXPECT_FALSE(shown(burst, "burst"));
+	EXPECT_TRUE(shown(burst, "worker"));
+	fSource->RemoveTeam(40);
+
+	AddTeam(41, "compiler", 64);
+	tick(2 * kSecond);
+	int ticks = 0;
+	for (; ticks < 10 && !shown(tick(2 * kSecond), "compiler"); ticks++)
+		Run(41, 10 * kSecond);
+	EXPECT_GE(ticks, 2);
+	EXPECT_LT(ticks, 10);
+}
+
 TEST_F(ServeSamplerTest, WhatAnOperatorAlertsOnIsThereFromTheStart)
 {
 	fSource->Team(20)->state = B_TEAM_RUNNING;
@@ -355,6 +393,7 @@ TEST_F(ServeSamplerTest, ATeamThatComesIsNamedAloneAndShownAsTheTreeWouldShowIt)
 	selection.pageTeams = 1;
 	auto sampler = Sampler(selection);
 	int firstNamed = fSource->calls["ListImages"];
+	Run(10, 100000);
 	TickAt(*sampler, kSecond);
 	// The first exported (10 by CPU, 20 by memory) are named once each,
 	// not once per leaf.

@@ -1,6 +1,6 @@
 // An add-on of the suite's own with a branch no front-end knows, /Probe:
 // fixed values of every kind the outputs tell apart (a plain figure, a size,
-// a fraction, a CPU time), leaves below folders with names that are no
+// a fraction, a CPU time, a rate per second), leaves below folders with names that are no
 // metric names, and as many more as VANTORA_TEST_PROBE_LEAVES asks for.
 #include <DataProvider.h>
 #include <Plugin.h>
@@ -26,11 +26,11 @@ public:
 	{
 	}
 
-	// A CPU time answers nothing at its first sample: that is its starting
-	// point.
+	// A CPU time or a rate (no level) answers nothing at its first sample:
+	// that is its starting point.
 	bool GetNextValue(float& value) override
 	{
-		if ((fFlags & DATA_PROVIDER_FLAG_TIME) != 0 && !fStarted) {
+		if ((fFlags & DATA_PROVIDER_FLAG_ABSOLUTE) == 0 && !fStarted) {
 			fStarted = true;
 			return false;
 		}
@@ -90,7 +90,7 @@ public:
 			add_folder(list, ns, path, "sda");
 			add_folder(list, ns, path, "cciss!c0d0");
 		} else if (strncmp(path, "/Probe/Disks/", 13) == 0 && strchr(path + 13, '/') == nullptr) {
-			add_leaf(list, ns, path, "Read Bytes", 4096);
+			add_leaf(list, ns, path, "Read Bytes", 4096, 0);
 		} else if (strcmp(path, "/Probe/Many") == 0) {
 			long count = strtol(getenv("VANTORA_TEST_PROBE_LEAVES"), nullptr, 10);
 			for (long i = 0; i < count; i++) {
