@@ -30,7 +30,7 @@ _vantora()
 	done
 	local options
 	case $command in
-		"") options="--interval --count --teams --color --help --version" ;;
+		"") options="--interval --count --teams --sort --user --pid --filter --tree --threads --color --help --version" ;;
 		tree) options="--depth --json --help" ;;
 		get) options="--interval --json --help" ;;
 		watch) options="--load --interval --count --json --csv --help" ;;
@@ -43,6 +43,14 @@ _vantora()
 	esac
 
 	case $previous in
+		--sort)
+			mapfile -t COMPREPLY < <(compgen -W "cpu memory threads id name" -- "$cur")
+			return
+			;;
+		--user)
+			mapfile -t COMPREPLY < <(compgen -u -- "$cur")
+			return
+			;;
 		--color)
 			mapfile -t COMPREPLY < <(compgen -W "auto always never" -- "$cur")
 			return
@@ -61,7 +69,7 @@ _vantora()
 			mapfile -t COMPREPLY < <(compgen -f -- "$cur")
 			return
 			;;
-		--interval | --count | --teams | --depth | --listen | --top-teams | --top-programs | \
+		--interval | --count | --teams | --pid | --filter | --depth | --listen | --top-teams | --top-programs | \
 			--max-series-per-branch | \
 			--allow-host | --keep | --block | --from | --to | --at)
 			return

@@ -3,20 +3,26 @@
 
 #include "host/core/ExitWatchdog.h"
 #include "host/core/TickWait.h"
+#include "host/core/UserNames.h"
+#include "host/format/SystemText.h"
 #include "host/overview/Overview.h"
+#include "host/overview/OverviewActions.h"
 #include "host/overview/OverviewFormat.h"
 #include "host/overview/OverviewKeys.h"
 #include "host/overview/TerminalKeys.h"
 #include "host/overview/TerminalScreen.h"
 
 #include <climits>
+#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 namespace vantora::cli {
 
@@ -26,21 +32,87 @@ namespace {
 // whole interval: its CPU values cover this window.
 const bigtime_t kPrimingWindow = 200000;
 
-const char* const kOptionNames[] = {"--interval", "--count", "--teams", "--color"};
+const char* const kOptionNames[] = {"--interval", "--count", "--teams", "--color", "--sort",
+	"--user", "--pid", "--filter", "--tree", "--threads"};
 
 struct OverviewOptions {
 	double interval = 1;
 	int count = 0; // 0: until interrupted
 	int teams = 0; // 0: as many as the terminal shows
 	std::string color = "auto";
+	std::string sort;
+	std::string user;
+	std::string pids;
+	std::string filter;
+	bool tree = false;
+	bool threads = false;
 	CLI::Option* intervalOption = nullptr;
 	CLI::Option* colorOption = nullptr;
 };
 
-// The config file's defaults, under the options given.
-host::OverviewView starting_view(const OverviewOptions& options)
+// The names top and htop users know, beside the config file's.
+std::optional<host::OverviewSort> sort_key(const std::string& name)
 {
-	host::OverviewView view;
+	std::string key;
+	for (char c : name)
+		key += static_cast<char>(tolower(static_cast<unsigned char>(c)));
+	const std::pair<const char*, host::OverviewSort> aliases[] = {
+		{"%cpu", host::OverviewSort::kCPU},
+		{"percent_cpu", host::OverviewSort::kCPU},
+		{"mem", host::OverviewSort::kMemory},
+		{"%mem", host::OverviewSort::kMemory},
+		{"percent_mem", host::OverviewSort::kMemory},
+		{"res", host::OverviewSort::kMemory},
+		{"nlwp", host::OverviewSort::kThreads},
+		{"pid", host::OverviewSort::kId},
+		{"command", host::OverviewSort::kName},
+		{"comm", host::OverviewSort::kName},
+	};
+	for (const auto& [alias, sort] : aliases) {
+		if (key == alias)
+			return sort;
+	}
+	return host::sort_of(key);
+}
+
+// A user named, or a uid: its name as the table shows it.
+std::optional<std::string> user_of(const std::string& given)
+{
+	if (!given.empty() && given.find_first_not_of("0123456789") == std::string::npos) {
+		unsigned long uid = strtoul(given.c_str(), nullptr, 10);
+		if (uid > UINT32_MAX - 1)
+			return std::nullopt;
+		host::CUserNames names;
+		return names.Of(static_cast<uid_t>(uid));
+	}
+	if (getpwnam(given.c_str()) == nullptr)
+		return std::nullopt;
+	return given;
+}
+
+// "1,2,3": every id of the option's value.
+std::optional<std::vector<team_id>> ids_of(const std::string& value)
+{
+	std::vector<team_id> ids;
+	size_t at = 0;
+	while (at < value.size()) {
+		size_t end = std::min(value.find(',', at), value.size());
+		std::string part = value.substr(at, end - at);
+		at = end + 1;
+		char* stop = nullptr;
+		errno = 0;
+		long id = strtol(part.c_str(), &stop, 10);
+		if (part.empty() || *stop != '\0' || errno != 0 || id <= 0 || id > INT32_MAX)
+			return std::nullopt;
+		ids.push_back(static_cast<team_id>(id));
+	}
+	return ids;
+}
+
+// The config file's defaults, under the options given; false with a
+// message for an option that names nothing there is.
+bool starting_view(const OverviewOptions& options, host::OverviewView& view)
+{
 	std::vector<std::string> problems;
 	host::load_settings(host::settings_path(), view.settings, problems);
 	for (const std::string& problem : problems)
@@ -49,7 +121,32 @@ host::OverviewView starting_view(const OverviewOptions& options)
 		view.settings.interval = options.interval;
 	if (options.colorOption->count() > 0)
 		view.settings.color = host::color_of(options.color).value_or(host::ColorMode::kAuto);
-	return view;
+	if (!options.sort.empty()) {
+		std::optional<host::OverviewSort> sort = sort_key(options.sort);
+		if (!sort) {
+			fail("--sort: \"" + host::visible_text(options.sort)
+				+ "\" is no key (cpu, memory, threads, id or name)");
+			return false;
+		}
+		view.settings.sort = *sort;
+	}
+	if (!options.user.empty()) {
+		std::optional<std::string> user = user_of(options.user);
+		if (!user) {
+			fail("--user: no user \"" + host::visible_text(options.user) + "\"");
+			return false;
+		}
+		view.userFilter = *user;
+	}
+	std::optional<std::vector<team_id>> ids = ids_of(options.pids);
+	if (!ids) {
+		fail("--pid: process ids are whole numbers above 0, separated by commas");
+		return false;
+	}
+	view.ids = *ids;
+	view.nameFilter = options.filter;
+	view.tree = options.tree;
+	return true;
 }
 
 // Holds the namespace's warnings while the screen is in use: declared
@@ -75,7 +172,9 @@ private:
 
 int run_overview(const OverviewOptions& options)
 {
-	host::OverviewView view = starting_view(options);
+	host::OverviewView view;
+	if (!starting_view(options, view))
+		return kExitUsage;
 	host::CCounterTree tree;
 	if (!load_counter_tree(tree))
 		return kExitFailure;
@@ -100,17 +199,45 @@ int run_overview(const OverviewOptions& options)
 		screen.KeepLastFrame();
 	screen.UseColor(
 		host::color_wanted(view.settings.color, screen.InPlace(), getenv("NO_COLOR"), term));
+	if (keys.Active()) {
+		view.selectionMark
+			= screen.Tones() != nullptr ? host::OverviewView::kToned : host::OverviewView::kMarked;
+		// Clicks and the wheel, where the terminal reports them.
+		screen.ReportMouse(true);
+	}
 
+	// The table's room, as the last layout found it; the screen's height
+	// until there is one.
+	size_t room = 0;
 	auto shown = [&]() -> size_t {
-		size_t fit = screen.InPlace() ? screen.Rows() : 10;
+		size_t fit = screen.InPlace() ? (room > 0 ? room : screen.Rows()) : 10;
 		return options.teams > 0
 			? std::min<size_t>(options.teams, screen.InPlace() ? fit : SIZE_MAX)
 			: fit;
 	};
+	auto query = [&] {
+		host::OverviewQuery asked = host::view_query(view, shown());
+		asked.details = host::wide_table(screen.Columns());
+		return asked;
+	};
 	host::OverviewFrame frame;
+	host::TableGeometry table;
 	auto draw = [&] {
-		screen.Draw(host::render_overview(
-			frame, view, screen.Columns(), screen.InPlace() ? screen.Rows() : 0, screen.Tones()));
+		size_t rows = screen.InPlace() ? screen.Rows() : 0;
+		std::vector<host::ScreenLine> lines
+			= host::layout_overview(frame, view, screen.Columns(), rows, &table);
+		// A table of another height than asked for is chosen again for it.
+		if (screen.InPlace() && table.room > 0 && table.room != room) {
+			room = table.room;
+			overview.Rank(query(), frame);
+			host::follow_frame(view, frame);
+			lines = host::layout_overview(frame, view, screen.Columns(), rows, &table);
+		}
+		view.pageRows = std::max<size_t>(table.room, 1);
+		std::vector<std::string> text;
+		for (const host::ScreenLine& line : lines)
+			text.push_back(host::line_text(line, screen.Tones(), screen.Columns()));
+		screen.Draw(text);
 	};
 	auto interval = [&] { return interval_microseconds(view.settings.interval); };
 
@@ -133,8 +260,13 @@ int run_overview(const OverviewOptions& options)
 		}
 		if (result == host::CTickWait::kInput) {
 			bool quit = false, refresh = false, reorder = false;
-			for (char key : keys.Read()) {
-				switch (host::press_key(view, key)) {
+			for (const host::TerminalKey& key : keys.Read()) {
+				host::KeyOutcome outcome;
+				if (key.code == host::kMouseClick)
+					outcome = host::click_table(view, key.column, key.row, table);
+				else
+					outcome = host::press_key(view, key.code);
+				switch (outcome) {
 					case host::KeyOutcome::kQuit:
 						quit = true;
 						break;
@@ -154,17 +286,27 @@ int run_overview(const OverviewOptions& options)
 							: "not written: " + error;
 						break;
 					}
+					case host::KeyOutcome::kSignal:
+						host::send_chosen_signal(view);
+						break;
+					case host::KeyOutcome::kRenice:
+						host::renice_target(view);
+						break;
 					case host::KeyOutcome::kRedraw:
 					case host::KeyOutcome::kNothing:
 						break;
+				}
+				// A move is made before the next key moves on from it.
+				if (reorder && ticked) {
+					overview.Rank(query(), frame);
+					host::follow_frame(view, frame);
+					reorder = false;
 				}
 			}
 			if (quit)
 				break;
 			if (refresh)
 				next = 0;
-			else if (reorder && ticked)
-				overview.Rank(host::view_query(view, shown()), frame);
 		}
 		if (result != host::CTickWait::kTimeUp) {
 			if (ticked)
@@ -172,7 +314,14 @@ int run_overview(const OverviewOptions& options)
 			continue;
 		}
 		bool early = next == 0;
-		frame = overview.Tick(host::view_query(view, shown()));
+		bool first = !ticked;
+		frame = overview.Tick(query());
+		// --threads: the first process chosen, once it is known.
+		if (first && options.threads && view.threadsOf < 0 && frame.selected >= 0) {
+			view.threadsOf = frame.selected;
+			overview.Rank(query(), frame);
+		}
+		host::follow_frame(view, frame);
 		ticked = true;
 		draw();
 		if (!output_written()) {
@@ -202,9 +351,26 @@ CommandBody add_overview_options(CLI::App& app)
 		   "Live overview: stop after N refreshes; on a terminal the last frame stays")
 		->check(whole_number(1, INT32_MAX));
 	app.add_option(kOptionNames[2], options->teams,
-		   "Live overview: how many teams to show at most (default: as many as fit, 10 when "
+		   "Live overview: how many processes to show at most (default: as many as fit, 10 when "
 		   "the output is no terminal)")
 		->check(whole_number(1, 1000000));
+	app.add_option(kOptionNames[4], options->sort,
+		   "Live overview: sort by cpu, memory, threads, id or name (also top's and htop's "
+		   "names: pid, %cpu, %mem, command)")
+		->option_text("KEY");
+	app.add_option(kOptionNames[5], options->user,
+		   "Live overview: only the processes of this user, by name or uid")
+		->option_text("NAME|UID");
+	app.add_option(kOptionNames[6], options->pids,
+		   "Live overview: only these processes, ids separated by commas")
+		->option_text("ID,...");
+	app.add_option(kOptionNames[7], options->filter,
+		   "Live overview: only the processes whose name holds PART")
+		->option_text("PART");
+	app.add_flag(
+		kOptionNames[8], options->tree, "Live overview: processes under their parents, as a tree");
+	app.add_flag(kOptionNames[9], options->threads,
+		"Live overview: the threads of the first process shown (with --pid, of that one)");
 	options->colorOption
 		= app.add_option(kOptionNames[3], options->color,
 				 "Live overview: colour by level: auto (on a terminal, unless NO_COLOR is set), "

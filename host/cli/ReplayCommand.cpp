@@ -206,7 +206,12 @@ int run_replay(const ReplayOptions& options)
 				playing = timeline.Step(true);
 			bool quit = false;
 			if (result == host::CTickWait::kInput) {
-				for (char key : keys.Read()) {
+				for (const host::TerminalKey& typed : keys.Read()) {
+					// The replay's own keys are a byte each; the overview's others
+					// (moves, the mouse) change nothing in a replay.
+					if (typed.code > 0xff)
+						continue;
+					char key = static_cast<char>(typed.code);
 					if (prompt_key(timeline, prompt, key, news))
 						continue;
 					bool ours = view.prompt == host::OverviewView::kNoPrompt && !view.help;

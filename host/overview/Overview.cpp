@@ -1,7 +1,9 @@
 #include "host/overview/Overview.h"
 
 #include "host/core/ThreadState.h"
+#include "host/overview/RowSelection.h"
 #include "host/overview/TeamOrder.h"
+#include "host/overview/TeamTree.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +15,22 @@ namespace {
 
 // At most one gathering of the teams in this time, in microseconds.
 const bigtime_t kRescanSpacing = 3000000;
+
+// The kits' priority is 10 - nice, one to one.
+int32 nice_of(int32 priority)
+{
+	return 10 - priority;
+}
+
+template <typename Rows>
+std::vector<int32> ids_of(const Rows& rows)
+{
+	std::vector<int32> ids;
+	ids.reserve(rows.size());
+	for (const auto& row : rows)
+		ids.push_back(row.first.id);
+	return ids;
+}
 
 } // namespace
 
@@ -82,7 +100,7 @@ std::vector<RosterTeam*> COverview::_Matching(const OverviewQuery& query)
 	std::vector<RosterTeam*> matching;
 	for (auto& [id, team] : fRoster.Teams()) {
 		const std::string* user = team->uid ? &fUserNames.Of(*team->uid) : nullptr;
-		if (team_matches(team->name, team->commandLine, user, query))
+		if (team_matches(id, team->name, team->commandLine, user, query))
 			matching.push_back(team.get());
 	}
 	return matching;
@@ -127,6 +145,7 @@ OverviewFrame COverview::Tick(const OverviewQuery& query)
 		const system_info& info = fSampler.Snapshot();
 		frame.memoryTotalBytes = static_cast<double>(info.max_pages) * info.page_size;
 		frame.cpuCount = info.cpu_count;
+		frame.bootTime = info.boot_time;
 	}
 	frame.threadCount = _Sample(fTotals.threadCount).value;
 	frame.teamCount = _Sample(fTotals.teamCount).value;
@@ -193,6 +212,10 @@ void COverview::Rank(const OverviewQuery& query, OverviewFrame& frame)
 
 void COverview::_Rank(const OverviewQuery& query, OverviewFrame& frame, bool sampleCPU)
 {
+	if (query.threadsOf >= 0) {
+		_RankThreads(query, frame, sampleCPU);
+		return;
+	}
 	std::vector<RosterTeam*> matching = _Matching(query);
 	frame.teamsMatching = matching.size();
 	frame.teams.clear();
@@ -208,6 +231,9 @@ void COverview::_Rank(const OverviewQuery& query, OverviewFrame& frame, bool sam
 			shown.memoryBytes = _Sample(team.memory).bytes;
 		if (query.sort == OverviewSort::kThreads)
 			shown.threads = _Sample(team.threads).value;
+		// The tree's parents come from the stat the CPU time has read.
+		if (query.tree && get_team_parent(team.id, &shown.parent) != B_OK)
+			shown.parent = -1;
 		return shown;
 	};
 	std::vector<std::pair<OverviewTeam, RosterTeam*>> rows;
@@ -217,7 +243,30 @@ void COverview::_Rank(const OverviewQuery& query, OverviewFrame& frame, bool sam
 	std::sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
 		return team_comes_before(a.first, b.first, query.sort, query.reversed);
 	});
-	for (auto& [team, held] : rows) {
+	if (query.tree) {
+		std::vector<int32> parents;
+		parents.reserve(rows.size());
+		for (const auto& [team, held] : rows)
+			parents.push_back(team.parent);
+		std::vector<std::pair<OverviewTeam, RosterTeam*>> ordered;
+		ordered.reserve(rows.size());
+		for (TreeRow& place : tree_rows(ids_of(rows), parents, query.folded)) {
+			OverviewTeam& team = rows[place.index].first;
+			team.guides = std::move(place.guides);
+			team.hasChildren = place.hasChildren;
+			team.folded = place.folded;
+			ordered.push_back(std::move(rows[place.index]));
+		}
+		rows = std::move(ordered);
+	}
+	std::vector<int32> ids = ids_of(rows);
+	RowWindow window = place_selection(
+		ids, query.selected, query.selectedIndex, query.move, query.top, query.shown);
+	frame.firstShown = window.first;
+	frame.selectedIndex = window.selected;
+	frame.selected = ids.empty() ? -1 : ids[window.selected];
+	for (size_t i = window.first; i < rows.size(); i++) {
+		auto& [team, held] = rows[i];
 		if (frame.teams.size() == query.shown)
 			break;
 		// A team shown by another key than CPU is read now; its share
@@ -236,11 +285,87 @@ void COverview::_Rank(const OverviewQuery& query, OverviewFrame& frame, bool sam
 		if (held->uid)
 			team.user = fUserNames.Of(*held->uid);
 		team.commandLine = held->commandLine;
+		team.startTime = held->startTime;
+		if (query.details) {
+			// The stat the CPU time has read tells both.
+			if (!query.tree && get_team_parent(team.id, &team.parent) != B_OK)
+				team.parent = -1;
+			team_usage_info usage;
+			if (get_team_usage_info(team.id, B_TEAM_USAGE_SELF, &usage) == B_OK)
+				team.cpuSeconds = (usage.user_time + usage.kernel_time) / 1e6;
+		}
 		thread_info main;
-		if (get_thread_info(held->id, &main) == B_OK)
+		if (get_thread_info(held->id, &main) == B_OK) {
 			team.state = state_letter(main.state);
+			team.nice = nice_of(main.priority);
+		}
 		frame.teams.push_back(std::move(team));
 	}
+}
+
+void COverview::_RankThreads(const OverviewQuery& query, OverviewFrame& frame, bool sampleCPU)
+{
+	frame.threadsOf = query.threadsOf;
+	frame.threads.clear();
+	auto held = fRoster.Teams().find(query.threadsOf);
+	if (held != fRoster.Teams().end())
+		frame.threadsOfName = held->second->name;
+	if (fThreadsOf != query.threadsOf) {
+		fThreadsOf = query.threadsOf;
+		fThreadTimes.clear();
+		fThreadsTick = -1;
+	}
+	// Shares over the time since the last tick's walk; keys between ticks
+	// show the last tick's.
+	double interval = fThreadsTick >= 0 ? (fSampler.TickTime() - fThreadsTick) / 1e6 : 0;
+	int32 cpus = std::max<int32>(frame.cpuCount, 1);
+	std::map<thread_id, ThreadTime> times;
+	std::vector<std::pair<OverviewTeam, OverviewThread>> rows;
+	int32 cookie = 0;
+	thread_info info;
+	while (get_next_thread_info(query.threadsOf, &cookie, &info) == B_OK) {
+		OverviewThread thread;
+		thread.id = info.thread;
+		thread.name = info.name;
+		thread.state = state_letter(info.state);
+		thread.nice = nice_of(info.priority);
+		bigtime_t cpuTime = info.user_time + info.kernel_time;
+		thread.cpuSeconds = cpuTime / 1e6;
+		ThreadTime& time = times[info.thread];
+		time.cpuTime = cpuTime;
+		auto before = fThreadTimes.find(info.thread);
+		if (!sampleCPU) {
+			if (before != fThreadTimes.end())
+				time.percent = before->second.percent;
+		} else if (before != fThreadTimes.end() && interval > 0) {
+			double used = std::max<bigtime_t>(cpuTime - before->second.cpuTime, 0) / 1e6;
+			time.percent = used / interval / cpus * 100;
+		}
+		thread.cpuPercent = time.percent;
+		// Sorted as teams are, by the figures a thread has.
+		OverviewTeam key;
+		key.id = thread.id;
+		key.name = thread.name;
+		key.cpuPercent = thread.cpuPercent;
+		rows.emplace_back(std::move(key), std::move(thread));
+	}
+	// A view opened between ticks takes its starting point there.
+	if (sampleCPU || fThreadsTick < 0) {
+		fThreadTimes = std::move(times);
+		fThreadsTick = fSampler.TickTime();
+	}
+	frame.threadsMatching = rows.size();
+	std::sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+		return team_comes_before(a.first, b.first, query.sort, query.reversed);
+	});
+	std::vector<int32> ids = ids_of(rows);
+	RowWindow window = place_selection(
+		ids, query.selected, query.selectedIndex, query.move, query.top, query.shown);
+	frame.firstShown = window.first;
+	frame.selectedIndex = window.selected;
+	frame.selected = ids.empty() ? -1 : ids[window.selected];
+	for (size_t i = window.first; i < rows.size() && frame.threads.size() < query.shown; i++)
+		frame.threads.push_back(std::move(rows[i].second));
 }
 
 } // namespace vantora::host

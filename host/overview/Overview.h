@@ -15,6 +15,7 @@
 #include "host/core/UserNames.h"
 #include "host/format/ReadingFormat.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +45,25 @@ struct OverviewTeam {
 	std::optional<double> cpuPercent; // of the whole machine
 	std::optional<double> memoryBytes;
 	std::optional<double> threads;
+	team_id parent = -1; // -1 when not asked for
+	std::optional<int32> nice;
+	bigtime_t startTime = -1; // microseconds since boot
+	std::optional<double> cpuSeconds; // used since it started
+	// In the tree: the guides before its name ("│  ├─ "), whether it has
+	// children and whether they are folded away.
+	std::string guides;
+	bool hasChildren = false;
+	bool folded = false;
+};
+
+// A thread of the team the thread view shows.
+struct OverviewThread {
+	thread_id id = -1;
+	std::string name;
+	char state = '?';
+	std::optional<double> cpuPercent; // of the whole machine
+	std::optional<int32> nice;
+	std::optional<double> cpuSeconds;
 };
 
 // A leaf of a branch that another add-on publishes, shown as it is.
@@ -75,7 +95,27 @@ struct OverviewQuery {
 	std::string nameFilter; // a part of the name, or of the command line
 	bool matchCommandLine = false;
 	std::string user; // only this user's teams when not empty
+	std::vector<team_id> ids; // only these teams when not empty
+	// The tree of parents and children, each level in the key's order; the
+	// children of `folded` teams are left out.
+	bool tree = false;
+	std::vector<team_id> folded;
+	// The figures of a wide table for the rows shown: parent, start and
+	// CPU time (nice and state come with every row).
+	bool details = false;
+	// The threads of this team in place of the teams, when not -1.
+	team_id threadsOf = -1;
+	// The selected row, by its id; where it is gone, the row at its index.
+	// `move` rows further (kToFirst, kToLast: the ends) and the view's
+	// first row `top` moved the least that keeps the selection in view.
+	int32 selected = -1;
+	size_t selectedIndex = 0;
+	size_t top = 0;
+	int64 move = 0;
 };
+
+const int64 kToFirst = INT64_MIN;
+const int64 kToLast = INT64_MAX;
 
 struct OverviewFrame {
 	WallTime time;
@@ -90,9 +130,21 @@ struct OverviewFrame {
 	std::optional<double> teamCount;
 	std::vector<OverviewVolume> volumes;
 	std::vector<OverviewBranch> branches; // of the other add-ons, in the tree's order
+	bigtime_t bootTime = 0; // microseconds since the epoch
 	size_t teamsSampled = 0;
 	size_t teamsMatching = 0; // of those, the ones the filters let through
-	std::vector<OverviewTeam> teams; // in the query's order
+	// The rows from `firstShown` on, at most the query's `shown`, in its
+	// order; `selected` (an id, -1 with no rows) at `selectedIndex`.
+	std::vector<OverviewTeam> teams;
+	size_t firstShown = 0;
+	int32 selected = -1;
+	size_t selectedIndex = 0;
+	// The thread view: its team (-1 when the teams are shown), its name,
+	// and the rows of its threads, chosen as the teams are.
+	team_id threadsOf = -1;
+	std::string threadsOfName;
+	size_t threadsMatching = 0;
+	std::vector<OverviewThread> threads;
 };
 
 class COverview {
@@ -125,6 +177,7 @@ private:
 	// An empty reading for a value the tree does not have.
 	Reading _Sample(std::optional<WatchedLeaf>& leaf);
 	Reading _Sample(std::optional<OwnedLeaf>& leaf);
+	void _RankThreads(const OverviewQuery& query, OverviewFrame& frame, bool sampleCPU);
 
 	CCounterTree& fTree;
 	CSampler& fSampler;
@@ -134,6 +187,14 @@ private:
 	std::vector<Volume> fVolumes;
 	CUserNames fUserNames;
 	bigtime_t fLastVolumeScan = 0;
+	// The thread view's CPU times at the last tick, for its shares.
+	struct ThreadTime {
+		bigtime_t cpuTime = 0;
+		std::optional<double> percent;
+	};
+	team_id fThreadsOf = -1;
+	bigtime_t fThreadsTick = -1;
+	std::map<thread_id, ThreadTime> fThreadTimes;
 };
 
 } // namespace vantora::host

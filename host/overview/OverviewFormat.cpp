@@ -2,6 +2,8 @@
 
 #include "host/format/SystemText.h"
 #include "host/overview/BranchFolderLines.h"
+#include "host/overview/ProcessTable.h"
+#include "host/overview/ScreenText.h"
 
 #include <algorithm>
 #include <climits>
@@ -24,25 +26,6 @@ const size_t kMeterGap = 3;
 const size_t kTwoMeterColumns = 2 * 60 + kMeterGap;
 // Output that is no terminal has no height; its CPUs still take no more.
 const size_t kPlainCPULines = 8;
-
-std::string padded(const std::string& text, size_t width, bool right = false)
-{
-	return pad_to_width(cut_to_width(text, width), width, right);
-}
-
-std::string percent_text(const std::optional<double>& percent, int decimals = 1)
-{
-	if (!percent)
-		return "-";
-	char buffer[32];
-	snprintf(buffer, sizeof(buffer), "%.*f%%", *percent >= 1000 ? 0 : decimals, *percent);
-	return buffer;
-}
-
-std::string bytes_text(const std::optional<double>& bytes)
-{
-	return bytes ? human_bytes(*bytes) : "-";
-}
 
 std::string seconds_text(double seconds)
 {
@@ -174,6 +157,25 @@ std::optional<ScreenLine> status_line(const OverviewView& view, size_t width)
 	} else if (view.prompt == OverviewView::kUserPrompt) {
 		text = "user: " + visible_text(view.typed) + "_";
 		hint = "(Enter keeps, empty: all)";
+	} else if (view.prompt == OverviewView::kSignalPrompt) {
+		// The name follows in the confirmation: the menu needs the width.
+		text = std::string("signal to ") + (view.threadsOf >= 0 ? "thread " : "")
+			+ std::to_string(view.target) + ":";
+		const std::vector<SignalChoice>& choices = signal_choices();
+		for (size_t i = 0; i < choices.size(); i++) {
+			std::string choice = std::to_string(i + 1) + " " + choices[i].name;
+			text += i == view.signalChoice ? " [" + choice + "]" : " " + choice;
+		}
+		hint = "(Enter, Escape)";
+	} else if (view.prompt == OverviewView::kConfirmPrompt) {
+		const SignalChoice& choice
+			= signal_choices().at(view.signalChoice % signal_choices().size());
+		text = std::string("send SIG") + choice.name + " (" + choice.meaning + ") to "
+			+ target_name(view) + "? y/n";
+	} else if (view.prompt == OverviewView::kNicePrompt) {
+		text = "nice level of " + target_name(view) + ", -20 to 19: " + visible_text(view.typed)
+			+ "_";
+		hint = "(n nicer, N less nice, Enter sets, Escape drops)";
 	} else {
 		if (!view.nameFilter.empty())
 			text += "name holds \"" + visible_text(view.nameFilter) + "\"";
@@ -292,7 +294,8 @@ void add_total_lines(const OverviewFrame& frame, size_t width, std::vector<Scree
 	auto count = [](const std::optional<double>& value) {
 		return value ? human_number(*value) : std::string("-");
 	};
-	out.push_back({{"Teams " + count(frame.teamCount) + "  Threads " + count(frame.threadCount)}});
+	out.push_back(
+		{{"Processes " + count(frame.teamCount) + "  Threads " + count(frame.threadCount)}});
 }
 
 void add_volume_lines(
@@ -368,61 +371,6 @@ void add_branch_lines(const OverviewFrame& frame, const OverviewView& view, size
 	}
 }
 
-struct TeamColumns {
-	bool user = true;
-	bool threads = true;
-	size_t nameWidth = 0;
-};
-
-// The name takes what the figures leave; on a narrow terminal the thread
-// count and then the user give way, so the name keeps a readable width.
-TeamColumns team_columns(size_t width)
-{
-	const size_t fixed = 8 + 2 + 7 + 11; // id, state, CPU, memory with their gaps
-	TeamColumns columns;
-	auto figures = [&] { return fixed + (columns.user ? 10 : 0) + (columns.threads ? 5 : 0); };
-	if (width < figures() + 16)
-		columns.threads = false;
-	if (width < figures() + 12)
-		columns.user = false;
-	columns.nameWidth = width - figures();
-	return columns;
-}
-
-void add_team_lines(const OverviewFrame& frame, const OverviewView& view, size_t width,
-	size_t lines, std::vector<ScreenLine>& out)
-{
-	TeamColumns columns = team_columns(width);
-	bool ofOneCPU = view.settings.sharesOfOneCPU;
-	std::string title = padded("ID", 7, true) + " " + (columns.user ? padded("USER", 9) + " " : "")
-		+ "S " + padded(ofOneCPU ? "CPU%" : "MACH%", 6, true) + " " + padded("MEMORY", 10, true)
-		+ " " + (columns.threads ? padded("THR", 4, true) + " " : "")
-		+ padded(view.commandLines ? "COMMAND" : "NAME", columns.nameWidth);
-	out.push_back({{title, Tone::kColumns}});
-	for (size_t i = 0; i < frame.teams.size() && (lines == 0 || i + 1 < lines); i++) {
-		const OverviewTeam& team = frame.teams[i];
-		std::optional<double> cpu = team.cpuPercent;
-		if (cpu && ofOneCPU)
-			*cpu *= frame.cpuCount;
-		std::string name = visible_text(view.commandLines ? team.commandLine : team.name);
-		ScreenLine line;
-		line.push_back({padded(std::to_string(team.id), 7, true) + " "
-			+ (columns.user ? padded(visible_text(team.user), 9) + " " : "")
-			+ std::string(1, team.state) + " "});
-		// Only a busy team stands out.
-		Tone busy = cpu && *cpu >= 50 ? level_tone(cpu) : Tone::kPlain;
-		line.push_back({padded(percent_text(cpu), 6, true), busy});
-		line.push_back({" " + padded(bytes_text(team.memoryBytes), 10, true) + " "
-			+ (columns.threads
-					? padded(team.threads ? human_number(*team.threads) : "-", 4, true) + " "
-					: "")
-			+ padded(name, columns.nameWidth)});
-		out.push_back(std::move(line));
-	}
-	if (frame.teams.empty() && frame.teamsSampled > 0)
-		out.push_back({{"no team matches"}});
-}
-
 void add_help_lines(size_t width, std::vector<ScreenLine>& out)
 {
 	out.push_back({{"Keys", Tone::kColumns}});
@@ -454,7 +402,7 @@ void add_side_by_side(const std::vector<ScreenLine>& left, size_t leftWidth,
 // what they do not use. A wide terminal has the CPUs beside the rest of the
 // meters, each no wider than a meter reads well.
 void add_screen_lines(const OverviewFrame& frame, const OverviewView& view, size_t width,
-	size_t rows, std::vector<ScreenLine>& lines)
+	size_t rows, std::vector<ScreenLine>& lines, TableGeometry* geometry)
 {
 	const size_t totals = 3;
 	bool twoColumns = width >= kTwoMeterColumns;
@@ -517,13 +465,13 @@ void add_screen_lines(const OverviewFrame& frame, const OverviewView& view, size
 	add_branch_lines(frame, view, width, roomLines, lines);
 	if (rows != 0 && lines.size() - beforeBranches > branchLines)
 		lines.resize(beforeBranches + branchLines);
-	add_team_lines(frame, view, width, teamLines, lines);
+	add_process_lines(frame, view, width, teamLines, lines, geometry);
 }
 
 } // namespace
 
-std::vector<ScreenLine> layout_overview(
-	const OverviewFrame& frame, const OverviewView& view, size_t columns, size_t rows)
+std::vector<ScreenLine> layout_overview(const OverviewFrame& frame, const OverviewView& view,
+	size_t columns, size_t rows, TableGeometry* geometry)
 {
 	size_t width = std::max(columns, kMinimumWidth);
 	std::vector<ScreenLine> lines;
@@ -533,7 +481,7 @@ std::vector<ScreenLine> layout_overview(
 	if (view.help)
 		add_help_lines(width, lines);
 	else
-		add_screen_lines(frame, view, width, rows, lines);
+		add_screen_lines(frame, view, width, rows, lines, geometry);
 	if (rows != 0 && lines.size() > rows)
 		lines.resize(rows);
 	return lines;

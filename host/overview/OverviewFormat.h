@@ -7,6 +7,7 @@
 
 #include "host/overview/Overview.h"
 #include "host/overview/OverviewKeys.h"
+#include "host/overview/ProcessTable.h"
 #include "host/overview/ScreenColor.h"
 
 #include <string>
@@ -19,8 +20,9 @@ namespace vantora::host {
 // the narrowest width the layout knows, and cut. Names from the system
 // are shown by the text rule, so no process can write to the terminal
 // through its name.
-std::vector<ScreenLine> layout_overview(
-	const OverviewFrame& frame, const OverviewView& view, size_t columns, size_t rows);
+// `geometry`, where given, is where the table of processes lies.
+std::vector<ScreenLine> layout_overview(const OverviewFrame& frame, const OverviewView& view,
+	size_t columns, size_t rows, TableGeometry* geometry = nullptr);
 
 // The lines as text, with the sequences of `tones` (none: plain).
 std::vector<std::string> render_overview(const OverviewFrame& frame, const OverviewView& view,

@@ -5,6 +5,7 @@
 
 #include "host/overview/OverviewSettings.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,15 +18,62 @@ struct OverviewView {
 	std::string userFilter;
 	bool commandLines = false; // the whole command line in place of the name
 	bool help = false;
+	// How the selected row is shown: not at all where no person moves it,
+	// in a tone of its own, or marked with ">" on a screen without colour.
+	enum SelectionMark { kHidden, kToned, kMarked } selectionMark = kHidden;
 	// Which branch of the other add-ons gets the room below the volumes,
 	// counted round the branches there are.
 	size_t branch = 0;
-	// A filter being typed: the keys go into it until Enter or Escape.
-	enum Prompt { kNoPrompt, kNamePrompt, kUserPrompt } prompt = kNoPrompt;
+	std::vector<team_id> ids; // only these teams when not empty
+	bool tree = false;
+	std::vector<team_id> folded;
+	team_id threadsOf = -1; // the thread view's team
+
+	// The selected row as the last frame showed it, and its place; once a
+	// person has moved it, it keeps to its id, before that to its place.
+	// The rows in view from `top`; a move asked for and not yet made.
+	// `pageRows` rows are in view.
+	int32 shownSelected = -1;
+	bool holdSelection = false;
+	size_t selectedIndex = 0;
+	size_t top = 0;
+	int64 move = 0;
+	size_t pageRows = 10;
+	// What the last frame showed of the selected row, for the actions.
+	std::string selectedName;
+	std::optional<int32> selectedNice;
+
+	// A filter being typed (the keys go into it until Enter or Escape), a
+	// signal being chosen and confirmed, a nice level being typed.
+	enum Prompt {
+		kNoPrompt,
+		kNamePrompt,
+		kUserPrompt,
+		kSignalPrompt,
+		kConfirmPrompt,
+		kNicePrompt
+	} prompt
+		= kNoPrompt;
 	std::string typed;
 	std::string before; // the filter as it was, for Escape
+	// The action asked for: of the selected team (or thread, in the thread
+	// view), the signal chosen from signal_choices(), the nice level.
+	int32 target = -1;
+	size_t signalChoice = 0;
 	std::string message; // one line of news for the next frame
 };
+
+struct SignalChoice {
+	int number;
+	const char* name; // without "SIG"
+	const char* meaning;
+};
+
+// "process 1234 (name)", or "thread ...": the action's target in words.
+std::string target_name(const OverviewView& view);
+
+// The signal menu, SIGTERM first.
+const std::vector<SignalChoice>& signal_choices();
 
 enum class KeyOutcome {
 	kNothing,
@@ -34,10 +82,17 @@ enum class KeyOutcome {
 	kRefresh, // a tick now
 	kReschedule, // the interval changed
 	kSaveSettings,
+	kSignal, // send the chosen signal to the target
+	kRenice, // give the target the typed nice level
 	kQuit,
 };
 
-KeyOutcome press_key(OverviewView& view, char key);
+// `key` a byte, or a key of TerminalKeys.h.
+KeyOutcome press_key(OverviewView& view, int key);
+// The nice level typed; none when it is no level from -20 to 19.
+std::optional<int32> typed_nice(const OverviewView& view);
+// The frame's selection kept as the view's: the next query starts from it.
+void follow_frame(OverviewView& view, const OverviewFrame& frame);
 
 // The teams the view asks for, `shown` of them at most.
 OverviewQuery view_query(const OverviewView& view, size_t shown);

@@ -18,7 +18,7 @@ struct OverviewSettings {
 	double interval = 1; // seconds
 	OverviewSort sort = OverviewSort::kCPU;
 	ColorMode color = ColorMode::kAuto;
-	bool sharesOfOneCPU = false; // a team's CPU as top shows it, not of the machine
+	bool sharesOfOneCPU = true; // a process's CPU as top shows it, not of the machine
 };
 
 // Names as the config file and the options spell them.

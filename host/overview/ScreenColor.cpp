@@ -19,6 +19,8 @@ const std::string& TonePalette::Of(Tone tone) const
 			return middle;
 		case Tone::kHigh:
 			return high;
+		case Tone::kSelected:
+			return selected;
 		case Tone::kPlain:
 			break;
 	}

@@ -11,7 +11,7 @@
 
 namespace vantora::host {
 
-enum class Tone { kPlain, kTitle, kColumns, kLow, kMiddle, kHigh };
+enum class Tone { kPlain, kTitle, kColumns, kLow, kMiddle, kHigh, kSelected };
 
 struct Run {
 	std::string text; // already safe for a terminal
@@ -27,6 +27,7 @@ struct TonePalette {
 	std::string low;
 	std::string middle;
 	std::string high;
+	std::string selected; // the table's selected row
 	std::string reset;
 
 	const std::string& Of(Tone tone) const;

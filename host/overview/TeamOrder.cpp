@@ -1,10 +1,14 @@
 #include "host/overview/TeamOrder.h"
 
+#include <algorithm>
+
 namespace vantora::host {
 
-bool team_matches(const std::string& name, const std::string& commandLine, const std::string* user,
-	const OverviewQuery& query)
+bool team_matches(team_id id, const std::string& name, const std::string& commandLine,
+	const std::string* user, const OverviewQuery& query)
 {
+	if (!query.ids.empty() && std::find(query.ids.begin(), query.ids.end(), id) == query.ids.end())
+		return false;
 	const std::string& text = query.matchCommandLine ? commandLine : name;
 	if (!query.nameFilter.empty() && text.find(query.nameFilter) == std::string::npos)
 		return false;

@@ -11,8 +11,8 @@ namespace vantora::host {
 
 // Whether the query's filters let a team through; `user` is null when the
 // team's owner is not known.
-bool team_matches(const std::string& name, const std::string& commandLine, const std::string* user,
-	const OverviewQuery& query);
+bool team_matches(team_id id, const std::string& name, const std::string& commandLine,
+	const std::string* user, const OverviewQuery& query);
 
 // The key's own order: the most first for figures, ascending for ids and
 // names. Ties and missing values fall back to the id, so that rows keep

@@ -51,11 +51,15 @@ void find_tones(TerminalCapabilities& found)
 		return; // what is set could not be taken back
 	tones.title = entry_string("bold");
 	tones.columnTitles = entry_string("rev");
+	// Without colours, apart from the column titles by its boldness.
+	tones.selected = tones.title + tones.columnTitles;
 	if (tigetnum("colors") >= 8) {
 		// The ANSI colour numbers every setaf takes.
 		tones.low = expanded("setaf", 2);
 		tones.middle = expanded("setaf", 3);
 		tones.high = expanded("setaf", 1);
+		// Black on cyan.
+		tones.selected = expanded("setab", 6) + expanded("setaf", 0);
 	}
 }
 

@@ -6,14 +6,45 @@
 
 #include <termios.h>
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace vantora::host {
 
-// Keys as Read gives them: Return is Enter, Ctrl-H is Backspace, the left
-// and right arrows are Ctrl-B and Ctrl-F (back and forward, as in a line
-// editor).
-enum : int { kKeyEscape = 27, kKeyEnter = '\n', kKeyBackspace = 127, kKeyLeft = 2, kKeyRight = 6 };
+// Keys as Read gives them: a byte each (Return is Enter, Ctrl-H is
+// Backspace; the left and right arrows are Ctrl-B and Ctrl-F, back and
+// forward as in a line editor), the keys that move above a byte's values,
+// and the mouse's reports where the terminal sends them (SGR 1006).
+enum : int {
+	kKeyEscape = 27,
+	kKeyEnter = '\n',
+	kKeyBackspace = 127,
+	kKeyLeft = 2,
+	kKeyRight = 6,
+	kKeyUp = 0x100,
+	kKeyDown,
+	kKeyPageUp,
+	kKeyPageDown,
+	kKeyHome,
+	kKeyEnd,
+	kMouseClick, // the first button pressed
+	kMouseWheelUp,
+	kMouseWheelDown,
+};
+
+struct TerminalKey {
+	int code;
+	// Of a mouse report: the cell, counted from 0 at the top left.
+	size_t column = 0;
+	size_t row = 0;
+
+	bool operator==(const TerminalKey&) const = default;
+};
+
+// The keys in what the terminal sent. Other escape sequences (function
+// keys, button releases) are dropped whole; a lone Escape stays.
+std::vector<TerminalKey> decode_keys(const std::string& bytes);
 
 class CTerminalKeys {
 public:
@@ -32,10 +63,8 @@ public:
 	void Suspend();
 	void Resume();
 
-	// The keys typed so far, without waiting. Escape sequences other than
-	// the left and right arrows (the others, function keys) are dropped
-	// whole; a lone Escape stays.
-	std::string Read();
+	// The keys typed so far, without waiting.
+	std::vector<TerminalKey> Read();
 
 private:
 	int fFd;

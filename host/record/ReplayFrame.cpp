@@ -84,7 +84,7 @@ OverviewFrame replay_frame(
 	std::vector<OverviewTeam> teams;
 	for (const DecodedTeam& entry : tick.teams) {
 		const TeamEntry& recorded = block.teams[entry.team];
-		if (!team_matches(recorded.name, recorded.commandLine, &recorded.user, query))
+		if (!team_matches(recorded.id, recorded.name, recorded.commandLine, &recorded.user, query))
 			continue;
 		OverviewTeam team;
 		team.id = recorded.id;

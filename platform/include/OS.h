@@ -27,6 +27,9 @@ typedef struct {
 
 typedef struct {
 	team_id team;
+	// 0 where the parent lies outside the caller's view: the first team, or
+	// one whose parent another PID namespace holds.
+	team_id parent;
 	int32 thread_count;
 	// -1 where the team's mappings may not be read (another user's process
 	// as an ordinary user), or were not asked for (get_team_info_etc): the
@@ -78,7 +81,9 @@ typedef struct {
 	team_id team;
 	char name[B_OS_NAME_LENGTH];
 	thread_state state;
-	int32 priority; // 10 is normal; higher is more urgent
+	// 10 is normal; higher is more urgent. Linux's nice levels map one to
+	// one: nice n is 10 - n, so its lowest levels (nice 10 to 19) lie below 1.
+	int32 priority;
 	bigtime_t user_time;
 	bigtime_t kernel_time;
 } thread_info;
@@ -129,6 +134,20 @@ status_t get_team_thread_count(team_id team, int32* count);
 // From the record the team's usage reads, shared within a tick.
 status_t get_team_state(team_id team, team_state* state);
 status_t get_team_descriptor_info(team_id team, team_descriptor_info* info);
+// team_info's parent without the rest of the record: from the record the
+// team's usage reads, shared within a tick.
+status_t get_team_parent(team_id team, team_id* parent);
+
+// As the caller's privileges allow: B_PERMISSION_DENIED where they do not,
+// B_BAD_TEAM_ID or B_BAD_THREAD_ID for one that has ended, B_NOT_ALLOWED
+// where the system read is not the running one (a recorded tree).
+// A signal to a team's main thread is the team's.
+status_t send_signal(thread_id thread, uint32 signal);
+// SIGKILL to the team.
+status_t kill_team(team_id team);
+// On thread_info's scale; B_BAD_VALUE for a priority no nice level has.
+// B_OK, not the old priority, on success: a priority may be negative.
+status_t set_thread_priority(thread_id thread, int32 priority);
 
 status_t get_thread_info(thread_id thread, thread_info* info);
 // thread_info's user_time + kernel_time, in microseconds, without the rest

@@ -49,6 +49,15 @@ public:
 	virtual status_t GetTeamThreadCount(team_id team, int32& count) = 0;
 	virtual status_t GetTeamState(team_id team, team_state& state) = 0;
 	virtual status_t GetTeamDescriptors(team_id team, team_descriptor_info& info) = 0;
+	// From the record the team's usage reads; failures as for GetTeamInfo.
+	virtual status_t GetTeamParent(team_id team, team_id& parent) = 0;
+
+	// Acting on processes, only where the system read is the running one
+	// (B_NOT_ALLOWED for a recorded or scripted tree, whose ids are no live
+	// process's). A signal to any thread of a team is the team's.
+	virtual status_t SendSignal(thread_id thread, int signal) = 0;
+	// On thread_info's scale.
+	virtual status_t SetThreadPriority(thread_id thread, int32 priority) = 0;
 
 	// The team's thread ids, ascending; B_BAD_TEAM_ID for an unknown team.
 	virtual status_t ListThreads(team_id team, std::vector<thread_id>& threads) = 0;

@@ -207,6 +207,13 @@ status_t get_team_descriptor_info(team_id team, team_descriptor_info* info)
 	return vantora::system_source().GetTeamDescriptors(resolve_team(team), *info);
 }
 
+status_t get_team_parent(team_id team, team_id* parent)
+{
+	if (parent == nullptr)
+		return B_BAD_VALUE;
+	return vantora::system_source().GetTeamParent(resolve_team(team), *parent);
+}
+
 status_t get_thread_info(thread_id thread, thread_info* info)
 {
 	if (info == nullptr)

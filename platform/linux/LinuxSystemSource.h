@@ -39,6 +39,9 @@ public:
 	status_t GetTeamThreadCount(team_id team, int32& count) override;
 	status_t GetTeamState(team_id team, team_state& state) override;
 	status_t GetTeamDescriptors(team_id team, team_descriptor_info& info) override;
+	status_t GetTeamParent(team_id team, team_id& parent) override;
+	status_t SendSignal(thread_id thread, int signal) override;
+	status_t SetThreadPriority(thread_id thread, int32 priority) override;
 	status_t ListThreads(team_id team, std::vector<thread_id>& threads) override;
 	status_t GetThreadInfo(team_id team, thread_id thread, thread_info& info) override;
 	status_t GetThreadCPUTime(team_id team, thread_id thread, bigtime_t& cpuTime) override;
@@ -73,6 +76,9 @@ private:
 	// never was, or a thread that is not its group's leader).
 	status_t ReadTeamStat(
 		team_id team, CProcessFiles& files, std::string& statText, TaskStat& stat);
+	// Whether the ids read are the caller's live processes: the kernel's
+	// own /proc at the root.
+	bool ActsOnProcesses() const;
 	// The open tick has listed the teams, and `team` among them.
 	bool TickListed(team_id team);
 	struct MappingCounts {

@@ -140,6 +140,7 @@ status_t CLinuxSystemSource::ReadTeamInfo(
 
 	memset(&info, 0, sizeof(info));
 	info.team = team;
+	info.parent = stat.parent;
 	info.thread_count = group_thread_count(stat);
 	info.start_time = ticks_to_microseconds(stat.startTicks);
 	struct stat owner;
@@ -222,6 +223,19 @@ status_t CLinuxSystemSource::GetTeamState(team_id team, team_state& state)
 			return status;
 		state = team_state_of(stat.state);
 		return B_OK;
+	});
+}
+
+// The stat's parent; within a tick, the stat already read.
+status_t CLinuxSystemSource::GetTeamParent(team_id team, team_id& parent)
+{
+	return with_process_files(*fKept, team, [&](CProcessFiles& files) -> status_t {
+		CScratchText scratch;
+		TaskStat stat;
+		status_t status = ReadTeamStat(team, files, scratch.Text(), stat);
+		if (status == B_OK)
+			parent = stat.parent;
+		return status;
 	});
 }
 

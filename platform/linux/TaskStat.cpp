@@ -29,6 +29,12 @@ status_t parse_task_stat(std::string_view text, TaskStat& stat)
 			return number > 22 ? B_OK : B_BAD_DATA;
 		bool valid = true;
 		switch (number) {
+			case 4: {
+				int64 parent;
+				valid = parse_int64(field, parent) && parent >= 0 && parent <= INT32_MAX;
+				stat.parent = valid ? static_cast<int32>(parent) : 0;
+				break;
+			}
 			case 9:
 				valid = parse_uint64(field, stat.flags);
 				break;

@@ -18,6 +18,7 @@ struct TaskStat {
 	int32 id = 0; // pid or tid (1)
 	std::string_view name; // (2), points into the parsed text
 	char state = '?'; // (3)
+	int32 parent = 0; // (4), 0 where the parent is outside the reader's PID namespace
 	uint64 flags = 0; // (9)
 	uint64 userTicks = 0; // (14); the whole group's in /proc/PID/stat
 	uint64 systemTicks = 0; // (15)

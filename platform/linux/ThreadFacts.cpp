@@ -42,7 +42,12 @@ team_state team_state_of(char state)
 
 int32 thread_priority(int64 nice)
 {
-	return static_cast<int32>(std::max<int64>(1, 10 - std::clamp<int64>(nice, -20, 19)));
+	return static_cast<int32>(10 - std::clamp<int64>(nice, -20, 19));
+}
+
+int32 thread_nice(int32 priority)
+{
+	return static_cast<int32>(std::clamp<int64>(10 - int64(priority), -20, 19));
 }
 
 void split_times(uint64 userTicks, uint64 systemTicks, bool kernelThread, uint64 runtimeNanoseconds,

@@ -11,8 +11,9 @@ namespace vantora {
 thread_state thread_state_of(char state);
 // The same letter of a group's leader, for the team.
 team_state team_state_of(char state);
-// From the nice value, -20 to 19.
+// From the nice value, -20 to 19, and back; one to one.
 int32 thread_priority(int64 nice);
+int32 thread_nice(int32 priority);
 // The scheduler's runtime is exact to the nanosecond where the ticks count
 // whole 10 ms; the ticks only tell how it splits into user and kernel time.
 // Without ticks a kernel thread's time is kernel time, anyone else's user.

@@ -100,6 +100,7 @@ status_t read_team(ISystemSource& source, team_id team, TeamReading& reading)
 void expect_same_team(const TeamReading& bpf, const TeamReading& files)
 {
 	EXPECT_EQ(bpf.info.team, files.info.team);
+	EXPECT_EQ(bpf.info.parent, files.info.parent);
 	EXPECT_EQ(bpf.info.thread_count, files.info.thread_count);
 	EXPECT_EQ(bpf.threadCount, files.threadCount);
 	EXPECT_EQ(bpf.threadCount, bpf.info.thread_count);

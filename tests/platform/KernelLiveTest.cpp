@@ -157,6 +157,10 @@ TEST(LiveKernel, OwnTeamAndItsThreads)
 	team_info team;
 	ASSERT_EQ(get_team_info(B_CURRENT_TEAM, &team), B_OK);
 	EXPECT_EQ(team.team, getpid());
+	EXPECT_EQ(team.parent, getppid());
+	team_id parent = -1;
+	ASSERT_EQ(get_team_parent(B_CURRENT_TEAM, &parent), B_OK);
+	EXPECT_EQ(parent, getppid());
 	EXPECT_EQ(team.uid, geteuid());
 	EXPECT_EQ(std::string(team.args).rfind(program_invocation_name, 0), 0u) << team.args;
 	EXPECT_GE(team.thread_count, 4);

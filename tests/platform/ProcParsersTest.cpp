@@ -156,6 +156,7 @@ TEST(TaskStat, FindsTheFieldsAfterTheLastParenthesis)
 	EXPECT_EQ(stat.id, 300);
 	EXPECT_EQ(stat.name, "a) b\n(c");
 	EXPECT_EQ(stat.state, 'S');
+	EXPECT_EQ(stat.parent, 1);
 	EXPECT_EQ(stat.threadCount, 2);
 	EXPECT_EQ(stat.startTicks, 170809u);
 	EXPECT_EQ(stat.exitSignal, 17);
@@ -171,6 +172,7 @@ TEST(TaskStat, FindsTheFieldsAfterTheLastParenthesis)
 	EXPECT_NE(stat.flags & kKernelThreadFlag, 0u);
 
 	ASSERT_EQ(parse_task_stat(fixture("120/stat"), stat), B_OK);
+	EXPECT_EQ(stat.parent, 24423);
 	EXPECT_EQ(stat.userTicks, 7u);
 	EXPECT_EQ(stat.systemTicks, 3u);
 	EXPECT_EQ(stat.flags & kKernelThreadFlag, 0u);
@@ -186,7 +188,8 @@ TEST(TaskStat, RefusesMalformedLines)
 	const std::string fields = " S 1 1 1 0 -1 0 0 0 0 0 4 2 0 0 20 0 1 0 99";
 	for (const std::string& bad : {""s, "5 x"s, "5 (x"s, "(x)"s + fields, "x (y)"s + fields,
 			 "0 (y)"s + fields, "5 (x) S 1 1"s, "5 (x) SS 1 1 1 0 -1 0 0 0 0 0 4 2 0 0 20 0 1 0 9"s,
-			 "5 (x) S 1 1 1 0 -1 0 0 0 0 0 -4 2 0 0 20 0 1 0 99"s}) {
+			 "5 (x) S 1 1 1 0 -1 0 0 0 0 0 -4 2 0 0 20 0 1 0 99"s,
+			 "5 (x) S -1 1 1 0 -1 0 0 0 0 0 4 2 0 0 20 0 1 0 99"s}) {
 		TaskStat stat;
 		EXPECT_EQ(parse_task_stat(bad, stat), B_BAD_DATA) << bad;
 	}

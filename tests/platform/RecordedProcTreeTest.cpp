@@ -128,6 +128,7 @@ TEST(RecordedTree, TeamWalkSkipsThreadsAndVanishedProcesses)
 		EXPECT_EQ(teams[i].image_count, expected[i].images);
 	}
 	EXPECT_EQ(teams[2].start_time, ticks(174183));
+	EXPECT_EQ(teams[2].parent, 24423);
 }
 
 TEST(RecordedTree, IdsThatAreNoTeamFailAsBadTeamIds)

@@ -226,6 +226,35 @@ status_t CScriptedSystemSource::GetTeamDescriptors(team_id team, team_descriptor
 	return B_OK;
 }
 
+status_t CScriptedSystemSource::GetTeamParent(team_id team, team_id& parent)
+{
+	Count("GetTeamParent");
+	ScriptedTeam* scripted = Team(team);
+	if (scripted == nullptr)
+		return B_BAD_TEAM_ID;
+	parent = scripted->info.parent;
+	return B_OK;
+}
+
+status_t CScriptedSystemSource::SendSignal(thread_id thread, int signal)
+{
+	Count("SendSignal");
+	signalsSent.emplace_back(thread, signal);
+	return actionStatus;
+}
+
+status_t CScriptedSystemSource::SetThreadPriority(thread_id thread, int32 priority)
+{
+	Count("SetThreadPriority");
+	for (auto& [id, team] : fTeams) {
+		for (thread_info& info : team.threads) {
+			if (info.thread == thread && actionStatus == B_OK)
+				info.priority = priority;
+		}
+	}
+	return actionStatus;
+}
+
 status_t CScriptedSystemSource::GetTeamThreadCount(team_id team, int32& count)
 {
 	Count("GetTeamThreadCount");

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantora::test {
@@ -82,6 +83,10 @@ public:
 	status_t disksStatus = B_OK;
 	status_t interfacesStatus = B_OK;
 	status_t listGroupsStatus = B_OK;
+	// What the actions answer, and the signals they sent (nothing is sent
+	// to a live process); a priority set is the scripted thread's.
+	status_t actionStatus = B_OK;
+	std::vector<std::pair<thread_id, int>> signalsSent;
 	// Called before each team or thread query; a test may remove the team
 	// or thread here to play one that ends mid-walk.
 	std::function<void(team_id)> beforeTeamQuery;
@@ -99,6 +104,9 @@ public:
 	status_t GetTeamMemory(team_id team, team_memory_info& info) override;
 	status_t GetTeamThreadCount(team_id team, int32& count) override;
 	status_t GetTeamState(team_id team, team_state& state) override;
+	status_t GetTeamParent(team_id team, team_id& parent) override;
+	status_t SendSignal(thread_id thread, int signal) override;
+	status_t SetThreadPriority(thread_id thread, int32 priority) override;
 	status_t GetTeamDescriptors(team_id team, team_descriptor_info& info) override;
 	status_t ListThreads(team_id team, std::vector<thread_id>& threads) override;
 	status_t GetThreadInfo(team_id team, thread_id thread, thread_info& info) override;

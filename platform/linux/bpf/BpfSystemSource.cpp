@@ -442,6 +442,7 @@ bool CBpfSystemSource::_Record(team_id team, team_info& info, status_t& status)
 	const vantora_task_record& leader = fTasks[found->second.leader];
 	memset(&info, 0, sizeof(info));
 	info.team = team;
+	info.parent = leader.parent;
 	info.thread_count = leader.group_threads;
 	info.area_count = -1;
 	info.image_count = -1;
@@ -573,6 +574,31 @@ status_t CBpfSystemSource::GetTeamState(team_id team, team_state& state)
 status_t CBpfSystemSource::GetTeamDescriptors(team_id team, team_descriptor_info& info)
 {
 	return fFiles->GetTeamDescriptors(team, info);
+}
+
+status_t CBpfSystemSource::GetTeamParent(team_id team, team_id& parent)
+{
+	{
+		std::lock_guard<std::mutex> hold(fLock);
+		if (_Answers(team)) {
+			auto found = fTeams.find(team);
+			if (found == fTeams.end())
+				return B_BAD_TEAM_ID;
+			parent = fTasks[found->second.leader].parent;
+			return B_OK;
+		}
+	}
+	return fFiles->GetTeamParent(team, parent);
+}
+
+status_t CBpfSystemSource::SendSignal(thread_id thread, int signal)
+{
+	return fFiles->SendSignal(thread, signal);
+}
+
+status_t CBpfSystemSource::SetThreadPriority(thread_id thread, int32 priority)
+{
+	return fFiles->SetThreadPriority(thread, priority);
 }
 
 status_t CBpfSystemSource::ListThreads(team_id team, std::vector<thread_id>& threads)

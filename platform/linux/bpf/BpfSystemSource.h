@@ -44,6 +44,9 @@ public:
 	status_t GetTeamThreadCount(team_id team, int32& count) override;
 	status_t GetTeamState(team_id team, team_state& state) override;
 	status_t GetTeamDescriptors(team_id team, team_descriptor_info& info) override;
+	status_t GetTeamParent(team_id team, team_id& parent) override;
+	status_t SendSignal(thread_id thread, int signal) override;
+	status_t SetThreadPriority(thread_id thread, int32 priority) override;
 	status_t ListThreads(team_id team, std::vector<thread_id>& threads) override;
 	status_t GetThreadInfo(team_id team, thread_id thread, thread_info& info) override;
 	status_t GetThreadCPUTime(team_id team, thread_id thread, bigtime_t& cpuTime) override;

@@ -13,6 +13,7 @@
 struct vantora_task_record {
 	__s32 thread;
 	__s32 team;
+	__s32 parent; /* the real parent's group, 0 outside the reader's namespace */
 	__u32 flags; /* PF_* */
 	__u32 state; /* __state */
 	__u32 exit_state;

@@ -88,6 +88,9 @@ int team_tasks(struct bpf_iter__task* ctx)
 	r.team = id_seen_by_reader(task->group_leader->thread_pid);
 	if (!r.thread || !r.team)
 		return 0;
+	// /proc's ppid: the real parent (not a tracer), while the task lives.
+	struct task_struct* parent = task->real_parent;
+	r.parent = parent ? id_seen_by_reader(parent->group_leader->thread_pid) : 0;
 	r.flags = task->flags;
 	r.state = task->__state;
 	r.exit_state = task->exit_state;

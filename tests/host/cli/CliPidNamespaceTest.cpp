@@ -97,7 +97,7 @@ TEST_F(CliPidNamespace, EveryCommandShowsTheNamespacesTeamsAndCountsThem)
 		EXPECT_EQ(listed, kNamespaceTeams);
 
 		ASSERT_TRUE(run_in_namespace(source, {"--count", "1"}, out));
-		EXPECT_NE(out.find("Teams 3 "), std::string::npos) << out;
+		EXPECT_NE(out.find("Processes 3 "), std::string::npos) << out;
 		std::istringstream lines(out.substr(out.find("ID USER")));
 		std::set<int> shown;
 		std::string line;

@@ -3,14 +3,21 @@
 #include "host/overview/Overview.h"
 #include "host/core/CounterTree.h"
 #include "host/core/Sampler.h"
+#include "host/overview/OverviewActions.h"
+#include "host/overview/OverviewKeys.h"
+#include "host/overview/TerminalKeys.h"
 
 #include "tests/support/ScriptedSystemSource.h"
 #include "tests/support/TestSystemInfo.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -292,6 +299,277 @@ TEST_F(OverviewTest, AnUnreadableSystemLeavesEveryFigureOpen)
 	for (const auto& team : frame.teams)
 		EXPECT_FALSE(team.cpuPercent);
 	vantora::test::system_info_script() = {};
+}
+
+// Rows as "guides+id", the tree's shape in one string each.
+std::vector<std::string> tree_of(const OverviewFrame& frame)
+{
+	std::vector<std::string> rows;
+	for (const auto& team : frame.teams)
+		rows.push_back(team.guides + std::to_string(team.id) + (team.folded ? "+" : ""));
+	return rows;
+}
+
+TEST_F(OverviewTest, TheTreeHoldsOrphansSelfParentsAndLoopsAndFollowsReparenting)
+{
+	using vantora::host::OverviewQuery;
+	using vantora::host::OverviewSort;
+	// 1 heads 10 and 30; 20 is 10's child; 40's parent is not there; 50
+	// names itself; 60 and 70 are each other's parent.
+	AddTeam(1, "init", 1, 100);
+	AddTeam(40, "orphan", 1, 100);
+	AddTeam(50, "self", 1, 100);
+	AddTeam(60, "loop-a", 1, 100);
+	AddTeam(70, "loop-b", 1, 100);
+	const std::pair<team_id, team_id> parents[]
+		= {{1, 0}, {10, 1}, {20, 10}, {30, 1}, {40, 99}, {50, 50}, {60, 70}, {70, 60}};
+	for (const auto& [team, parent] : parents)
+		fSource->Team(team)->info.parent = parent;
+	fOverview->Start();
+	fSource->calls.clear();
+
+	OverviewQuery query;
+	query.shown = 20;
+	query.tree = true;
+	query.sort = OverviewSort::kId;
+	OverviewFrame frame = TickAt(kSecond, query);
+	EXPECT_EQ(tree_of(frame),
+		(std::vector<std::string>{"1", "├─ 10", "│  └─ 20", "└─ 30", "40", "50", "60", "└─ 70"}));
+	// A parent for every team, and from the stat its CPU time read.
+	EXPECT_EQ(fSource->calls["GetTeamParent"], 8);
+	EXPECT_TRUE(frame.teams[0].hasChildren);
+	EXPECT_FALSE(frame.teams[2].hasChildren);
+
+	struct Case {
+		const char* what;
+		OverviewSort sort;
+		bool reversed;
+		std::vector<team_id> folded;
+		std::vector<std::string> rows;
+	};
+	const Case cases[] = {
+		// Each level in the key's order: 30 works hardest, then 10.
+		{"by CPU", OverviewSort::kCPU, false, {},
+			{"1", "├─ 30", "└─ 10", "   └─ 20", "40", "50", "60", "└─ 70"}},
+		// A loop has no head: it is cut at its first team in the key's order.
+		{"reversed", OverviewSort::kId, true, {},
+			{"50", "40", "1", "├─ 30", "└─ 10", "   └─ 20", "70", "└─ 60"}},
+		{"folded", OverviewSort::kId, false, {1}, {"1+", "40", "50", "60", "└─ 70"}},
+		// Folding a team with no children changes nothing.
+		{"folded leaf", OverviewSort::kId, false, {20, 30},
+			{"1", "├─ 10", "│  └─ 20", "└─ 30", "40", "50", "60", "└─ 70"}},
+	};
+	bigtime_t when = 2 * kSecond;
+	for (const Case& c : cases) {
+		Run(30, 200000);
+		Run(10, 100000);
+		query.sort = c.sort;
+		query.reversed = c.reversed;
+		query.folded = c.folded;
+		EXPECT_EQ(tree_of(TickAt(when, query)), c.rows) << c.what;
+		when += kSecond;
+	}
+
+	// 10 ends: its child is the first team's now, as the kernel reparents.
+	fSource->RemoveTeam(10);
+	fSource->Team(20)->info.parent = 1;
+	query = OverviewQuery();
+	query.shown = 20;
+	query.tree = true;
+	query.sort = OverviewSort::kId;
+	EXPECT_EQ(tree_of(TickAt(when, query)),
+		(std::vector<std::string>{"1", "├─ 20", "└─ 30", "40", "50", "60", "└─ 70"}));
+	// A filter leaves a child without its parent: it heads its own tree.
+	query.nameFilter = "compiler";
+	EXPECT_EQ(tree_of(TickAt(when + kSecond, query)), (std::vector<std::string>{"20"}));
+}
+
+TEST_F(OverviewTest, TheSelectionFollowsItsTeamAndTheViewFollowsTheSelection)
+{
+	using vantora::host::kToFirst;
+	using vantora::host::kToLast;
+	using vantora::host::OverviewQuery;
+	AddTeam(40, "shell", 1, 100);
+	AddTeam(50, "pager", 1, 100);
+	fOverview->Start();
+	// By CPU: 50, 40, 30, 20, 10.
+	auto work = [&] {
+		for (team_id team : {10, 20, 30, 40, 50})
+			Run(team, team * 1000);
+	};
+	struct Step {
+		const char* what;
+		int32 selected; // the query's, as the view keeps it
+		size_t selectedIndex;
+		size_t top;
+		int64 move;
+		std::function<void()> before;
+		int32 expectSelected;
+		size_t expectIndex;
+		size_t expectFirst;
+	};
+	const Step steps[] = {
+		{"nothing chosen: the first row", -1, 0, 0, 0, work, 50, 0, 0},
+		{"down one", -1, 0, 0, 1, work, 40, 1, 0},
+		{"down past the view", 40, 1, 0, 2, work, 20, 3, 2},
+		{"to the last", 20, 3, 2, kToLast, work, 10, 4, 3},
+		{"to the first", 10, 4, 3, kToFirst, work, 50, 0, 0},
+		{"past the ends", 50, 0, 0, -5, work, 50, 0, 0},
+		// Only 10 works now, the rest tie in id order: the selection stays
+		// with 20 at its new place, and the view moves up to it.
+		{"reordered", 20, 3, 2, 0, [&] { Run(10, 900000); }, 20, 1, 1},
+		// The selected team ends: the row at its place is selected.
+		{"ended", 20, 1, 1, 0, [&] { fSource->RemoveTeam(20); }, 30, 1, 1},
+	};
+	bigtime_t when = kSecond;
+	for (const Step& step : steps) {
+		step.before();
+		OverviewQuery query;
+		query.shown = 2;
+		query.selected = step.selected;
+		query.selectedIndex = step.selectedIndex;
+		query.top = step.top;
+		query.move = step.move;
+		OverviewFrame frame = TickAt(when, query);
+		when += kSecond;
+		EXPECT_EQ(frame.selected, step.expectSelected) << step.what;
+		EXPECT_EQ(frame.selectedIndex, step.expectIndex) << step.what;
+		EXPECT_EQ(frame.firstShown, step.expectFirst) << step.what;
+		ASSERT_FALSE(frame.teams.empty()) << step.what;
+		EXPECT_LE(frame.teams.size(), 2u) << step.what;
+		EXPECT_EQ(frame.teams[frame.selectedIndex - frame.firstShown].id, frame.selected)
+			<< step.what;
+	}
+}
+
+TEST_F(OverviewTest, TheThreadViewShowsOneTeamsThreadsSortedLikeTeams)
+{
+	using vantora::host::OverviewQuery;
+	using vantora::host::OverviewSort;
+	thread_info& main = fSource->AddThread(30, 30, "daemon");
+	main.state = B_THREAD_RUNNING;
+	main.priority = 15; // nice -5
+	fSource->AddThread(30, 31, "io worker");
+	fSource->AddThread(30, 32, "timer");
+	fOverview->Start();
+	OverviewQuery query;
+	query.shown = 10;
+	query.threadsOf = 30;
+	OverviewFrame first = TickAt(kSecond, query);
+	EXPECT_EQ(first.threadsOf, 30);
+	EXPECT_EQ(first.threadsOfName, "daemon");
+	ASSERT_EQ(first.threads.size(), 5u); // the fixture's two workers too
+	// No share before a second walk.
+	for (const auto& thread : first.threads)
+		EXPECT_FALSE(thread.cpuPercent) << thread.id;
+
+	auto thread = [&](thread_id id) -> thread_info& {
+		for (thread_info& info : fSource->Team(30)->threads) {
+			if (info.thread == id)
+				return info;
+		}
+		throw std::runtime_error("no thread");
+	};
+	// 2 CPUs over a second: 500 ms is 25 % of the machine.
+	thread(31).user_time += 500000;
+	thread(32).kernel_time += 100000;
+	OverviewFrame frame = TickAt(2 * kSecond, query);
+	ASSERT_EQ(frame.threads.size(), 5u);
+	EXPECT_EQ(frame.threads[0].id, 31);
+	EXPECT_EQ(frame.threads[0].name, "io worker");
+	EXPECT_NEAR(frame.threads[0].cpuPercent.value_or(-1), 25, 1e-6);
+	EXPECT_EQ(frame.threads[1].id, 32);
+	EXPECT_NEAR(frame.threads[1].cpuPercent.value_or(-1), 5, 1e-6);
+	EXPECT_NEAR(frame.threads[1].cpuSeconds.value_or(-1), 0.1, 1e-6);
+
+	query.sort = OverviewSort::kName;
+	frame = TickAt(3 * kSecond, query);
+	std::vector<std::string> names;
+	for (const auto& shown : frame.threads)
+		names.push_back(shown.name);
+	EXPECT_EQ(
+		names, (std::vector<std::string>{"daemon", "io worker", "timer", "worker", "worker"}));
+	EXPECT_EQ(frame.threads[0].state, 'R');
+	EXPECT_EQ(frame.threads[0].nice, -5);
+
+	// The team ends: the view is empty, not broken.
+	fSource->RemoveTeam(30);
+	frame = TickAt(4 * kSecond, query);
+	EXPECT_TRUE(frame.threads.empty());
+	EXPECT_EQ(frame.selected, -1);
+}
+
+TEST_F(OverviewTest, KeysSignalAndReniceTheSelectedProcessAndARefusalIsNews)
+{
+	using namespace vantora::host;
+	fOverview->Start();
+	OverviewView view;
+	view.settings.sort = OverviewSort::kId;
+	auto tick = [&](bigtime_t when) {
+		OverviewFrame frame = TickAt(when, view_query(view, 5));
+		follow_frame(view, frame);
+		return frame;
+	};
+	tick(kSecond);
+	EXPECT_EQ(press_key(view, kKeyDown), KeyOutcome::kReorder);
+	tick(2 * kSecond);
+	EXPECT_EQ(view.shownSelected, 20);
+	EXPECT_EQ(view.selectedName, "compiler");
+
+	struct Case {
+		const char* what;
+		std::vector<int> keys;
+		status_t status; // what the system answers
+		std::vector<std::pair<thread_id, int>> sent;
+		const char* message;
+	};
+	const Case cases[] = {
+		{"SIGTERM first", {'k', kKeyEnter, 'y'}, B_OK, {{20, SIGTERM}},
+			"SIGTERM sent to process 20 (compiler)"},
+		{"another by its number", {'k', '2', 'y'}, B_OK, {{20, SIGKILL}}, "SIGKILL sent"},
+		{"by the arrows", {'k', kKeyDown, kKeyDown, kKeyUp, kKeyEnter, 'Y'}, B_OK, {{20, SIGKILL}},
+			"SIGKILL sent"},
+		{"not confirmed", {'k', kKeyEnter, 'n'}, B_OK, {}, "nothing sent"},
+		{"escaped", {'k', kKeyEscape}, B_OK, {}, ""},
+		{"refused", {'k', kKeyEnter, 'y'}, B_PERMISSION_DENIED, {{20, SIGTERM}},
+			"SIGTERM not sent to process 20 (compiler): permission denied (EPERM)"},
+		{"ended", {'k', kKeyEnter, 'y'}, B_BAD_THREAD_ID, {{20, SIGTERM}}, "it has ended (ESRCH)"},
+	};
+	for (const Case& c : cases) {
+		fSource->signalsSent.clear();
+		fSource->actionStatus = c.status;
+		view.message.clear();
+		for (int key : c.keys) {
+			KeyOutcome outcome = press_key(view, key);
+			if (outcome == KeyOutcome::kSignal)
+				send_chosen_signal(view);
+		}
+		EXPECT_EQ(view.prompt, OverviewView::kNoPrompt) << c.what;
+		EXPECT_EQ(fSource->signalsSent, c.sent) << c.what;
+		EXPECT_NE(view.message.find(c.message), std::string::npos)
+			<< c.what << ": " << view.message;
+	}
+
+	// Renicing sets every thread of the process; n and N step from its level.
+	fSource->actionStatus = B_OK;
+	for (int key : std::vector<int>{'r', kKeyBackspace, '5', 'n', 'n', 'N'})
+		press_key(view, key);
+	EXPECT_EQ(view.typed, "6");
+	ASSERT_EQ(press_key(view, kKeyEnter), KeyOutcome::kRenice);
+	renice_target(view);
+	EXPECT_EQ(view.message, "process 20 (compiler) is nice 6 now");
+	for (const thread_info& thread : fSource->Team(20)->threads)
+		EXPECT_EQ(thread.priority, 4) << thread.thread;
+	for (int key : std::vector<int>{'r', kKeyBackspace, '4', '0'})
+		press_key(view, key);
+	EXPECT_EQ(press_key(view, kKeyEnter), KeyOutcome::kRedraw);
+	EXPECT_EQ(view.message, "a nice level is a whole number from -20 to 19");
+	fSource->actionStatus = B_PERMISSION_DENIED;
+	for (int key : std::vector<int>{'r', kKeyBackspace, '-', '5'})
+		press_key(view, key);
+	ASSERT_EQ(press_key(view, kKeyEnter), KeyOutcome::kRenice);
+	renice_target(view);
+	EXPECT_EQ(view.message, "nice -5 not set for process 20 (compiler): permission denied (EPERM)");
 }
 
 } // namespace

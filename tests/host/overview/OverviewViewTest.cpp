@@ -5,6 +5,7 @@
 #include "host/overview/OverviewKeys.h"
 #include "host/overview/OverviewSettings.h"
 #include "host/overview/ScreenColor.h"
+#include "host/overview/TeamTree.h"
 #include "host/overview/TerminalKeys.h"
 
 #include <gtest/gtest.h>
@@ -102,8 +103,10 @@ TEST(OverviewKeys, EveryOtherKey)
 	EXPECT_EQ(press_key(view, ' '), KeyOutcome::kRefresh);
 	EXPECT_EQ(press_key(view, 'W'), KeyOutcome::kSaveSettings);
 	EXPECT_EQ(press_key(view, 'x'), KeyOutcome::kNothing);
-	EXPECT_EQ(press_key(view, '1'), KeyOutcome::kRedraw);
+	// Of one CPU as top shows it, until 1 asks for the machine's share.
 	EXPECT_TRUE(view.settings.sharesOfOneCPU);
+	EXPECT_EQ(press_key(view, '1'), KeyOutcome::kRedraw);
+	EXPECT_FALSE(view.settings.sharesOfOneCPU);
 	EXPECT_EQ(press_key(view, '?'), KeyOutcome::kRedraw);
 	EXPECT_TRUE(view.help);
 	// Any key leaves the help, and does nothing else.
@@ -122,6 +125,86 @@ TEST(OverviewKeys, EveryOtherKey)
 	EXPECT_DOUBLE_EQ(view.settings.interval, 1);
 }
 
+TEST(OverviewKeys, MovesFoldsAndTheThreadView)
+{
+	OverviewView view;
+	view.pageRows = 10;
+	struct Case {
+		const char* what;
+		std::vector<int> keys;
+		int64 move;
+	};
+	const Case moves[] = {
+		{"down and up", {kKeyDown, kKeyDown, kKeyUp}, 1},
+		{"pages", {kKeyPageDown, kKeyPageDown, kKeyPageUp}, 10},
+		{"the wheel", {kMouseWheelDown}, 3},
+		{"an end, then on from it", {kKeyDown, kKeyEnd}, kToLast},
+		{"home wins over what came before", {kKeyPageDown, kKeyHome}, kToFirst},
+	};
+	for (const Case& c : moves) {
+		view.move = 0;
+		for (int key : c.keys)
+			EXPECT_EQ(press_key(view, key), KeyOutcome::kReorder) << c.what;
+		EXPECT_EQ(view.move, c.move) << c.what;
+		// Once moved, the selection keeps to its process.
+		EXPECT_TRUE(view_query(view, 5).selected == view.shownSelected) << c.what;
+	}
+
+	// Nothing selected yet: no action, no threads, no fold.
+	OverviewView fresh;
+	for (int key : std::vector<int>{'k', 'r', 'H', kKeyEnter})
+		EXPECT_EQ(press_key(fresh, key), KeyOutcome::kNothing) << key;
+	EXPECT_EQ(view_query(fresh, 5).selected, -1);
+
+	view.shownSelected = 42;
+	view.selectedName = "shell";
+	EXPECT_EQ(press_key(view, 't'), KeyOutcome::kReorder);
+	EXPECT_TRUE(view_query(view, 5).tree);
+	EXPECT_EQ(press_key(view, '-'), KeyOutcome::kReorder);
+	EXPECT_EQ(view.folded, (std::vector<team_id>{42}));
+	EXPECT_EQ(press_key(view, '-'), KeyOutcome::kNothing);
+	EXPECT_EQ(press_key(view, '+'), KeyOutcome::kReorder);
+	EXPECT_TRUE(view.folded.empty());
+	// Outside the tree + and - are the interval's again.
+	press_key(view, 't');
+	EXPECT_EQ(press_key(view, '+'), KeyOutcome::kReschedule);
+
+	EXPECT_EQ(press_key(view, 'H'), KeyOutcome::kReorder);
+	EXPECT_EQ(view_query(view, 5).threadsOf, 42);
+	EXPECT_EQ(press_key(view, kKeyEnter), KeyOutcome::kNothing); // already there
+	view.shownSelected = 4201; // a thread selected
+	// Escape goes back, with the process selected again.
+	EXPECT_EQ(press_key(view, kKeyEscape), KeyOutcome::kReorder);
+	EXPECT_EQ(view_query(view, 5).threadsOf, -1);
+	EXPECT_EQ(view_query(view, 5).selected, 42);
+	EXPECT_EQ(press_key(view, kKeyEnter), KeyOutcome::kReorder);
+	EXPECT_EQ(view.threadsOf, 42);
+}
+
+TEST(TeamTree, AChainOfAnyLengthAndEveryTeamOnce)
+{
+	// Each the parent of the next, the last naming the first: a loop as
+	// long as a system's ids, walked without recursion and cut once.
+	const int32 length = 100000;
+	std::vector<int32> ids, parents;
+	for (int32 id = 1; id <= length; id++) {
+		ids.push_back(id);
+		parents.push_back(id == 1 ? length : id - 1);
+	}
+	std::vector<TreeRow> rows = tree_rows(ids, parents, {});
+	ASSERT_EQ(rows.size(), size_t(length));
+	EXPECT_EQ(rows.front().index, 0u);
+	EXPECT_EQ(rows.front().guides, "");
+	EXPECT_EQ(rows.back().index, size_t(length - 1));
+	EXPECT_FALSE(rows.back().hasChildren);
+	// The guides stop growing, or the rows would hold the chain's square.
+	EXPECT_EQ(rows.back().guides, rows[40].guides);
+	EXPECT_LT(rows.back().guides.size(), 200u);
+	// Folding the head leaves it alone.
+	EXPECT_EQ(tree_rows(ids, parents, {1}).size(), 1u);
+	EXPECT_TRUE(tree_rows({}, {}, {}).empty());
+}
+
 TEST(TerminalKeys, KeysComeOneByOneAndEscapeSequencesGoWhole)
 {
 	int controller, terminal;
@@ -133,19 +216,20 @@ TEST(TerminalKeys, KeysComeOneByOneAndEscapeSequencesGoWhole)
 		tcgetattr(terminal, &mode);
 		EXPECT_EQ(mode.c_lflag & (ICANON | ECHO), 0u);
 		EXPECT_NE(mode.c_lflag & ISIG, 0u);
-		EXPECT_EQ(keys.Read(), "");
-		// Arrows up, right (both spellings), left and right with a modifier,
-		// a function key, Return, Ctrl-H and a lone Escape.
-		const std::string typed = "P\033[A/\033[C\033OC\033[D\033[1;5C\033[15~x\r\b\033";
+		EXPECT_TRUE(keys.Read().empty());
+		// Arrows up, right (both spellings) and left, a function key, Return,
+		// Ctrl-H and a lone Escape.
+		const std::string typed = "P\033[A/\033[C\033OC\033[D\033[15~x\r\b\033";
 		ASSERT_EQ(write(controller, typed.data(), typed.size()), ssize_t(typed.size()));
-		std::string read;
-		for (int tries = 0; tries < 200 && read.size() < 9; tries++) {
-			read += keys.Read();
+		std::vector<int> read;
+		for (int tries = 0; tries < 200 && read.size() < 10; tries++) {
+			for (const TerminalKey& key : keys.Read())
+				read.push_back(key.code);
 			usleep(5000);
 		}
 		EXPECT_EQ(read,
-			std::string("P/") + char(kKeyRight) + char(kKeyRight) + char(kKeyLeft) + "x"
-				+ char(kKeyEnter) + char(kKeyBackspace) + char(kKeyEscape));
+			(std::vector<int>{'P', kKeyUp, '/', kKeyRight, kKeyRight, kKeyLeft, 'x', kKeyEnter,
+				kKeyBackspace, kKeyEscape}));
 	}
 	struct termios after;
 	tcgetattr(terminal, &after);
@@ -155,7 +239,34 @@ TEST(TerminalKeys, KeysComeOneByOneAndEscapeSequencesGoWhole)
 	// What is no terminal takes no keys and changes nothing.
 	CTerminalKeys none(-1);
 	EXPECT_FALSE(none.Active());
-	EXPECT_EQ(none.Read(), "");
+	EXPECT_TRUE(none.Read().empty());
+}
+
+TEST(TerminalKeys, MovesAndMouseReportsAreDecodedAndTheRestDropped)
+{
+	struct Case {
+		const char* bytes;
+		std::vector<TerminalKey> keys;
+	};
+	const Case cases[] = {
+		{"\033[A\033[B\033OA\033OB", {{kKeyUp}, {kKeyDown}, {kKeyUp}, {kKeyDown}}},
+		{"\033[1;5A", {{kKeyUp}}}, // with Ctrl
+		{"\033[5~\033[6~", {{kKeyPageUp}, {kKeyPageDown}}},
+		// Home and End as xterm, the Linux console, rxvt and SS3 send them.
+		{"\033[H\033[F\033[1~\033[4~\033[7~\033[8~\033OH\033OF",
+			{{kKeyHome}, {kKeyEnd}, {kKeyHome}, {kKeyEnd}, {kKeyHome}, {kKeyEnd}, {kKeyHome},
+				{kKeyEnd}}},
+		// Column and row from 1 on the wire, from 0 here.
+		{"\033[<0;12;5M", {{kMouseClick, 11, 4}}}, {"\033[<0;12;5m", {}}, // the release
+		{"\033[<64;1;1M\033[<65;3;2M", {{kMouseWheelUp, 0, 0}, {kMouseWheelDown, 2, 1}}},
+		{"\033[<16;2;2M", {{kMouseClick, 1, 1}}}, // with Ctrl
+		{"\033[<2;2;2M\033[<32;2;2M", {}}, // the right button, a drag
+		{"\033[<0;0;5M\033[<0;5M\033[<0;-1;5M\033[<0;1;2;3M", {}}, // malformed
+		{"\033[<0;99999999999999999999;1M", {}}, {"\033[15~\033[2J", {}},
+		{"a\033[<0;1", {{'a'}}}, // cut short
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(decode_keys(c.bytes), c.keys) << visible_text(c.bytes);
 }
 
 TEST(OverviewSettings, ReadWrittenAndRefusedLineByLine)
@@ -164,7 +275,7 @@ TEST(OverviewSettings, ReadWrittenAndRefusedLineByLine)
 	settings.interval = 2.5;
 	settings.sort = OverviewSort::kMemory;
 	settings.color = ColorMode::kNever;
-	settings.sharesOfOneCPU = true;
+	settings.sharesOfOneCPU = false;
 	OverviewSettings read;
 	std::vector<std::string> problems;
 	parse_settings(settings_text(settings), read, problems);
@@ -172,7 +283,7 @@ TEST(OverviewSettings, ReadWrittenAndRefusedLineByLine)
 	EXPECT_DOUBLE_EQ(read.interval, 2.5);
 	EXPECT_EQ(read.sort, OverviewSort::kMemory);
 	EXPECT_EQ(read.color, ColorMode::kNever);
-	EXPECT_TRUE(read.sharesOfOneCPU);
+	EXPECT_FALSE(read.sharesOfOneCPU);
 
 	OverviewSettings kept;
 	parse_settings(
@@ -250,6 +361,21 @@ TEST(ScreenColor, ModesAndTheTerminalDecide)
 	EXPECT_EQ(line_text(line, &tones, 6), "CPU ||");
 }
 
+OverviewTeam team_row(team_id id, const std::string& user, const std::string& name,
+	const std::string& commandLine, double cpuPercent = 1.0)
+{
+	OverviewTeam team;
+	team.id = id;
+	team.user = user;
+	team.state = 'S';
+	team.name = name;
+	team.commandLine = commandLine;
+	team.cpuPercent = cpuPercent;
+	team.memoryBytes = 1e6;
+	team.threads = 2;
+	return team;
+}
+
 OverviewFrame machine(size_t cpus, size_t teams)
 {
 	OverviewFrame frame;
@@ -265,8 +391,8 @@ OverviewFrame machine(size_t cpus, size_t teams)
 	frame.volumes.push_back({"system", 1e9, 2e9, 50});
 	frame.volumes.push_back({"label\033[2J\nwith\xe2\x80\xaeswitch", 1e9, 4e9, 25});
 	for (size_t i = 0; i < teams; i++)
-		frame.teams.push_back({static_cast<team_id>(100 + i), "user" + std::to_string(i), 'S',
-			"team\033]0;x\007" + std::to_string(i), "cmd", 1.0, 1e6, 2});
+		frame.teams.push_back(team_row(static_cast<team_id>(100 + i), "user" + std::to_string(i),
+			"team\033]0;x\007" + std::to_string(i), "cmd"));
 	frame.teamsSampled = frame.teamsMatching = teams;
 	return frame;
 }
@@ -393,9 +519,11 @@ TEST(OverviewLayout, BarsAndNamesTakeTheWidthGiven)
 			}
 		}
 	}
-	std::string wide = screen(frame, view, 200, 24);
 	// The name follows its figures at once, however wide the terminal.
-	EXPECT_NE(wide.find("1.0%  976.6 KiB    2 team"), std::string::npos) << wide;
+	std::string text = screen(frame, view, 119, 24);
+	EXPECT_NE(text.find("1.0%  976.6 KiB    2 team"), std::string::npos) << text;
+	std::string wide = screen(frame, view, 200, 24);
+	EXPECT_NE(wide.find("1.0%  976.6 KiB    2     -         - team"), std::string::npos) << wide;
 	// The volume's label is shown by the text rule.
 	EXPECT_NE(wide.find("label\\x1B[2J\\x0Awith\\u{202E}"), std::string::npos) << wide;
 }
@@ -444,7 +572,7 @@ TEST(OverviewLayout, ColumnsLineUpWhateverTheNamesLetters)
 	OverviewFrame frame = machine(1, 0);
 	for (const char* name :
 		{"plain", "caf\u00E9-na\u00EFve", "\u6F22\u5B57\u6F22\u5B57\u6F22\u5B57\u6F22"})
-		frame.teams.push_back({7, "\u00E9ric", 'S', name, "", 1.5, 1e6, 2});
+		frame.teams.push_back(team_row(7, "\u00E9ric", name, "", 1.5));
 	std::vector<size_t> widths;
 	for (const std::string& line : render_overview(frame, view, 80, 24, nullptr)) {
 		if (line.find("1.5%") != std::string::npos)
@@ -453,18 +581,93 @@ TEST(OverviewLayout, ColumnsLineUpWhateverTheNamesLetters)
 	EXPECT_EQ(widths, (std::vector<size_t>{80, 80, 80}));
 }
 
+TEST(OverviewLayout, WideTablesTreesThreadsAndTheSelection)
+{
+	OverviewView view;
+	OverviewFrame frame = machine(4, 3);
+	frame.time = std::chrono::system_clock::from_time_t(1767139200); // 2026-12-31 00:00 UTC
+	frame.bootTime = (1767139200LL - 7200) * 1000000;
+	frame.teams[1].parent = 100;
+	frame.teams[1].guides = "└─ ";
+	frame.teams[1].nice = -5;
+	frame.teams[1].startTime = 3600LL * 1000000; // an hour after boot
+	frame.teams[1].cpuSeconds = 75.25;
+	frame.teams[1].commandLine = "/usr/bin/team --with args";
+	frame.teams[2].folded = true;
+	frame.teams[2].hasChildren = true;
+	frame.firstShown = 0;
+	frame.selectedIndex = 1;
+	setenv("TZ", "UTC", 1);
+	tzset();
+	struct Case {
+		size_t width;
+		OverviewView::SelectionMark mark;
+		std::vector<std::string> holds;
+		std::vector<std::string> lacks;
+	};
+	const Case cases[] = {
+		{80, OverviewView::kHidden,
+			{"    PID USER      S   CPU%", "team\\x1B]0;x\\x071", "└─ team"},
+			{"PPID", "TIME+", "--with args", ">"}},
+		{200, OverviewView::kToned,
+			{"    PID    PPID USER      S  NI   CPU%", "START     TIME+ NAME",
+				"    101     100 user1     S  -5", "23:00   1:15.25 └─ team",
+				"/usr/bin/team --with args", "[+]"},
+			{">"}},
+		// Without colour, the selection is marked.
+		{80, OverviewView::kMarked, {">   101 user1"}, {">   100"}},
+	};
+	for (const Case& c : cases) {
+		view.selectionMark = c.mark;
+		std::string text = screen(frame, view, c.width, 24);
+		for (const std::string& part : c.holds)
+			EXPECT_NE(text.find(part), std::string::npos) << c.width << ": " << part << "\n"
+														  << text;
+		for (const std::string& part : c.lacks)
+			EXPECT_EQ(text.find(part), std::string::npos) << c.width << ": " << part << "\n"
+														  << text;
+	}
+	// In colour the selected row is in a tone of its own.
+	view.selectionMark = OverviewView::kToned;
+	TonePalette tones;
+	tones.selected = "<selected>";
+	tones.reset = "<end>";
+	std::vector<std::string> coloured = render_overview(frame, view, 80, 24, &tones);
+	bool toned = false;
+	for (const std::string& line : coloured)
+		toned = toned || line.rfind("<selected>    101 user1", 0) == 0;
+	EXPECT_TRUE(toned);
+
+	// The thread view: its process named, its threads' figures.
+	frame.threadsOf = 101;
+	frame.threadsOfName = "team";
+	frame.threadsMatching = 2;
+	frame.threads = {{101, "main", 'S', 0.5, 0, 1.5}, {102, "io\033[2J", 'R', 12.5, 19, 61}};
+	frame.selectedIndex = 0;
+	view.selectionMark = OverviewView::kMarked;
+	std::string text = screen(frame, view, 80, 24);
+	EXPECT_NE(text.find("threads of process 101 (team): 2"), std::string::npos) << text;
+	EXPECT_NE(text.find("    TID S  NI   CPU%     TIME+ NAME"), std::string::npos) << text;
+	// Of one CPU by default, as top shows it: 12.5 % of 4 CPUs is 50 %.
+	EXPECT_NE(text.find("    102 R  19  50.0%   1:01.00 io\\x1B[2J"), std::string::npos) << text;
+	EXPECT_NE(text.find(">   101 S   0   2.0%"), std::string::npos) << text;
+	frame.threads.clear();
+	text = screen(frame, view, 80, 24);
+	EXPECT_NE(text.find("the process has ended"), std::string::npos) << text;
+}
+
 TEST(OverviewLayout, SharesHeaderFiltersAndHelp)
 {
 	OverviewView view;
 	OverviewFrame frame = machine(15, 3);
 	frame.teams[0].cpuPercent = 100.0 / 15;
 	std::string text = screen(frame, view, 80, 24);
-	EXPECT_NE(text.find("MACH%"), std::string::npos);
-	EXPECT_NE(text.find("  6.7%"), std::string::npos) << text;
-	view.settings.sharesOfOneCPU = true;
-	text = screen(frame, view, 80, 24);
 	EXPECT_NE(text.find(" CPU%"), std::string::npos);
 	EXPECT_NE(text.find("100.0%"), std::string::npos) << text;
+	view.settings.sharesOfOneCPU = false;
+	text = screen(frame, view, 80, 24);
+	EXPECT_NE(text.find("MACH%"), std::string::npos);
+	EXPECT_NE(text.find("  6.7%"), std::string::npos) << text;
 
 	EXPECT_EQ(text.find("ticks take"), std::string::npos) << text;
 	view.settings.interval = 0.1;
