@@ -1,5 +1,6 @@
 #include "host/format/NodeFormat.h"
 
+#include "host/format/JsonObject.h"
 #include "host/format/SystemText.h"
 
 namespace vantora::host {
@@ -45,14 +46,14 @@ nlohmann::ordered_json node_json(IPerformanceCounter* node)
 	// An object from the start, not a null turned into one by its first
 	// key: the library leaves a null whose object it failed to allocate
 	// half made, and destroying that one crashes.
-	nlohmann::ordered_json json = nlohmann::ordered_json::object();
+	nlohmann::ordered_json json = json_object(5); // and the children a caller adds
 	json["path"] = valid_utf8(node->Path());
 	json["name"] = valid_utf8(node->InternalName());
 	json["display_name"] = valid_utf8(node->Name());
 	if (IDataProvider* provider = node->DataProvider()) {
 		// In place: a braced list's temporaries allocate as they are
 		// destroyed, which a server short of memory cannot afford.
-		nlohmann::ordered_json& shown = json["provider"] = nlohmann::ordered_json::object();
+		nlohmann::ordered_json& shown = json["provider"] = json_object(5);
 		shown["display_name"] = valid_utf8(provider->DisplayName().String());
 		shown["flags"] = provider->Flags();
 		shown["flag_names"] = flag_name_list(provider->Flags());

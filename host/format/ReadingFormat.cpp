@@ -1,5 +1,6 @@
 #include "host/format/ReadingFormat.h"
 
+#include "host/format/JsonObject.h"
 #include "host/format/NodeFormat.h"
 #include "host/format/NumberText.h"
 #include "host/format/SystemText.h"
@@ -208,7 +209,7 @@ std::string reading_text(const WatchedLeaf& leaf, const Reading& reading)
 nlohmann::ordered_json reading_json(const WatchedLeaf& leaf, const Reading& reading)
 {
 	// An object from the start: see node_json.
-	nlohmann::ordered_json json = nlohmann::ordered_json::object();
+	nlohmann::ordered_json json = json_object(12);
 	json["path"] = valid_utf8(leaf.path);
 	json["name"] = valid_utf8(leaf.name);
 	json["display_name"] = valid_utf8(leaf.displayName);

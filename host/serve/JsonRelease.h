@@ -6,7 +6,8 @@
 // while memory is short safe to destroy: fill it in place, not from braced
 // lists (whose temporary arrays allocate as they go), and make each object
 // whole before its first key (a null the library fails to turn into an
-// object is left half made, and destroying it crashes).
+// object is left half made, and destroying it crashes), with room for its
+// members where they hold arrays or objects (host/format/JsonObject.h).
 #ifndef VANTORA_HOST_SERVE_JSON_RELEASE_H
 #define VANTORA_HOST_SERVE_JSON_RELEASE_H
 

@@ -1,5 +1,6 @@
 #include "host/serve/ServeServer.h"
 
+#include "host/format/JsonObject.h"
 #include "host/serve/ApiQuery.h"
 #include "host/serve/GzipBody.h"
 #include "host/serve/JsonRelease.h"
@@ -66,7 +67,7 @@ bool tree_at(CCounterTree& tree, const std::string& path, int depth, nlohmann::o
 	CPointerList<IPerformanceCounter> roots;
 	tree.Namespace()->EnumChildren("/", &roots);
 	if (path == "/") {
-		json = nlohmann::ordered_json::object();
+		json = json_object(4);
 		json["path"] = "/";
 		json["name"] = "";
 		json["display_name"] = "/";
@@ -317,7 +318,7 @@ HttpAnswer CServeServer::_Values(const HttpRequest& request)
 	}
 	if (values->empty() && !patterns.empty())
 		return error_answer(404, "no value of the last tick has that path");
-	CReleasedJson answer(nlohmann::ordered_json::object());
+	CReleasedJson answer(json_object(3));
 	(*answer)["time"] = iso_time(current->tick.time);
 	(*answer)["sequence"] = current->tick.sequence;
 	(*answer)["values"] = std::move(*values);
@@ -414,7 +415,7 @@ HttpAnswer CServeServer::_History(const HttpRequest& request)
 	// Filled in place, so that memory short midway leaves it safe to release.
 	CReleasedJson series(nlohmann::ordered_json::array());
 	for (const HistorySeries& found : fHistory.Series(patterns, bounds[0], bounds[1])) {
-		nlohmann::ordered_json& one = series->emplace_back(nlohmann::ordered_json::object());
+		nlohmann::ordered_json& one = series->emplace_back(json_object(2));
 		one["path"] = found.path;
 		nlohmann::ordered_json& points = one["points"] = nlohmann::ordered_json::array();
 		for (const auto& [time, value] : found.points) {
@@ -423,7 +424,7 @@ HttpAnswer CServeServer::_History(const HttpRequest& request)
 			point.push_back(value);
 		}
 	}
-	CReleasedJson answer(nlohmann::ordered_json::object());
+	CReleasedJson answer(json_object(3));
 	(*answer)["from"] = bounds[0];
 	(*answer)["to"] = bounds[1];
 	(*answer)["series"] = std::move(*series);

@@ -1,6 +1,7 @@
 #include "host/serve/TickEvent.h"
 
 #include "host/core/Reading.h"
+#include "host/format/JsonObject.h"
 
 #include <DataProvider.h>
 
@@ -23,7 +24,7 @@ nlohmann::ordered_json tick_event(const ServedTick& tick, size_t shownTeams)
 	// Filled in place, never from braced lists, whose temporaries allocate
 	// as they are destroyed, and each object made whole before its first key
 	// (see JsonRelease.h).
-	nlohmann::ordered_json event = nlohmann::ordered_json::object();
+	nlohmann::ordered_json event = json_object(13);
 	event["sequence"] = tick.sequence;
 	event["time"] = iso_time(tick.time);
 	event["interval"] = tick.intervalSeconds;
@@ -50,7 +51,7 @@ nlohmann::ordered_json tick_event(const ServedTick& tick, size_t shownTeams)
 	nlohmann::ordered_json& busiest = event["busiest"] = nlohmann::ordered_json::array();
 	for (size_t i = 0; i < tick.teams.size() && i < shownTeams; i++) {
 		const ServedTeam& team = tick.teams[i];
-		nlohmann::ordered_json& shown = busiest.emplace_back(nlohmann::ordered_json::object());
+		nlohmann::ordered_json& shown = busiest.emplace_back(json_object(6));
 		shown["id"] = team.id;
 		shown["name"] = team.name;
 		shown["cpu_percent"] = optional_json(team.cpuPercent);

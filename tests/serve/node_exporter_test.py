@@ -130,7 +130,10 @@ def agree(what, ours, theirs):
 
 def main():
     vantora = vantora_from_arguments()
-    folder = tempfile.mkdtemp(prefix="vantora-node-", dir=os.environ.get("VANTORA_ARTIFACTS"))
+    artifacts = os.environ.get("VANTORA_ARTIFACTS")
+    if artifacts:
+        os.makedirs(artifacts, exist_ok=True)
+    folder = tempfile.mkdtemp(prefix="vantora-node-", dir=artifacts)
     target = os.path.join(folder, "written")
     # Direct writes reach the disk as they are made, not in bursts of
     # write-back: 4 MiB at a time, about 20 times a second, over the same
