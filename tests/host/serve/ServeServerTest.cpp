@@ -307,10 +307,12 @@ TEST(ServeServerTest, HistoryJoinsTheRecordBeforeTheRing)
 	const auto& points = answer["series"][0]["points"];
 	ASSERT_EQ(points.size(), 40 + ringPoints());
 	for (size_t i = 0; i < points.size(); i++) {
-		if (i < 40)
+		if (i < 40) {
 			EXPECT_EQ(points[i][1].get<double>(), 5.0 * 4096);
-		if (i > 0)
+		}
+		if (i > 0) {
 			EXPECT_LT(points[i - 1][0].get<double>(), points[i][0].get<double>());
+		}
 	}
 	EXPECT_FALSE(answer.contains("warnings"));
 
