@@ -75,6 +75,6 @@ complete -c vantora -n '__fish_seen_subcommand_from dump' -l json -d 'JSON lines
 complete -c vantora -n '__fish_seen_subcommand_from dump' -l csv -d 'CSV with a header'
 complete -c vantora -n '__fish_seen_subcommand_from dump' -l teams -d 'The teams instead'
 complete -c vantora -n '__fish_seen_subcommand_from replay' -l at -x -d 'Start at this time'
-complete -c vantora -n '__fish_seen_subcommand_from replay' -l teams -x -d 'How many teams'
+complete -c vantora -n '__fish_seen_subcommand_from replay' -l teams -x -d 'How many processes'
 complete -c vantora -n '__fish_seen_subcommand_from replay' -l color -x -a 'auto always never' -d 'Colour by level'
 complete -c vantora -n '__fish_seen_subcommand_from serve' -l top-programs -x -d 'Programs exported, the rest as other'

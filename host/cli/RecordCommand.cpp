@@ -100,7 +100,7 @@ void add_record_command(CLI::App& app, CommandBody& run)
 {
 	auto options = std::make_shared<RecordOptions>();
 	CLI::App* command = app.add_subcommand("record",
-		"Record every value of the loaded add-ons and the teams running, into a file a day, "
+		"Record every value of the loaded add-ons and the processes running, into a file a day, "
 		"until Ctrl-C or SIGTERM");
 	command->add_option("--dir", options->folder,
 		"The folder of the files (default: /var/lib/vantora as root, else "

@@ -250,7 +250,7 @@ void add_replay_command(CLI::App& app, CommandBody& run)
 	command->add_option("--at", options->at,
 		"Start at this time: \"03:00\", \"yesterday 03:00\", \"2026-03-01\" or an ISO time "
 		"(default: the latest tick)");
-	command->add_option("--teams", options->teams, "How many teams to show at most")
+	command->add_option("--teams", options->teams, "How many processes to show at most")
 		->check(whole_number(1, 1000000));
 	command->add_option("--color", options->color, "Colour: auto, always or never")
 		->check(CLI::IsMember({"auto", "always", "never"}));

@@ -196,6 +196,12 @@ std::optional<ScreenLine> status_line(const OverviewView& view, size_t width)
 	std::string line = joined({&text, &hint, &message});
 	if (display_width(line) > width)
 		line = joined({&text, &message});
+	// Then the message's last groups (two spaces part them): none is cut mid-word.
+	for (size_t cut;
+		 display_width(line) > width && (cut = message.rfind("  ")) != std::string::npos;) {
+		message.erase(message.find_last_not_of(' ', cut) + 1);
+		line = joined({&text, &message});
+	}
 	if (line.empty())
 		return std::nullopt;
 	return ScreenLine{{line, Tone::kTitle}};

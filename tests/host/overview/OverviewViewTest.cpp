@@ -681,6 +681,12 @@ TEST(OverviewLayout, SharesHeaderFiltersAndHelp)
 	EXPECT_NE(text.find("name holds: te_  (Enter keeps, Escape drops)"), std::string::npos) << text;
 	// A narrow terminal has the typing whole, without the hint.
 	EXPECT_EQ(render_overview(frame, view, 40, 12, nullptr)[1], "name holds: te_");
+	// A message too long gives way by its last groups, never mid-word.
+	OverviewView told;
+	told.message = "recorded 00:22:39  paused   arrows , . tick  [ ] minute  space play";
+	EXPECT_EQ(render_overview(frame, told, 40, 12, nullptr)[1], "recorded 00:22:39  paused");
+	EXPECT_EQ(render_overview(frame, told, 60, 12, nullptr)[1],
+		"recorded 00:22:39  paused   arrows , . tick  [ ] minute");
 	press_all(view, "\n?");
 	text = screen(frame, view, 80, 24);
 	EXPECT_NE(text.find("name holds \"te\""), std::string::npos) << text;
