@@ -420,10 +420,11 @@ HttpAnswer CServeServer::_History(const HttpRequest& request)
 		return error_answer(400, "path is needed: a tree path, \"*\" matching any name");
 
 	// The ring's ticks, and the recorder's before its oldest and of the
-	// paths it does not keep.
+	// paths it does not keep. Its oldest is taken first: a tick dropped in
+	// between leaves a gap, never a point out of order.
+	const double ringStart = fHistory.OldestTime().value_or(INFINITY);
 	std::vector<HistorySeries> kept = fHistory.Series(patterns, bounds[0], bounds[1]);
 	RecordHistory recorded;
-	const double ringStart = fHistory.OldestTime().value_or(INFINITY);
 	if (!fOptions.historyFolder.empty()) {
 		// Each holds a decoded block and its averages: a bound on how many
 		// at once is a bound on memory and on the disk's work.
