@@ -35,7 +35,7 @@ _vantora()
 		get) options="--interval --json --help" ;;
 		watch) options="--load --interval --count --json --csv --help" ;;
 		save) options="--help" ;;
-		serve) options="--listen --interval --select --top-teams --top-programs --max-series-per-branch --web-config --expose --expose-cmdline --allow-host --help" ;;
+		serve) options="--listen --interval --select --top-teams --top-programs --max-series-per-branch --web-config --expose --expose-cmdline --allow-host --history-dir --help" ;;
 		addons) options="--help" ;;
 		record) options="--dir --interval --keep --block --select --help" ;;
 		dump) options="--from --to --json --csv --teams --help" ;;
@@ -59,7 +59,7 @@ _vantora()
 			mapfile -t COMPREPLY < <(compgen -W "metrics all" -- "$cur")
 			return
 			;;
-		--dir)
+		--dir | --history-dir)
 			compopt -o filenames 2>/dev/null
 			mapfile -t COMPREPLY < <(compgen -d -- "$cur")
 			return

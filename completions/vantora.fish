@@ -58,6 +58,7 @@ complete -c vantora -n '__fish_seen_subcommand_from serve' -l max-series-per-bra
 complete -c vantora -n '__fish_seen_subcommand_from serve' -l web-config -r -F -d 'TLS and basic auth'
 complete -c vantora -n '__fish_seen_subcommand_from serve' -l expose -x -a 'metrics all' -d 'What clients without credentials get'
 complete -c vantora -n '__fish_seen_subcommand_from serve' -l allow-host -x -d 'A name the Host header may give'
+complete -c vantora -n '__fish_seen_subcommand_from serve' -l history-dir -x -a '(__fish_complete_directories)' -d 'The recorder folder for older history'
 complete -c vantora -n '__fish_seen_subcommand_from serve' -l expose-cmdline -d 'Show command lines, even as root'
 complete -c vantora -n "not __fish_seen_subcommand_from $commands" -a addons -d 'List the loaded add-ons'
 complete -c vantora -n "not __fish_seen_subcommand_from $commands" -a record -d 'Record every tick into day files'

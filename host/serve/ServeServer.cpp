@@ -7,6 +7,7 @@
 #include "host/serve/ListenAddress.h"
 #include "host/serve/MetricsText.h"
 #include "host/serve/PageAssets.h"
+#include "host/serve/RecordHistory.h"
 #include "host/serve/TickEvent.h"
 
 #include "host/core/Sampler.h"
@@ -26,6 +27,10 @@
 namespace vantora::host {
 
 namespace {
+
+// What one history request may span, so that one request reads at most a
+// month of the recorder's files.
+const double kMostHistorySeconds = 31 * 24 * 3600.0;
 
 // Names are the system's and may be any bytes; JSON must be UTF-8.
 std::string json_text(const nlohmann::ordered_json& json)
@@ -409,12 +414,47 @@ HttpAnswer CServeServer::_History(const HttpRequest& request)
 			return error_answer(400,
 				std::string(names[i]) + " is seconds since the epoch, or before now when negative");
 	}
+	if (bounds[1] - bounds[0] > kMostHistorySeconds)
+		return error_answer(400, "from and to are at most 31 days apart");
 	const auto patterns = value_patterns(request.Params("path"));
 	if (patterns.empty())
 		return error_answer(400, "path is needed: a tree path, \"*\" matching any name");
+
+	// The ring's ticks, and the recorder's before its oldest and of the
+	// paths it does not keep. Its oldest is taken first: a tick dropped in
+	// between leaves a gap, never a point out of order.
+	const double ringStart = fHistory.OldestTime().value_or(INFINITY);
+	std::vector<HistorySeries> kept = fHistory.Series(patterns, bounds[0], bounds[1]);
+	RecordHistory recorded;
+	if (!fOptions.historyFolder.empty()) {
+		// Each holds a decoded block and its averages: a bound on how many
+		// at once is a bound on memory and on the disk's work.
+		CPlace place(fHistoriesReading, fOptions.maxHistoriesAtOnce);
+		if (!place.Held()) {
+			HttpAnswer busy = error_answer(503, "too many histories being read: try again");
+			busy.headers.emplace_back("Retry-After", "1");
+			return busy;
+		}
+		recorded = record_history(fOptions.historyFolder, patterns, bounds[0],
+			std::nextafter(bounds[1], INFINITY), {ringStart, &CTickHistory::Keeps});
+	}
+	std::map<std::string, size_t> joined;
+	for (size_t i = 0; i < recorded.series.size(); i++)
+		joined.emplace(recorded.series[i].path, i);
+	for (HistorySeries& found : kept) {
+		auto known = joined.find(found.path);
+		if (known == joined.end()) {
+			joined.emplace(found.path, recorded.series.size());
+			recorded.series.push_back(std::move(found));
+			continue;
+		}
+		auto& points = recorded.series[known->second].points;
+		points.insert(points.end(), found.points.begin(), found.points.end());
+	}
+
 	// Filled in place, so that memory short midway leaves it safe to release.
 	CReleasedJson series(nlohmann::ordered_json::array());
-	for (const HistorySeries& found : fHistory.Series(patterns, bounds[0], bounds[1])) {
+	for (const HistorySeries& found : recorded.series) {
 		nlohmann::ordered_json& one = series->emplace_back(json_object(2));
 		one["path"] = found.path;
 		nlohmann::ordered_json& points = one["points"] = nlohmann::ordered_json::array();
@@ -424,10 +464,17 @@ HttpAnswer CServeServer::_History(const HttpRequest& request)
 			point.push_back(value);
 		}
 	}
-	CReleasedJson answer(json_object(3));
+	CReleasedJson warnings(nlohmann::ordered_json::array());
+	for (const std::string& warning : recorded.warnings)
+		warnings->push_back(warning);
+	CReleasedJson answer(json_object(5));
 	(*answer)["from"] = bounds[0];
 	(*answer)["to"] = bounds[1];
 	(*answer)["series"] = std::move(*series);
+	if (!warnings->empty())
+		(*answer)["warnings"] = std::move(*warnings);
+	if (recorded.seriesLeftOut)
+		(*answer)["series_left_out"] = true;
 	return json_answer(200, *answer);
 }
 

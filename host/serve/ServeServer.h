@@ -41,6 +41,10 @@ struct ServeOptions {
 	size_t maxStreams = 64;
 	size_t maxTreesAtOnce = 2;
 	HttpLimits limits;
+	// A recorder's folder that answers history older than the ring; none
+	// when empty.
+	std::string historyFolder;
+	size_t maxHistoriesAtOnce = 2;
 };
 
 class CServeServer {
@@ -93,6 +97,7 @@ private:
 	RequestCounts fRequests;
 	std::atomic<size_t> fStreams{0};
 	std::atomic<size_t> fTreesBuilding{0};
+	std::atomic<size_t> fHistoriesReading{0};
 	std::mutex fTreeLock;
 	std::shared_ptr<const TreeAnswer> fLastTree; // the last one built, shared by its tick
 	std::atomic<bool> fStopping{false};

@@ -2,6 +2,9 @@
 
 #include "host/serve/ApiQuery.h"
 
+#include "host/core/CounterTree.h"
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -78,6 +81,25 @@ std::vector<HistorySeries> CTickHistory::Series(
 			put({"Teams", std::to_string(team), "CPU Usage"}, entry.time, percent);
 	}
 	return found;
+}
+
+bool CTickHistory::Keeps(const std::string& path)
+{
+	// The paths Series puts.
+	static const std::vector<std::vector<std::string>> kKept
+		= {{"Total", "CPU Usage", "*"}, {"Total", "Memory Usage"}, {"Total", "Thread Count"},
+			{"Total", "Team Count"}, {"Teams", "*", "CPU Usage"}};
+	const std::vector<std::string> components = split_counter_path(path);
+	return std::any_of(kKept.begin(), kKept.end(),
+		[&](const auto& pattern) { return path_matches(pattern, components); });
+}
+
+std::optional<double> CTickHistory::OldestTime() const
+{
+	std::lock_guard<std::mutex> hold(fLock);
+	if (fEntries.empty())
+		return std::nullopt;
+	return fEntries.front().time;
 }
 
 } // namespace vantora::host

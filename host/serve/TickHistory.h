@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,10 @@ public:
 	// values from `from` to `to` (seconds since the epoch), oldest first.
 	std::vector<HistorySeries> Series(
 		const std::vector<std::vector<std::string>>& patterns, double from, double to) const;
+	// Whether `path` is one of those the ring keeps.
+	static bool Keeps(const std::string& path);
+	// The time of the oldest tick kept; none before the first.
+	std::optional<double> OldestTime() const;
 
 private:
 	struct Entry {

@@ -6,6 +6,7 @@
 #include "host/cli/NumberOptions.h"
 
 #include "host/core/ExitWatchdog.h"
+#include "host/record/RecordFolder.h"
 #include "host/serve/ListenAddress.h"
 #include "host/serve/MemoryReserve.h"
 #include "host/serve/ServeServer.h"
@@ -14,11 +15,14 @@
 #include <OS.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <iostream>
+#include <optional>
 
 namespace vantora::cli {
 
@@ -35,7 +39,15 @@ struct ServeCommandOptions {
 	std::string expose;
 	std::vector<std::string> allowHosts;
 	bool exposeCommandLines = false;
+	std::optional<std::string> historyDir;
 };
+
+bool readable_folder(const std::string& path)
+{
+	struct stat status;
+	return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)
+		&& access(path.c_str(), R_OK | X_OK) == 0;
+}
 
 // "HOST:PORT", "[V6]:PORT"; false for anything else.
 bool split_listen(const std::string& listen, std::string& host, int& port)
@@ -123,6 +135,16 @@ int run_serve(const ServeCommandOptions& options)
 	else
 		serve.exposure = options.expose == "all" ? host::Exposure::kAll : host::Exposure::kMetrics;
 	serve.allowedHosts = options.allowHosts;
+	if (!options.historyDir) {
+		// The recorder's own folder, when one has written there.
+		const std::string folder = host::default_record_folder();
+		if (readable_folder(folder))
+			serve.historyFolder = folder;
+	} else if (!options.historyDir->empty()) {
+		if (!readable_folder(*options.historyDir))
+			return fail("--history-dir " + *options.historyDir + ": no folder this user reads");
+		serve.historyFolder = *options.historyDir;
+	}
 	for (const std::string& path : options.select) {
 		if (path.empty() || path[0] != '/')
 			return fail(
@@ -213,6 +235,12 @@ void add_serve_options(CLI::App& command, ServeCommandOptions& options)
 	command.add_option("--allow-host", options.allowHosts,
 		"A name clients may give in the Host header besides localhost, the machine's name and "
 		"addresses (repeat for more)");
+	command
+		.add_option("--history-dir", options.historyDir,
+			"A folder of vantora record's files that answers /api/history older than the last "
+			"15 minutes (default the recorder's default folder when it can be read; \"\" for "
+			"none)")
+		->option_text("DIR");
 	command.add_flag("--expose-cmdline", options.exposeCommandLines,
 		"Let the API and the page show command lines; by default a server that reads every "
 		"user's processes (as root, or with the capabilities to) shows a program's name in "

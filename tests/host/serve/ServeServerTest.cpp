@@ -3,10 +3,16 @@
 #include "host/serve/ServeServer.h"
 #include "host/core/CounterTree.h"
 
+#include "host/record/RecordFolder.h"
+#include "host/record/RecordWriter.h"
+
+#include "framework/DataProvider.h"
 #include "tests/support/ScriptedSystemSource.h"
 #include "tests/support/TestSystemInfo.h"
+#include "tests/support/VantoraRun.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -17,6 +23,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <thread>
@@ -151,7 +158,7 @@ TEST(ServeServerTest, ATickIsTakenWhileARequestBuildsItsTree)
 // A server over the scripted system with a quick tick and `streams` stream
 // slots.
 struct CQuickServer {
-	explicit CQuickServer(size_t streams)
+	explicit CQuickServer(size_t streams, const std::string& historyFolder = {})
 	{
 		vantora::test::system_info_script() = {};
 		source->SetCPUs({1000, 1000});
@@ -162,6 +169,7 @@ struct CQuickServer {
 		options.port = 0;
 		options.intervalSeconds = 0.05;
 		options.maxStreams = streams;
+		options.historyFolder = historyFolder;
 		server = std::make_unique<vantora::host::CServeServer>(tree, options);
 		std::string error;
 		started = loaded && server->Start(error);
@@ -235,6 +243,80 @@ TEST(ServeServerTest, AStreamWhoseClientReadsIsKeptPastThePatience)
 		return last - start < 6s;
 	});
 	EXPECT_GE(last - start, 6s) << "the stream ended before the reader let go";
+}
+
+// The body of an answer, parsed; null when it is no JSON.
+nlohmann::json json_body(const std::string& answer)
+{
+	size_t start = answer.find("\r\n\r\n");
+	if (start == std::string::npos)
+		return nullptr;
+	return nlohmann::json::parse(answer.substr(start + 4), nullptr, false);
+}
+
+// A record of the last hour up to 20 minutes ago, one tick a minute, joined
+// in order before the ring's ticks; a range past the bound is refused.
+TEST(ServeServerTest, HistoryJoinsTheRecordBeforeTheRing)
+{
+	using namespace vantora::host;
+	vantora::test::CScratch folder;
+	const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+		std::chrono::system_clock::now().time_since_epoch())
+							.count();
+	std::map<std::string, std::unique_ptr<CRecordWriter>> writers; // one a day
+	std::string error;
+	for (int i = 0; i < 40; i++) {
+		RecordedTick tick;
+		tick.time = now - 3600000000LL + i * 60000000LL;
+		tick.interval = 60000000;
+		tick.pageSize = 4096;
+		SeriesValue memory;
+		memory.key = std::make_shared<SeriesKey>(SeriesKey{"/Total/Memory Usage", "Memory Usage",
+			"Memory Usage", DATA_PROVIDER_FLAG_ABSOLUTE, DATA_PROVIDER_UNIT_PAGES});
+		memory.raw = 5.0f;
+		tick.values.push_back(memory);
+		auto& writer = writers[day_file_name(tick.time)];
+		if (!writer) {
+			writer = std::make_unique<CRecordWriter>();
+			ASSERT_TRUE(writer->Open(folder / day_file_name(tick.time), error)) << error;
+		}
+		ASSERT_TRUE(writer->Append(tick, error)) << error;
+	}
+	for (auto& [name, writer] : writers)
+		ASSERT_TRUE(writer->Finish(error)) << error;
+
+	CQuickServer quick(1, folder.Path());
+	ASSERT_TRUE(quick.started);
+	const int port = quick.server->Port();
+	const std::string ask = "/api/history?path=/Total/Memory%20Usage&from=-7200";
+	nlohmann::json answer;
+	auto ringPoints = [&] {
+		if (!answer.is_object() || answer["series"].size() != 1)
+			return size_t(0);
+		size_t count = 0;
+		for (const auto& point : answer["series"][0]["points"])
+			count += point[0].get<double>() > static_cast<double>(now) / 1e6 - 60;
+		return count;
+	};
+	for (auto deadline = std::chrono::steady_clock::now() + 20s;
+		 ringPoints() < 2 && std::chrono::steady_clock::now() < deadline;) {
+		std::this_thread::sleep_for(50ms);
+		answer = json_body(fetch(port, ask, 10));
+	}
+	ASSERT_GE(ringPoints(), 2u) << answer.dump();
+	const auto& points = answer["series"][0]["points"];
+	ASSERT_EQ(points.size(), 40 + ringPoints());
+	for (size_t i = 0; i < points.size(); i++) {
+		if (i < 40) {
+			EXPECT_EQ(points[i][1].get<double>(), 5.0 * 4096);
+		}
+		if (i > 0) {
+			EXPECT_LT(points[i - 1][0].get<double>(), points[i][0].get<double>());
+		}
+	}
+	EXPECT_FALSE(answer.contains("warnings"));
+
+	EXPECT_EQ(status_of(fetch(port, "/api/history?path=/Total/*&from=-2764800", 10)), 400);
 }
 
 } // namespace
