@@ -150,14 +150,19 @@ def main():
                 fail("a click on team %s shows %r" % (first, title))
             wait_for("the spoofed name in the table",
                      lambda: driver.execute_script(CLICK_SPOOFED, SPOOFED) is not None, 60)
-            if not driver.execute_script(CLICK_SPOOFED, SPOOFED):
+            if driver.execute_script(CLICK_SPOOFED, SPOOFED) is False:
                 fail("the name %r is not isolated in its cell" % SPOOFED)
-            seen = ticks()
-            wait_for("the spoofed team's threads", lambda: ticks() >= seen + 1, 60)
-            isolates = driver.execute_script(
-                "return [...document.querySelectorAll('#threads-title bdi')].map((b) => b.textContent);")
-            if isolates != [SPOOFED]:
-                fail("the threads' title isolates %r" % isolates)
+
+            def spoofed_title():
+                # On a busy machine the team may leave the busiest for a
+                # tick, and the table is drawn anew: clicked until its
+                # threads show.
+                if driver.execute_script(CLICK_SPOOFED, SPOOFED) is None:
+                    return False
+                return driver.execute_script(
+                    "return [...document.querySelectorAll('#threads-title bdi')]"
+                    ".map((b) => b.textContent);") == [SPOOFED]
+            wait_for("the threads' title isolating the spoofed name", spoofed_title, 60)
             if not driver.find_elements(By.CSS_SELECTOR, "#volumes tbody tr"):
                 fail("no volume in the table")
             # The system add-on's branches, by the page's one rule for any
