@@ -235,6 +235,7 @@ int run_overview(const OverviewOptions& options)
 		}
 		view.pageRows = std::max<size_t>(table.room, 1);
 		std::vector<std::string> text;
+		text.reserve(lines.size());
 		for (const host::ScreenLine& line : lines)
 			text.push_back(host::line_text(line, screen.Tones(), screen.Columns()));
 		screen.Draw(text);
