@@ -59,7 +59,7 @@ public:
 		fTotals.push_back(make_key("/Total/Thread Count", "Thread Count", 0, 0));
 		fTotals.push_back(make_key("/Total/Team Count", "Team Count", 0, 0));
 		for (const char* leaf : {"Used Bytes", "Capacity", "Usage (%)"})
-			fTotals.push_back(make_key(std::string("/Volumes/root/") + leaf, leaf, 0, 0));
+			fTotals.push_back(make_key(std::string("/Volumes/Data/") + leaf, leaf, 0, 0));
 		for (const char* leaf : {"1 min", "5 min", "15 min"})
 			fTotals.push_back(make_key(std::string("/Load/") + leaf, leaf, 0, 0));
 		for (int i = 0; i < teams; i++)
