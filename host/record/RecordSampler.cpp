@@ -1,6 +1,5 @@
 #include "host/record/RecordSampler.h"
 
-#include "host/core/ThreadState.h"
 #include "host/core/TreeLeaves.h"
 
 #include <pwd.h>
@@ -44,6 +43,24 @@ std::string name_from_arguments(const std::string& arguments)
 	std::string program = arguments.substr(0, arguments.find(' '));
 	size_t slash = program.rfind('/');
 	return slash == std::string::npos ? program : program.substr(slash + 1);
+}
+
+// As ps and top show a process's state.
+char team_state_letter(team_state state)
+{
+	switch (state) {
+		case B_TEAM_RUNNING:
+			return 'R';
+		case B_TEAM_SLEEPING:
+			return 'S';
+		case B_TEAM_DISK_WAIT:
+			return 'D';
+		case B_TEAM_STOPPED:
+			return 'T';
+		case B_TEAM_ZOMBIE:
+			return 'Z';
+	}
+	return '?';
 }
 
 } // namespace
@@ -351,46 +368,46 @@ bool CRecordSampler::_ListTeams(
 	RecordedTick& tick, std::vector<int32>& came, std::vector<int32>& changed)
 {
 	bigtime_t boot = fSampler.HasSnapshot() ? fSampler.Snapshot().boot_time : 0;
-	std::map<int32, int64_t> starts;
-	std::map<int32, int32> threads;
+	fListed.clear();
 	int32 cookie = 0;
 	team_info info;
 	while (get_next_team_info(&cookie, &info) == B_OK) {
-		starts[info.team] = info.start_time;
-		threads[info.team] = info.thread_count;
-		auto known = fTeamStarts.find(info.team);
-		auto counted = fTeamThreads.find(info.team);
-		bool fresh = known == fTeamStarts.end() || known->second != info.start_time;
+		fListed.push_back({info.team, info.start_time, info.thread_count});
+		auto known = fTeamsSeen.find(info.team);
+		bool fresh = known == fTeamsSeen.end() || known->second.startTime != info.start_time;
 		if (fresh)
 			came.push_back(info.team);
-		if (fresh || counted == fTeamThreads.end() || counted->second != info.thread_count)
+		if (fresh || known->second.threads != info.thread_count)
 			changed.push_back(info.team);
-		std::vector<std::string> path = {kTeamsFolder, std::to_string(info.team)};
-		if (!_Leads(path))
+		if (!fSelection.empty() && !_Leads({kTeamsFolder, std::to_string(info.team)}))
 			continue;
-		TeamEntry team;
+		TeamEntry& team = tick.teams.emplace_back();
 		team.id = info.team;
 		team.startTime = boot + info.start_time;
 		team.user = _UserName(info.uid);
 		team.commandLine = info.args;
-		thread_info main;
-		if (get_thread_info(info.team, &main) == B_OK)
-			team.state = state_letter(main.state);
-		tick.teams.push_back(std::move(team));
+		// The main thread's state, from what the tick read of the team.
+		team_state state;
+		if (get_team_state(info.team, &state) == B_OK)
+			team.state = team_state_letter(state);
 	}
 	// A reused id is another team: what was held for the one before goes,
 	// so that no value is a difference across the two; so does what was
 	// held for a team that ended.
-	for (const auto& [id, start] : fTeamStarts) {
-		auto now = starts.find(id);
-		if (now == starts.end() || now->second != start) {
+	std::unordered_map<int32, TeamSeen> seen;
+	seen.reserve(fListed.size());
+	for (const TeamSeen& listed : fListed)
+		seen.emplace(listed.id, listed);
+	bool differ = seen.size() != fTeamsSeen.size();
+	for (const auto& [id, before] : fTeamsSeen) {
+		auto now = seen.find(id);
+		if (now == seen.end() || now->second.startTime != before.startTime) {
 			_Forget(team_folder(id) + "/");
 			fTeamNames.erase(id);
+			differ = true;
 		}
 	}
-	bool differ = starts != fTeamStarts;
-	fTeamStarts = std::move(starts);
-	fTeamThreads = std::move(threads);
+	fTeamsSeen = std::move(seen);
 	return differ;
 }
 
@@ -414,6 +431,7 @@ RecordedTick CRecordSampler::_Sample()
 	// templates, and the other branches walked now and then for what they
 	// gained; without templates, the whole tree is walked at every change.
 	std::vector<int32> came, changed;
+	tick.teams.reserve(fTeamsSeen.size());
 	bool teamsChanged = _ListTeams(tick, came, changed);
 	int32 threads = fSampler.HasSnapshot() ? fSampler.Snapshot().used_threads : -1;
 	bool templates = !fTeamLeaves.empty() && fThreadCPU;
@@ -444,6 +462,7 @@ RecordedTick CRecordSampler::_Sample()
 	// An ended team's leaves are forgotten without any other change to follow.
 	if (fOrderStale)
 		_Order();
+	tick.values.reserve(fOrder.size());
 	for (Held* held : fOrder) {
 		Reading reading = fSampler.Sample(held->leaf);
 		SeriesValue value;

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vantora::host {
@@ -94,8 +95,13 @@ private:
 	std::vector<Held*> fOrder; // the tree's order
 	bool fOrderStale = false; // fOrder may point at held leaves since forgotten
 	uint64_t fWalk = 0;
-	std::map<int32, int64_t> fTeamStarts; // to tell a reused id
-	std::map<int32, int32> fTeamThreads; // thread counts, as listed
+	struct TeamSeen {
+		int32 id;
+		int64_t startTime; // to tell a reused id
+		int32 threads; // as listed
+	};
+	std::unordered_map<int32, TeamSeen> fTeamsSeen;
+	std::vector<TeamSeen> fListed; // this tick's listing, kept for its room
 	std::map<int32, std::string> fTeamNames; // as their nodes show them
 	std::vector<TeamLeaf> fTeamLeaves;
 	std::optional<CProviderTemplate> fThreadCPU;

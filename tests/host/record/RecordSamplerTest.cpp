@@ -79,6 +79,8 @@ TEST_F(RecordSamplerTest, RecordsEveryLeafAndTeamAsTheyComeGoAndComeBack)
 	sampler.Start();
 	std::vector<RecordedTick> ticks;
 	fSource->Team(10)->usage.user_time += kSecond / 2;
+	fSource->Team(10)->state = B_TEAM_RUNNING;
+	fSource->Team(20)->state = B_TEAM_STOPPED;
 	ticks.push_back(TickAt(sampler, 1 * kSecond));
 	// Team 20 ends and one with a name no shell would type comes.
 	fSource->RemoveTeam(20);
@@ -124,7 +126,10 @@ TEST_F(RecordSamplerTest, RecordsEveryLeafAndTeamAsTheyComeGoAndComeBack)
 	EXPECT_EQ(team(ticks[0], 10).name, "editor");
 	EXPECT_EQ(team(ticks[0], 10).commandLine, "/usr/bin/editor file.txt");
 	EXPECT_EQ(team(ticks[0], 10).startTime, kRecordStart + kSecond);
+	// Each team's state as ps shows it, from the team's own record.
 	EXPECT_EQ(team(ticks[0], 10).state, 'R');
+	EXPECT_EQ(team(ticks[0], 20).state, 'T');
+	EXPECT_EQ(team(ticks[1], 30).state, 'S');
 	EXPECT_EQ(team(ticks[0], 10).user, "root");
 	EXPECT_EQ(team(ticks[1], 30).commandLine, kHostileArgs);
 	EXPECT_EQ(team(ticks[1], 20).id, -1);
