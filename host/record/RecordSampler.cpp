@@ -204,6 +204,7 @@ void CRecordSampler::_Gather(bool teams)
 	std::vector<IPerformanceCounter*> pending;
 	for (int32 i = roots.CountItems() - 1; i >= 0; i--)
 		pending.push_back(static_cast<IPerformanceCounter*>(roots.ItemAt(i)));
+	_DropGone();
 	fWalk++;
 	if (teams)
 		fTeamNames.clear();
@@ -250,27 +251,71 @@ void CRecordSampler::_Gather(bool teams)
 	_Order();
 }
 
-void CRecordSampler::_Order()
+bool CRecordSampler::_Before(const Held* a, const Held* b) const
 {
-	fOrderStale = false;
-	fOrder.clear();
-	for (auto& [path, held] : fHeld)
-		fOrder.push_back(&held);
 	auto key = [this](const Held* held) {
 		return std::make_tuple(
 			held->team >= 0 ? fTeamsPlace : held->place, held->team, held->rank, held->thread);
 	};
+	return key(a) < key(b);
+}
+
+void CRecordSampler::_Order()
+{
+	_DropGone();
+	fAdded.clear();
+	fOrder.clear();
+	for (auto& [path, held] : fHeld)
+		fOrder.push_back(&held);
 	std::sort(fOrder.begin(), fOrder.end(),
-		[&](const Held* a, const Held* b) { return key(a) < key(b); });
+		[this](const Held* a, const Held* b) { return _Before(a, b); });
+}
+
+void CRecordSampler::_Merge()
+{
+	_DropGone();
+	if (fAdded.empty())
+		return;
+	auto before = [this](const Held* a, const Held* b) { return _Before(a, b); };
+	std::sort(fAdded.begin(), fAdded.end(), before);
+	size_t held = fOrder.size();
+	fOrder.insert(fOrder.end(), fAdded.begin(), fAdded.end());
+	std::inplace_merge(fOrder.begin(), fOrder.begin() + held, fOrder.end(), before);
+	fAdded.clear();
+}
+
+void CRecordSampler::_Add(const std::string& path, Held&& held)
+{
+	auto [placed, added] = fHeld.try_emplace(path);
+	placed->second = std::move(held);
+	// One held already is in the order where it is.
+	if (added)
+		fAdded.push_back(&placed->second);
+}
+
+void CRecordSampler::_Let(std::map<std::string, Held, std::less<>>::iterator held)
+{
+	if (held->second.gone)
+		return;
+	held->second.gone = true;
+	fGoing.push_back(held);
+}
+
+void CRecordSampler::_DropGone()
+{
+	if (fGoing.empty())
+		return;
+	std::erase_if(fOrder, [](const Held* held) { return held->gone; });
+	for (auto held : fGoing)
+		fHeld.erase(held);
+	fGoing.clear();
 }
 
 void CRecordSampler::_Forget(const std::string& prefix)
 {
 	for (auto held = fHeld.lower_bound(prefix);
-		 held != fHeld.end() && held->first.compare(0, prefix.size(), prefix) == 0;) {
-		held = fHeld.erase(held);
-		fOrderStale = true;
-	}
+		 held != fHeld.end() && held->first.compare(0, prefix.size(), prefix) == 0; ++held)
+		_Let(held);
 }
 
 bool CRecordSampler::_Make(const CProviderTemplate& made, int32 id, const std::string& path,
@@ -309,7 +354,8 @@ bool CRecordSampler::_FollowTeams(const std::vector<int32>& teams)
 				continue;
 			held.team = id;
 			held.rank = rank;
-			fHeld[held.leaf.path] = std::move(held);
+			std::string path = held.leaf.path;
+			_Add(path, std::move(held));
 		}
 		fTeamNames[id] = name.value_or("");
 	}
@@ -328,15 +374,14 @@ bool CRecordSampler::_FollowThreads(int32 team)
 		listed.insert(info.thread);
 	std::string folder = team_folder(team) + "/Threads/";
 	for (auto held = fHeld.lower_bound(folder);
-		 held != fHeld.end() && held->first.compare(0, folder.size(), folder) == 0;) {
+		 held != fHeld.end() && held->first.compare(0, folder.size(), folder) == 0; ++held) {
 		if (listed.count(held->second.thread) == 0)
-			held = fHeld.erase(held);
-		else
-			++held;
+			_Let(held);
 	}
 	for (thread_id thread : listed) {
 		std::string path = folder + std::to_string(thread) + "/CPU Usage";
-		if (fHeld.count(path) != 0
+		auto known = fHeld.find(path);
+		if ((known != fHeld.end() && !known->second.gone)
 			|| !_Selected({kTeamsFolder, number, "Threads", std::to_string(thread), "CPU Usage"}))
 			continue;
 		Held held;
@@ -345,7 +390,7 @@ bool CRecordSampler::_FollowThreads(int32 team)
 		held.team = team;
 		held.rank = fTeamLeaves.size();
 		held.thread = thread;
-		fHeld[path] = std::move(held);
+		_Add(path, std::move(held));
 	}
 	return true;
 }
@@ -408,6 +453,8 @@ bool CRecordSampler::_ListTeams(
 		}
 	}
 	fTeamsSeen = std::move(seen);
+	// Before any leaf is held anew at a forgotten one's path.
+	_DropGone();
 	return differ;
 }
 
@@ -433,6 +480,14 @@ RecordedTick CRecordSampler::_Sample()
 	std::vector<int32> came, changed;
 	tick.teams.reserve(fTeamsSeen.size());
 	bool teamsChanged = _ListTeams(tick, came, changed);
+	// A thread that ended gives nothing, where another may have come in its
+	// place without the count changing: its team's threads are listed.
+	for (int32 team : fThreadsEnded) {
+		if (fTeamsSeen.count(team) != 0
+			&& std::find(changed.begin(), changed.end(), team) == changed.end())
+			changed.push_back(team);
+	}
+	fThreadsEnded.clear();
 	int32 threads = fSampler.HasSnapshot() ? fSampler.Snapshot().used_threads : -1;
 	bool templates = !fTeamLeaves.empty() && fThreadCPU;
 	bool due = fSampler.TickTime() - fLastGathering >= kGatherSpacing;
@@ -447,7 +502,7 @@ RecordedTick CRecordSampler::_Sample()
 		for (size_t i = 0; i < changed.size() && !whole; i++)
 			whole = !_FollowThreads(changed[i]);
 		if (!whole)
-			_Order();
+			_Merge();
 	}
 	if (whole) {
 		_Gather(true);
@@ -460,8 +515,7 @@ RecordedTick CRecordSampler::_Sample()
 			= named != fTeamNames.end() ? named->second : name_from_arguments(team.commandLine);
 	}
 	// An ended team's leaves are forgotten without any other change to follow.
-	if (fOrderStale)
-		_Order();
+	_DropGone();
 	tick.values.reserve(fOrder.size());
 	for (Held* held : fOrder) {
 		Reading reading = fSampler.Sample(held->leaf);
@@ -469,6 +523,10 @@ RecordedTick CRecordSampler::_Sample()
 		value.key = held->key;
 		if (reading.value)
 			value.raw = static_cast<float>(*reading.value);
+		else if (held->sampled && held->thread >= 0
+			&& (fThreadsEnded.empty() || fThreadsEnded.back() != held->team))
+			fThreadsEnded.push_back(held->team);
+		held->sampled = true;
 		value.interval = std::llround(reading.intervalSeconds * 1e6);
 		tick.values.push_back(std::move(value));
 	}

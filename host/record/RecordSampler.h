@@ -55,6 +55,8 @@ private:
 		int32 team = -1;
 		size_t rank = 0;
 		int32 thread = -1;
+		bool gone = false; // forgotten, to leave the order and the held
+		bool sampled = false; // past its starting point, it gives a value while it runs
 	};
 	// A leaf directly below a team's folder, made for any team.
 	struct TeamLeaf {
@@ -79,7 +81,16 @@ private:
 	// threads changed; false when a template could not make one.
 	bool _FollowTeams(const std::vector<int32>& teams);
 	bool _FollowThreads(int32 team);
+	// Whether `a` comes before `b` in the tree's order.
+	bool _Before(const Held* a, const Held* b) const;
+	// Orders every held leaf afresh.
 	void _Order();
+	// Takes the leaves held since the last ordering into the order, and
+	// the forgotten ones out: the order is kept without sorting it whole.
+	void _Merge();
+	void _Add(const std::string& path, Held&& held);
+	void _Let(std::map<std::string, Held, std::less<>>::iterator held);
+	void _DropGone();
 	void _Forget(const std::string& prefix);
 	// The teams running into `tick`; the teams that came (a reused id
 	// too) into `came`, and they and those whose thread count changed into
@@ -93,7 +104,9 @@ private:
 	CSampler fSampler;
 	std::map<std::string, Held, std::less<>> fHeld;
 	std::vector<Held*> fOrder; // the tree's order
-	bool fOrderStale = false; // fOrder may point at held leaves since forgotten
+	std::vector<Held*> fAdded; // held since the last ordering
+	std::vector<int32> fThreadsEnded; // teams of which a thread gave nothing
+	std::vector<std::map<std::string, Held, std::less<>>::iterator> fGoing; // gone, not yet dropped
 	uint64_t fWalk = 0;
 	struct TeamSeen {
 		int32 id;

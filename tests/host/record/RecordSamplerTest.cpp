@@ -174,6 +174,43 @@ TEST_F(RecordSamplerTest, ATeamThatEndsAloneIsNoLongerSampled)
 	}
 }
 
+// Leaves followed as teams and threads come and go take their places in
+// the tree's order, and the forgotten ones leave it: the values come as a
+// recorder started now, which walks the whole tree, gives them.
+TEST_F(RecordSamplerTest, FollowedLeavesKeepTheTreesOrder)
+{
+	auto paths = [](const RecordedTick& tick) {
+		std::vector<std::string> paths;
+		for (const SeriesValue& value : tick.values)
+			paths.push_back(value.key->path);
+		return paths;
+	};
+	CRecordSampler sampler(fTree, {}, [this] { return fNow; });
+	sampler.Start();
+	TickAt(sampler, 1 * kSecond);
+	AddTeam(15, "/usr/bin/between", 3 * kSecond);
+	AddTeam(40, "/usr/bin/last", 3 * kSecond);
+	fSource->AddThread(10, 12, "helper");
+	fSource->AddThread(40, 41, "worker");
+	fSource->System().used_threads += 2;
+	TickAt(sampler, 2 * kSecond);
+	fSource->RemoveTeam(20);
+	fSource->RemoveThread(12);
+	fSource->AddThread(10, 13, "another");
+	AddTeam(5, "/usr/bin/first", 4 * kSecond);
+	TickAt(sampler, 3 * kSecond);
+	// A thread that took an ended one's place, the count unchanged, is
+	// found once the ended one gave nothing.
+	RecordedTick followed = TickAt(sampler, 4 * kSecond);
+
+	CRecordSampler fresh(fTree, {}, [this] { return fNow; });
+	fresh.Start();
+	RecordedTick walked = TickAt(fresh, 5 * kSecond);
+	EXPECT_EQ(paths(followed), paths(walked));
+	EXPECT_NE(ValueAt(followed, "/Teams/10/Threads/13/CPU Usage"), nullptr);
+	EXPECT_EQ(ValueAt(followed, "/Teams/10/Threads/12/CPU Usage"), nullptr);
+}
+
 TEST_F(RecordSamplerTest, ASelectionRecordsOnlyWhatLiesBelowItsPaths)
 {
 	// A team that comes after the start, and a thread of a team held, are
