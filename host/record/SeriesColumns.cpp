@@ -43,18 +43,6 @@ std::string joined_path(std::string_view path)
 	return joined;
 }
 
-std::string series_key_text(const SeriesKey& key)
-{
-	std::string text = key.path;
-	for (const std::string* part : {&key.name, &key.displayName}) {
-		text += '\0';
-		text += *part;
-	}
-	text += '\0';
-	text += std::to_string(key.flags) + "," + std::to_string(key.unit);
-	return text;
-}
-
 // A group of items as it is built: its strings, each written once, and
 // its entries.
 class CPartBuilder {
@@ -119,9 +107,24 @@ bool put_part(ZSTD_CCtx* context, const Part& part, std::string& directory, std:
 
 } // namespace
 
+size_t CSeriesBlockEncoder::KeyHash::operator()(const SeriesKey* key) const
+{
+	std::hash<std::string_view> text;
+	size_t hash = text(key->path);
+	for (size_t part :
+		{text(key->name), text(key->displayName), size_t(key->flags), size_t(key->unit)})
+		hash = hash * 31 + part;
+	return hash;
+}
+
 void CSeriesBlockEncoder::Reset()
 {
+	// The next block mostly holds the same series: room for them at once.
+	size_t series = fSeries.size();
 	*this = CSeriesBlockEncoder();
+	fSeries.reserve(series);
+	fSeriesByAddress.reserve(series);
+	fSeriesByKey.reserve(series);
 }
 
 void CSeriesBlockEncoder::_PutRuns(std::string& out, const std::vector<Run>& runs)
@@ -156,10 +159,11 @@ uint32 CSeriesBlockEncoder::_SeriesId(const SeriesValue& value)
 		fNext = known->second + 1;
 		return known->second;
 	}
-	auto [found, added] = fSeriesByKey.emplace(series_key_text(*value.key), fSeries.size());
+	auto [found, added] = fSeriesByKey.emplace(value.key.get(), fSeries.size());
 	if (added) {
 		fSeries.push_back({value.key, {}, {}, {}});
-		fSize += found->first.size();
+		const SeriesKey& key = *value.key;
+		fSize += key.path.size() + key.name.size() + key.displayName.size() + 8;
 	}
 	fSeriesByAddress.emplace(value.key.get(), found->second);
 	fKeysSeen.push_back(value.key);

@@ -75,7 +75,14 @@ private:
 	// By the address of a key seen (kept alive, so that no other key takes
 	// its address within the block), and by what it holds.
 	std::unordered_map<const SeriesKey*, uint32> fSeriesByAddress;
-	std::unordered_map<std::string, uint32> fSeriesByKey;
+	// By what a key holds; the keys are those of fSeries.
+	struct KeyHash {
+		size_t operator()(const SeriesKey* key) const;
+	};
+	struct KeyEqual {
+		bool operator()(const SeriesKey* a, const SeriesKey* b) const { return *a == *b; }
+	};
+	std::unordered_map<const SeriesKey*, uint32, KeyHash, KeyEqual> fSeriesByKey;
 	std::vector<std::shared_ptr<const SeriesKey>> fKeysSeen;
 	uint32 fNext = 0; // the series after the one the last value was of
 	std::vector<Team> fTeams;
