@@ -65,6 +65,9 @@ RosterOptions COverview::_RosterOptions()
 	// waits a while after the last.
 	options.rescanSpacing = kRescanSpacing;
 	options.takeRecords = true;
+	// A team is named and its record read when it is shown, or when a
+	// filter or the sort needs its name, owner or command line.
+	options.describeWhenAsked = true;
 	return options;
 }
 
@@ -97,8 +100,13 @@ void COverview::_RescanVolumes()
 
 std::vector<RosterTeam*> COverview::_Matching(const OverviewQuery& query)
 {
+	bool describe = !query.nameFilter.empty() || !query.user.empty();
 	std::vector<RosterTeam*> matching;
 	for (auto& [id, team] : fRoster.Teams()) {
+		if (describe)
+			fRoster.Describe(*team);
+		if (team->ended)
+			continue;
 		const std::string* user = team->uid ? &fUserNames.Of(*team->uid) : nullptr;
 		if (team_matches(id, team->name, team->commandLine, user, query))
 			matching.push_back(team.get());
@@ -224,6 +232,8 @@ void COverview::_Rank(const OverviewQuery& query, OverviewFrame& frame, bool sam
 	auto row = [&](RosterTeam& team) {
 		OverviewTeam shown;
 		shown.id = team.id;
+		if (query.sort == OverviewSort::kName)
+			fRoster.Describe(team);
 		shown.name = team.name;
 		if (team.cpuTick == fSampler.TickTime())
 			shown.cpuPercent = team.cpuPercent;
@@ -278,6 +288,10 @@ void COverview::_Rank(const OverviewQuery& query, OverviewFrame& frame, bool sam
 				continue;
 			team.cpuPercent = held->cpuPercent;
 		}
+		fRoster.Describe(*held);
+		if (held->ended)
+			continue;
+		team.name = held->name;
 		if (query.sort != OverviewSort::kMemory)
 			team.memoryBytes = _Sample(held->memory).bytes;
 		if (query.sort != OverviewSort::kThreads)
@@ -308,8 +322,10 @@ void COverview::_RankThreads(const OverviewQuery& query, OverviewFrame& frame, b
 	frame.threadsOf = query.threadsOf;
 	frame.threads.clear();
 	auto held = fRoster.Teams().find(query.threadsOf);
-	if (held != fRoster.Teams().end())
+	if (held != fRoster.Teams().end()) {
+		fRoster.Describe(*held->second);
 		frame.threadsOfName = held->second->name;
+	}
 	if (fThreadsOf != query.threadsOf) {
 		fThreadsOf = query.threadsOf;
 		fThreadTimes.clear();

@@ -4,17 +4,34 @@
 
 #include "platform/internal/PrivateArguments.h"
 #include "platform/internal/SystemSource.h"
+#include "platform/internal/TeamWalkScope.h"
 #include <OS.h>
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 using vantora::resolve_team;
 
 namespace {
+
+// The team a scope narrows this thread's team walks to.
+thread_local std::optional<team_id> sWalkScope;
+
+// The teams a walk hands out: every one, or the scope's.
+status_t list_teams(vantora::ISystemSource& source, std::vector<int32>& ids)
+{
+	status_t status = source.ListTeams(ids);
+	if (status != B_OK || !sWalkScope || ids.empty())
+		return status;
+	team_id only = std::binary_search(ids.begin(), ids.end(), *sWalkScope) ? *sWalkScope : ids[0];
+	ids.assign(1, only);
+	return B_OK;
+}
 
 // A tick remembers every team's record: its args keep the room they need,
 // not the whole field's kilobyte.
@@ -109,7 +126,7 @@ status_t get_next_team_info(int32* cookie, team_info* info)
 	// What the walk read answers the same tick's later questions of a team
 	// (a host taking the record of each team it was just handed).
 	return walk.Next(
-		0, cookie, [&](std::vector<int32>& ids) { return source.ListTeams(ids); },
+		0, cookie, [&](std::vector<int32>& ids) { return list_teams(source, ids); },
 		[&](int32 id) {
 			status_t status = source.GetTeamInfo(id, *info);
 			vantora::apply_private_arguments(*info);
@@ -149,7 +166,7 @@ status_t get_next_team_info_etc(int32* cookie, team_info* info, uint32 flags)
 	thread_local vantora::IdWalk walk;
 	vantora::ISystemSource& source = vantora::system_source();
 	return walk.Next(
-		0, cookie, [&](std::vector<int32>& ids) { return source.ListTeams(ids); },
+		0, cookie, [&](std::vector<int32>& ids) { return list_teams(source, ids); },
 		[&](int32 id) { return source.GetTeamInfoWithoutCounts(id, *info); });
 }
 
@@ -160,7 +177,7 @@ status_t get_next_team_id(int32* cookie, team_id* team)
 	thread_local vantora::IdWalk walk;
 	vantora::ISystemSource& source = vantora::system_source();
 	return walk.Next(
-		0, cookie, [&](std::vector<int32>& ids) { return source.ListTeams(ids); },
+		0, cookie, [&](std::vector<int32>& ids) { return list_teams(source, ids); },
 		[&](int32 id) {
 			*team = id;
 			return B_OK;
@@ -245,3 +262,18 @@ status_t get_next_thread_info(team_id team, int32* cookie, thread_info* info)
 			return status;
 		});
 }
+
+namespace vantora {
+
+CTeamWalkScope::CTeamWalkScope(team_id team) :
+	fOuter(sWalkScope)
+{
+	sWalkScope = resolve_team(team);
+}
+
+CTeamWalkScope::~CTeamWalkScope()
+{
+	sWalkScope = fOuter;
+}
+
+} // namespace vantora

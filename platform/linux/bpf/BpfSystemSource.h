@@ -145,6 +145,7 @@ private:
 	std::unordered_map<thread_id, size_t> fThreads; // into fTasks
 	std::unordered_map<team_id, Known> fKnown;
 	bool fImagesWalked = false;
+	size_t fImageAsks = 0; // this tick's teams asked for their images
 	std::vector<image_info> fImageRecords; // scratch
 };
 
