@@ -188,6 +188,7 @@ KeyOutcome nice_key(OverviewView& view, int key)
 bool take_target(OverviewView& view)
 {
 	view.target = view.shownSelected;
+	view.targetStart = view.selectedStart;
 	return view.target >= 0;
 }
 
@@ -338,6 +339,7 @@ void follow_frame(OverviewView& view, const OverviewFrame& frame)
 	view.shownSelected = frame.selected;
 	view.selectedName.clear();
 	view.selectedNice.reset();
+	view.selectedStart = -1;
 	size_t at = frame.selectedIndex - std::min(frame.selectedIndex, frame.firstShown);
 	if (frame.threadsOf >= 0 && at < frame.threads.size()) {
 		view.selectedName = frame.threads[at].name;
@@ -345,6 +347,7 @@ void follow_frame(OverviewView& view, const OverviewFrame& frame)
 	} else if (frame.threadsOf < 0 && at < frame.teams.size()) {
 		view.selectedName = frame.teams[at].name;
 		view.selectedNice = frame.teams[at].nice;
+		view.selectedStart = frame.teams[at].startTime;
 	}
 }
 
