@@ -1,8 +1,10 @@
 #include "platform/internal/SystemSource.h"
 #include "platform/internal/TickMemo.h"
+#include "platform/kernel/CurrentTeam.h"
 
 #include <OS.h>
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,4 +69,20 @@ status_t get_group_pressure_info(const char* path, pressure_resource resource, p
 		|| resource > B_PRESSURE_IRQ)
 		return B_BAD_VALUE;
 	return vantora::system_source().GetGroupPressure(path, resource, *info);
+}
+
+status_t get_team_group(team_id team, char* path, size_t size)
+{
+	if (path == nullptr || size == 0)
+		return B_BAD_VALUE;
+	std::string group;
+	status_t status = vantora::system_source().GetTeamGroup(vantora::resolve_team(team), group);
+	if (status == B_OK && group.size() >= size)
+		status = B_BUFFER_OVERFLOW;
+	if (status != B_OK) {
+		path[0] = '\0';
+		return status;
+	}
+	memcpy(path, group.c_str(), group.size() + 1);
+	return B_OK;
 }
