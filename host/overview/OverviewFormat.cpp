@@ -72,6 +72,21 @@ const char* sort_title(OverviewSort sort)
 	return "CPU";
 }
 
+const char* group_sort_title(GroupSort sort)
+{
+	switch (sort) {
+		case GroupSort::kMemory:
+			return "memory";
+		case GroupSort::kIO:
+			return "I/O";
+		case GroupSort::kName:
+			return "name";
+		case GroupSort::kCPU:
+			break;
+	}
+	return "CPU";
+}
+
 // A part of the header in its forms, from the whole one to the one of
 // fewest words; an empty form leaves the part out.
 struct HeaderPart {
@@ -114,8 +129,9 @@ ScreenLine header_line(const OverviewFrame& frame, const OverviewView& view, siz
 	}
 	parts[kCPUs].forms
 		= {std::to_string(frame.cpuCount) + (frame.cpuCount == 1 ? " CPU" : " CPUs")};
-	std::string key = sort_title(view.settings.sort);
-	if (view.reversed)
+	std::string key
+		= view.groups ? group_sort_title(view.groupSort) : sort_title(view.settings.sort);
+	if (view.groups ? view.groupReversed : view.reversed)
 		parts[kSort].forms
 			= {"sort " + key + " (reversed)", "sort " + key + " rev", "by " + key + " rev", ""};
 	else
@@ -147,7 +163,8 @@ ScreenLine header_line(const OverviewFrame& frame, const OverviewView& view, siz
 
 // The filters and what is being typed; none when there is nothing to say.
 // The hint of the keys gives way on a narrow terminal.
-std::optional<ScreenLine> status_line(const OverviewView& view, size_t width)
+std::optional<ScreenLine> status_line(
+	const OverviewFrame& frame, const OverviewView& view, size_t width)
 {
 	std::string text, hint, message;
 	if (view.prompt == OverviewView::kNamePrompt) {
@@ -184,6 +201,10 @@ std::optional<ScreenLine> status_line(const OverviewView& view, size_t width)
 		if (!text.empty())
 			hint = "(Escape drops)";
 		message = view.message;
+		// Said plainly, so that an empty view is not taken for idle groups.
+		if (frame.groups && frame.groupsMatching == 0)
+			message = "no control groups in the tree  (no add-on publishes /Groups,"
+					  " or the system has no cgroup v2)";
 	}
 	auto joined = [](const std::vector<const std::string*>& parts) {
 		std::string line;
@@ -482,7 +503,7 @@ std::vector<ScreenLine> layout_overview(const OverviewFrame& frame, const Overvi
 	size_t width = std::max(columns, kMinimumWidth);
 	std::vector<ScreenLine> lines;
 	lines.push_back(header_line(frame, view, width));
-	if (std::optional<ScreenLine> status = status_line(view, width))
+	if (std::optional<ScreenLine> status = status_line(frame, view, width))
 		lines.push_back(*status);
 	if (view.help)
 		add_help_lines(width, lines);
