@@ -27,6 +27,8 @@ struct GroupWalk {
 
 // Every provider of a group asks for its usage in the same tick.
 vantora::CTickMemo<group_usage_info, std::string> sUsageMemo;
+// A front-end narrowing its teams to a group asks again as it sorts anew.
+vantora::CTickMemo<std::string> sTeamGroupMemo;
 
 } // namespace
 
@@ -75,8 +77,11 @@ status_t get_team_group(team_id team, char* path, size_t size)
 {
 	if (path == nullptr || size == 0)
 		return B_BAD_VALUE;
+	team = vantora::resolve_team(team);
+	vantora::ISystemSource& source = vantora::system_source();
 	std::string group;
-	status_t status = vantora::system_source().GetTeamGroup(vantora::resolve_team(team), group);
+	status_t status = sTeamGroupMemo.Get(&source, team, group,
+		[&](std::string& record) { return source.GetTeamGroup(team, record); });
 	if (status == B_OK && group.size() >= size)
 		status = B_BUFFER_OVERFLOW;
 	if (status != B_OK) {

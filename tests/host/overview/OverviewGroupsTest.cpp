@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,10 +68,14 @@ protected:
 
 	group_usage_info& Usage(const char* path) { return fSource->groups[path].usage; }
 
+	void TearDown() override { vantora::end_sampling_ticks(); }
+
+	// Each tick a sampling tick of the kits, as the host's snapshot opens.
 	OverviewFrame TickAt(bigtime_t when, const OverviewQuery& query)
 	{
 		fNow = when;
 		fSource->now = when;
+		vantora::begin_sampling_tick();
 		return fOverview->Tick(query);
 	}
 
@@ -171,7 +176,6 @@ TEST_F(OverviewGroupsTest, AGroupsProcessesAreItsAndItsSubgroupsAskedOnlyThen)
 	EXPECT_EQ(fSource->calls["GetTeamGroup"], 0);
 
 	query.groups = false;
-	query.sort = vantora::host::OverviewSort::kId;
 	struct Case {
 		const char* group;
 		std::vector<team_id> ids;
@@ -182,11 +186,14 @@ TEST_F(OverviewGroupsTest, AGroupsProcessesAreItsAndItsSubgroupsAskedOnlyThen)
 		query.groupOf = c.group;
 		when += kSecond;
 		OverviewFrame frame = TickAt(when, query);
-		EXPECT_EQ(Ids(frame), c.ids);
+		std::vector<team_id> ids = Ids(frame);
+		std::sort(ids.begin(), ids.end());
+		EXPECT_EQ(ids, c.ids);
 		EXPECT_EQ(frame.groupOf, c.group);
 		EXPECT_EQ(frame.teamsMatching, c.ids.size());
 	}
-	EXPECT_GT(fSource->calls["GetTeamGroup"], 0);
+	// Once a team a tick, however often the teams are chosen in it.
+	EXPECT_EQ(fSource->calls["GetTeamGroup"], 5 * 4);
 }
 
 TEST_F(OverviewGroupsTest, KeysGoIntoTheGroupsAndBackAndActOnNoGroupAsAProcess)
