@@ -4,6 +4,7 @@
 #include "host/format/SystemText.h"
 #include "host/overview/ScreenText.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace vantora::host {

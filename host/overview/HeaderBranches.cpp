@@ -14,16 +14,19 @@ const size_t kLongestValue = 7;
 
 struct ValueGroup {
 	std::string folder; // empty for the branch's own values
+	std::vector<std::string> names;
 	std::vector<std::string> values;
 };
 
-std::vector<ValueGroup> value_groups(const OverviewBranch& branch)
+std::vector<ValueGroup> value_groups(const OverviewBranch& branch, bool widest)
 {
 	std::vector<ValueGroup> groups;
 	for (const OverviewBranchLeaf& leaf : branch.leaves) {
 		if (groups.empty() || groups.back().folder != leaf.folder)
-			groups.push_back({leaf.folder, {}});
-		groups.back().values.push_back(visible_text(leaf.value));
+			groups.push_back({leaf.folder, {}, {}});
+		groups.back().names.push_back(visible_text(leaf.name));
+		groups.back().values.push_back(
+			widest ? std::string(kLongestValue, '0') : visible_text(leaf.value));
 	}
 	return groups;
 }
@@ -41,23 +44,25 @@ bool fits_header(const OverviewBranch& branch)
 		});
 }
 
-std::vector<std::string> header_forms(const OverviewBranch& branch)
+std::vector<std::string> header_forms(const OverviewBranch& branch, bool widest)
 {
 	if (!fits_header(branch))
 		return {};
-	std::vector<ValueGroup> groups = value_groups(branch);
+	std::vector<ValueGroup> groups = value_groups(branch, widest);
 	std::string name = visible_text(branch.name);
-	std::string whole = name, firsts = name;
+	std::string named = name, joined = name, firsts = name;
 	for (const ValueGroup& group : groups) {
 		std::string lead = " " + (group.folder.empty() ? "" : visible_text(group.folder) + " ");
-		std::string joined;
-		for (const std::string& value : group.values)
-			joined += (joined.empty() ? "" : "/") + value;
-		whole += lead + joined;
+		named += lead;
+		joined += lead;
+		for (size_t i = 0; i < group.values.size(); i++) {
+			named += (i == 0 ? "" : " ") + group.names[i] + " " + group.values[i];
+			joined += (i == 0 ? "" : "/") + group.values[i];
+		}
 		firsts += lead + group.values.front();
 	}
-	std::vector<std::string> forms{whole};
-	if (firsts != whole)
+	std::vector<std::string> forms{named, joined};
+	if (firsts != joined)
 		forms.push_back(firsts);
 	return forms;
 }

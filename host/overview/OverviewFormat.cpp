@@ -146,8 +146,9 @@ ScreenLine header_line(
 	parts[kHint].forms = {"h: keys"};
 	std::vector<size_t> order{kTitle, kClock, kInterval, kCPUs};
 	std::vector<size_t> branchParts(frame.branches.size(), 0);
+	// Laid out with the widest values; shown with this tick's.
 	for (size_t i = 0; i < frame.branches.size(); i++) {
-		std::vector<std::string> forms = header_forms(frame.branches[i]);
+		std::vector<std::string> forms = header_forms(frame.branches[i], true);
 		if (forms.empty())
 			continue;
 		forms.emplace_back();
@@ -183,8 +184,12 @@ ScreenLine header_line(
 	}
 	inHeader.assign(frame.branches.size(), false);
 	for (size_t i = 0; i < frame.branches.size(); i++) {
-		const HeaderPart* part = branchParts[i] != 0 ? &parts[branchParts[i]] : nullptr;
-		inHeader[i] = part != nullptr && !part->forms[part->form].empty();
+		if (branchParts[i] == 0)
+			continue;
+		HeaderPart& part = parts[branchParts[i]];
+		inHeader[i] = !part.forms[part.form].empty();
+		if (inHeader[i])
+			part.forms[part.form] = header_forms(frame.branches[i]).at(part.form);
 	}
 	return {{header_text(parts, order, gap), Tone::kTitle}};
 }
