@@ -523,7 +523,9 @@ void add_screen_lines(const OverviewFrame& frame, const OverviewView& view, size
 	}
 	size_t beforeBranches = lines.size();
 	add_branch_lines(frame, view, width, roomLines, lines);
-	if (rows != 0 && lines.size() - beforeBranches > branchLines)
+	// Their room is kept whether they fill it or not, so that the table
+	// stays put as their folders come and go busy.
+	if (rows != 0)
 		lines.resize(beforeBranches + branchLines);
 	add_process_lines(frame, view, width, teamLines, lines, geometry);
 }
