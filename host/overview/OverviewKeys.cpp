@@ -197,6 +197,7 @@ KeyOutcome nice_key(OverviewView& view, int key)
 bool take_target(OverviewView& view)
 {
 	view.target = view.shownSelected;
+	view.targetStart = view.selectedStart;
 	return view.target >= 0;
 }
 
@@ -418,6 +419,7 @@ void follow_frame(OverviewView& view, const OverviewFrame& frame)
 	view.shownSelected = frame.selected;
 	view.selectedName.clear();
 	view.selectedNice.reset();
+	view.selectedStart = -1;
 	view.selectedGroup.clear();
 	size_t at = frame.selectedIndex - std::min(frame.selectedIndex, frame.firstShown);
 	if (frame.groups) {
@@ -429,6 +431,7 @@ void follow_frame(OverviewView& view, const OverviewFrame& frame)
 	} else if (frame.threadsOf < 0 && at < frame.teams.size()) {
 		view.selectedName = frame.teams[at].name;
 		view.selectedNice = frame.teams[at].nice;
+		view.selectedStart = frame.teams[at].startTime;
 	}
 }
 

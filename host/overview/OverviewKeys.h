@@ -49,6 +49,7 @@ struct OverviewView {
 	// What the last frame showed of the selected row, for the actions.
 	std::string selectedName;
 	std::optional<int32> selectedNice;
+	bigtime_t selectedStart = -1; // a team's; -1 in the thread view
 	std::string selectedGroup; // the selected group's path, in the group view
 
 	// A filter being typed (the keys go into it until Enter or Escape), a
@@ -67,6 +68,9 @@ struct OverviewView {
 	// The action asked for: of the selected team (or thread, in the thread
 	// view), the signal chosen from signal_choices(), the nice level.
 	int32 target = -1;
+	// The target team's start when it was chosen: an id the system has
+	// handed to another process since is not acted on.
+	bigtime_t targetStart = -1;
 	size_t signalChoice = 0;
 	std::string message; // one line of news for the next frame
 };

@@ -1,4 +1,5 @@
 #include "platform/internal/SystemSource.h"
+#include "platform/internal/ThreadLocal.h"
 #include "platform/internal/TickMemo.h"
 #include "platform/kernel/CurrentTeam.h"
 
@@ -36,22 +37,25 @@ status_t get_next_group_info(const char* parent, int32* cookie, group_info* info
 {
 	if (parent == nullptr || cookie == nullptr || info == nullptr || *cookie < 0)
 		return B_BAD_VALUE;
-	thread_local GroupWalk walk;
-	if (*cookie == 0 || !walk.open || walk.parent != parent) {
-		walk.Reset();
-		status_t status = vantora::system_source().ListGroups(parent, walk.groups);
+	static vantora::CThreadLocal<GroupWalk> sWalks;
+	GroupWalk* walk = sWalks.Get();
+	if (walk == nullptr)
+		return B_NO_MEMORY;
+	if (*cookie == 0 || !walk->open || walk->parent != parent) {
+		walk->Reset();
+		status_t status = vantora::system_source().ListGroups(parent, walk->groups);
 		if (status != B_OK) {
-			walk.Reset();
+			walk->Reset();
 			return status;
 		}
-		walk.parent = parent;
-		walk.open = true;
+		walk->parent = parent;
+		walk->open = true;
 	}
-	if (static_cast<size_t>(*cookie) >= walk.groups.size()) {
-		walk.Reset();
+	if (static_cast<size_t>(*cookie) >= walk->groups.size()) {
+		walk->Reset();
 		return B_BAD_VALUE;
 	}
-	*info = walk.groups[static_cast<size_t>(*cookie)];
+	*info = walk->groups[static_cast<size_t>(*cookie)];
 	++*cookie;
 	return B_OK;
 }

@@ -129,8 +129,12 @@ ScriptedTeam* CScriptedSystemSource::Team(team_id team)
 
 void CScriptedSystemSource::Count(const char* query)
 {
-	std::lock_guard<std::mutex> hold(fCallsLock);
-	calls[query]++;
+	{
+		std::lock_guard<std::mutex> hold(fCallsLock);
+		calls[query]++;
+	}
+	if (onQuery)
+		onQuery(query);
 }
 
 status_t CScriptedSystemSource::GetSystemInfo(system_info& info)

@@ -94,6 +94,10 @@ public:
 	std::function<void(team_id)> beforeTeamQuery;
 	std::function<void(thread_id)> beforeThreadQuery;
 
+	// Called with each query's name as it runs; a test may throw
+	// std::bad_alloc here to play memory running short inside a walk.
+	std::function<void(const char* query)> onQuery;
+
 	// How often each query ran, for tests of what a walk costs; counted
 	// under a lock, since a server's tick and its requests query at once.
 	std::map<std::string, int> calls;
