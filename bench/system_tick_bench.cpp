@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -145,6 +146,43 @@ const std::string& generated_tree()
 	return sRoot.path;
 }
 
+// The calling thread's user and system CPU time, in microseconds.
+struct CThreadTimes {
+	double user = 0;
+	double system = 0;
+
+	static CThreadTimes Now()
+	{
+		rusage usage{};
+		getrusage(RUSAGE_THREAD, &usage);
+		auto micros = [](const timeval& time) { return time.tv_sec * 1e6 + time.tv_usec; };
+		return {micros(usage.ru_utime), micros(usage.ru_stime)};
+	}
+};
+
+// A tick's user and system time apart, as the loop's share of each.
+class CSplitTimes {
+public:
+	explicit CSplitTimes(benchmark::State& state) :
+		fState(state),
+		fStart(CThreadTimes::Now())
+	{
+	}
+	~CSplitTimes()
+	{
+		CThreadTimes end = CThreadTimes::Now();
+		double ticks = static_cast<double>(fState.iterations());
+		if (ticks == 0)
+			return;
+		fState.counters["user_us"] = (end.user - fStart.user) / ticks;
+		fState.counters["system_us"] = (end.system - fStart.system) / ticks;
+	}
+
+private:
+	benchmark::State& fState;
+	CThreadTimes fStart;
+};
+
 // Every leaf of the add-on's branches, gathered once.
 class CAddOnLeaves {
 public:
@@ -190,10 +228,13 @@ void add_on_tick(benchmark::State& state, const std::string& root)
 		long long second = 0;
 		CSystemInfo::CreateInstance()->GetSystemInfo(&info, &second);
 		float value;
-		for (auto _ : state) {
-			vantora::begin_sampling_tick();
-			for (IDataProvider* provider : leaves.Providers())
-				benchmark::DoNotOptimize(provider->GetNextValue(value));
+		{
+			CSplitTimes times(state);
+			for (auto _ : state) {
+				vantora::begin_sampling_tick();
+				for (IDataProvider* provider : leaves.Providers())
+					benchmark::DoNotOptimize(provider->GetNextValue(value));
+			}
 		}
 		vantora::end_sampling_ticks();
 		state.counters["leaves"] = static_cast<double>(leaves.Providers().size());
@@ -345,8 +386,11 @@ private:
 void floor_tick(benchmark::State& state, const std::string& root)
 {
 	CFloor floor(root);
-	for (auto _ : state)
-		benchmark::DoNotOptimize(floor.Tick());
+	{
+		CSplitTimes times(state);
+		for (auto _ : state)
+			benchmark::DoNotOptimize(floor.Tick());
+	}
 	state.counters["groups"] = static_cast<double>(floor.Groups());
 }
 
