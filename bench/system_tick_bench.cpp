@@ -4,8 +4,10 @@
 // parses only the numbers the leaves show.
 //
 // Trees: a generated one of 50 disks (each with a partition), 100
-// interfaces and 500 groups (VANTORA_BENCH_SMOKE: 5, 10 and 20), and this
-// machine as it is.
+// interfaces and 500 groups (VANTORA_BENCH_SMOKE: 5, 10 and 20); this
+// machine as it is, and with as many groups made (root); and the whole
+// tick at those sizes, generated disks and interfaces beside the kernel's
+// own load, pressure and groups.
 #include "host/core/AddOnLoader.h"
 #include "host/core/CounterNamespace.h"
 #include "platform/internal/SystemSource.h"
