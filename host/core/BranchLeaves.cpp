@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
+#include <utility>
 
 namespace vantora::host {
 
@@ -32,14 +34,14 @@ void CBranchLeaves::Sample()
 
 void CBranchLeaves::_Gather()
 {
-	fGathered = true;
-	fLastGathering = fSampler.TickTime();
-	std::map<std::string, BranchLeaf> held;
-	for (BranchLeaf& leaf : fLeaves) {
-		std::string path = leaf.owned.leaf.path;
-		held.emplace(std::move(path), std::move(leaf));
-	}
-	std::vector<BranchLeaf> found;
+	// Memory short in the walk leaves the leaves as they were: they are
+	// moved into the new list only once it is whole, as moves cannot fail.
+	std::map<std::string_view, size_t> held;
+	for (size_t i = 0; i < fLeaves.size(); i++)
+		held.emplace(fLeaves[i].owned.leaf.path, i);
+	std::vector<BranchLeaf> fresh;
+	// Each found leaf's place: in fLeaves when kept, else in `fresh`.
+	std::vector<std::pair<bool, size_t>> order;
 	// Fresh nodes: a node gathers its children once, and leaves may have come.
 	CPointerList<IPerformanceCounter> roots;
 	fTree.Namespace()->EnumChildren("/", &roots);
@@ -50,7 +52,7 @@ void CBranchLeaves::_Gather()
 		fTree.ForEachLeaf(root, [&](IPerformanceCounter* node) {
 			auto known = held.find(node->Path());
 			if (known != held.end()) {
-				found.push_back(std::move(known->second));
+				order.emplace_back(true, known->second);
 				held.erase(known);
 				return;
 			}
@@ -64,10 +66,17 @@ void CBranchLeaves::_Gather()
 				leaf.between.assign(components.begin() + 1, components.end() - 1);
 			leaf.owned = std::move(*owned);
 			leaf.owned.leaf.displayName = leaf.owned.provider->DisplayName().String();
-			found.push_back(std::move(leaf));
+			fresh.push_back(std::move(leaf));
+			order.emplace_back(false, fresh.size() - 1);
 		});
 	}
+	std::vector<BranchLeaf> found;
+	found.reserve(order.size());
+	for (const auto& [kept, index] : order)
+		found.push_back(std::move(kept ? fLeaves[index] : fresh[index]));
 	fLeaves = std::move(found);
+	fGathered = true;
+	fLastGathering = fSampler.TickTime();
 }
 
 std::vector<std::string> CBranchLeaves::Branches() const

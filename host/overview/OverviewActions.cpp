@@ -21,12 +21,30 @@ std::string refusal(status_t status)
 	}
 }
 
+// B_BAD_TEAM_ID (or B_BAD_THREAD_ID) when the target has ended, though its
+// id may name another process or thread by now.
+status_t target_still_there(const OverviewView& view)
+{
+	if (view.threadsOf >= 0) {
+		thread_info thread;
+		return get_thread_info(view.target, &thread) == B_OK && thread.team == view.threadsOf
+			? B_OK
+			: B_BAD_THREAD_ID;
+	}
+	team_info team;
+	if (get_team_info_etc(view.target, &team, 0) != B_OK)
+		return B_BAD_TEAM_ID;
+	return view.targetStart < 0 || team.start_time == view.targetStart ? B_OK : B_BAD_TEAM_ID;
+}
+
 } // namespace
 
 void send_chosen_signal(OverviewView& view)
 {
 	const SignalChoice& choice = signal_choices().at(view.signalChoice % signal_choices().size());
-	status_t status = send_signal(view.target, static_cast<uint32>(choice.number));
+	status_t status = target_still_there(view);
+	if (status == B_OK)
+		status = send_signal(view.target, static_cast<uint32>(choice.number));
 	std::string what = std::string("SIG") + choice.name;
 	view.message = status == B_OK
 		? what + " sent to " + target_name(view)
@@ -39,10 +57,10 @@ void renice_target(OverviewView& view)
 	if (!nice)
 		return;
 	const int32 priority = 10 - *nice;
-	status_t status = B_OK;
-	if (view.threadsOf >= 0) {
+	status_t status = target_still_there(view);
+	if (status == B_OK && view.threadsOf >= 0) {
 		status = set_thread_priority(view.target, priority);
-	} else {
+	} else if (status == B_OK) {
 		int32 cookie = 0;
 		thread_info thread;
 		bool any = false;

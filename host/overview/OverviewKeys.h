@@ -28,6 +28,13 @@ struct OverviewView {
 	bool tree = false;
 	std::vector<team_id> folded;
 	team_id threadsOf = -1; // the thread view's team
+	// The group view in place of the teams, sorted by its own key; or the
+	// teams narrowed to the group `groupOf` (that row's id `groupOfId`).
+	bool groups = false;
+	GroupSort groupSort = GroupSort::kCPU;
+	bool groupReversed = false;
+	std::string groupOf;
+	int32 groupOfId = -1;
 
 	// The selected row as the last frame showed it, and its place; once a
 	// person has moved it, it keeps to its id, before that to its place.
@@ -42,6 +49,8 @@ struct OverviewView {
 	// What the last frame showed of the selected row, for the actions.
 	std::string selectedName;
 	std::optional<int32> selectedNice;
+	bigtime_t selectedStart = -1; // a team's; -1 in the thread view
+	std::string selectedGroup; // the selected group's path, in the group view
 
 	// A filter being typed (the keys go into it until Enter or Escape), a
 	// signal being chosen and confirmed, a nice level being typed.
@@ -59,6 +68,9 @@ struct OverviewView {
 	// The action asked for: of the selected team (or thread, in the thread
 	// view), the signal chosen from signal_choices(), the nice level.
 	int32 target = -1;
+	// The target team's start when it was chosen: an id the system has
+	// handed to another process since is not acted on.
+	bigtime_t targetStart = -1;
 	size_t signalChoice = 0;
 	std::string message; // one line of news for the next frame
 };

@@ -131,10 +131,14 @@ struct CServeServer::Published {
 	ServedTick tick;
 	std::string event;
 	// Made by the first scrape of the tick that asks for each, for all: the
-	// tick pays nothing for a text no one reads.
-	mutable std::once_flag metricsOnce;
+	// tick pays nothing for a text no one reads. A lock rather than
+	// std::call_once: memory short in the making throws, and an exception
+	// through the C library's once frames aborts when the unwinder cannot be
+	// loaded for want of memory.
+	mutable std::mutex textLock;
+	mutable bool metricsMade = false;
 	mutable std::string metrics;
-	mutable std::once_flag gzipOnce;
+	mutable bool gzipMade = false;
 	mutable std::string metricsGzip;
 };
 
@@ -190,9 +194,10 @@ void CServeServer::_TickLoop()
 				return;
 		}
 		auto began = Clock::now();
-		ServedTick tick;
+		// Its making is tried whole: even an empty tick takes memory.
+		std::optional<ServedTick> tick;
 		try {
-			tick = fSampler.Tick();
+			tick.emplace(fSampler.Tick());
 		} catch (const std::bad_alloc&) {
 			// Memory short for a tick: the last one stays served, and the
 			// next is tried at its time.
@@ -206,11 +211,11 @@ void CServeServer::_TickLoop()
 		health.lateSeconds = std::chrono::duration<double>(began - planned).count();
 		if (took > interval)
 			health.overruns++;
-		health.teamsSampled = tick.health.teamsSampled;
-		health.teamsExported = tick.health.teamsExported;
-		tick.health = health;
+		health.teamsSampled = tick->health.teamsSampled;
+		health.teamsExported = tick->health.teamsExported;
+		tick->health = health;
 		try {
-			_Publish(std::move(tick));
+			_Publish(std::move(*tick));
 		} catch (const std::bad_alloc&) {
 		}
 		CMemoryReserve::Refill();
@@ -286,21 +291,28 @@ HttpAnswer CServeServer::_Handle(const HttpRequest& request)
 HttpAnswer CServeServer::_Metrics(const HttpRequest& request)
 {
 	auto current = _Current();
-	std::call_once(current->metricsOnce, [&] {
+	std::unique_lock<std::mutex> making(current->textLock);
+	if (!current->metricsMade) {
 		RequestCounts requests;
 		{
 			std::lock_guard<std::mutex> hold(fRequestLock);
 			requests = fRequests;
 		}
 		current->metrics = metrics_text(current->tick, fStreams, requests);
-	});
+		current->metricsMade = true;
+	}
 	if (!accepts_gzip(request.Header("Accept-Encoding"))) {
+		making.unlock();
 		HttpAnswer answer(200, kMetricsContentType,
 			std::shared_ptr<const std::string>(current, &current->metrics));
 		answer.headers.emplace_back("Vary", "Accept-Encoding");
 		return answer;
 	}
-	std::call_once(current->gzipOnce, [&] { current->metricsGzip = gzip_text(current->metrics); });
+	if (!current->gzipMade) {
+		current->metricsGzip = gzip_text(current->metrics);
+		current->gzipMade = true;
+	}
+	making.unlock();
 	HttpAnswer answer(200, kMetricsContentType,
 		std::shared_ptr<const std::string>(current, &current->metricsGzip));
 	answer.headers.emplace_back("Content-Encoding", "gzip");

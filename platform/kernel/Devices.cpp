@@ -1,4 +1,5 @@
 #include "platform/internal/SystemSource.h"
+#include "platform/internal/ThreadLocal.h"
 #include "platform/kernel/IndexWalk.h"
 #include "platform/kernel/TickListing.h"
 
@@ -12,9 +13,12 @@ vantora::CTickListing<network_info> sInterfaces;
 template <typename Record, typename List>
 status_t next_record(vantora::CTickListing<Record>& listing, int32* cookie, Record* info, List list)
 {
-	thread_local vantora::IndexWalk<Record> walk;
+	static vantora::CThreadLocal<vantora::IndexWalk<Record>> sWalks;
+	vantora::IndexWalk<Record>* walk = sWalks.Get();
+	if (walk == nullptr)
+		return B_NO_MEMORY;
 	vantora::ISystemSource& source = vantora::system_source();
-	return walk.Next(&source, 0, cookie, info, [&](std::vector<Record>& records) {
+	return walk->Next(&source, 0, cookie, info, [&](std::vector<Record>& records) {
 		return listing.Read(
 			&source, records, [&](std::vector<Record>& read) { return list(source, read); });
 	});

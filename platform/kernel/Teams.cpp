@@ -4,6 +4,7 @@
 
 #include "platform/internal/PrivateArguments.h"
 #include "platform/internal/SystemSource.h"
+#include "platform/internal/ThreadLocal.h"
 #include <OS.h>
 
 #include <algorithm>
@@ -104,11 +105,14 @@ status_t get_next_team_info(int32* cookie, team_info* info)
 {
 	if (cookie == nullptr || info == nullptr)
 		return B_BAD_VALUE;
-	thread_local vantora::IdWalk walk;
+	static vantora::CThreadLocal<vantora::IdWalk> sWalks;
+	vantora::IdWalk* walk = sWalks.Get();
+	if (walk == nullptr)
+		return B_NO_MEMORY;
 	vantora::ISystemSource& source = vantora::system_source();
 	// What the walk read answers the same tick's later questions of a team
 	// (a host taking the record of each team it was just handed).
-	return walk.Next(
+	return walk->Next(
 		0, cookie, [&](std::vector<int32>& ids) { return source.ListTeams(ids); },
 		[&](int32 id) {
 			status_t status = source.GetTeamInfo(id, *info);
@@ -146,9 +150,12 @@ status_t get_next_team_info_etc(int32* cookie, team_info* info, uint32 flags)
 		return get_next_team_info(cookie, info);
 	if (cookie == nullptr || info == nullptr)
 		return B_BAD_VALUE;
-	thread_local vantora::IdWalk walk;
+	static vantora::CThreadLocal<vantora::IdWalk> sWalks;
+	vantora::IdWalk* walk = sWalks.Get();
+	if (walk == nullptr)
+		return B_NO_MEMORY;
 	vantora::ISystemSource& source = vantora::system_source();
-	return walk.Next(
+	return walk->Next(
 		0, cookie, [&](std::vector<int32>& ids) { return source.ListTeams(ids); },
 		[&](int32 id) { return source.GetTeamInfoWithoutCounts(id, *info); });
 }
@@ -157,9 +164,12 @@ status_t get_next_team_id(int32* cookie, team_id* team)
 {
 	if (cookie == nullptr || team == nullptr)
 		return B_BAD_VALUE;
-	thread_local vantora::IdWalk walk;
+	static vantora::CThreadLocal<vantora::IdWalk> sWalks;
+	vantora::IdWalk* walk = sWalks.Get();
+	if (walk == nullptr)
+		return B_NO_MEMORY;
 	vantora::ISystemSource& source = vantora::system_source();
-	return walk.Next(
+	return walk->Next(
 		0, cookie, [&](std::vector<int32>& ids) { return source.ListTeams(ids); },
 		[&](int32 id) {
 			*team = id;
@@ -235,9 +245,12 @@ status_t get_next_thread_info(team_id team, int32* cookie, thread_info* info)
 	if (cookie == nullptr || info == nullptr)
 		return B_BAD_VALUE;
 	team = resolve_team(team);
-	thread_local vantora::IdWalk walk;
+	static vantora::CThreadLocal<vantora::IdWalk> sWalks;
+	vantora::IdWalk* walk = sWalks.Get();
+	if (walk == nullptr)
+		return B_NO_MEMORY;
 	vantora::ISystemSource& source = vantora::system_source();
-	return walk.Next(
+	return walk->Next(
 		team, cookie, [&](std::vector<int32>& ids) { return source.ListThreads(team, ids); },
 		[&](int32 id) {
 			status_t status = source.GetThreadInfo(team, id, *info);

@@ -1,5 +1,7 @@
 #include "platform/linux/ProcFiles.h"
 
+#include "platform/internal/ThreadLocal.h"
+
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <new>
 
 namespace vantora {
 
@@ -113,8 +116,11 @@ status_t read_file(int directory, const char* path, std::string& text, ReadMode 
 
 CScratchText::CScratchText() :
 	fText([]() -> std::string& {
-		thread_local std::string sText;
-		return sText;
+		static CThreadLocal<std::string> sTexts;
+		std::string* text = sTexts.Get();
+		if (text == nullptr)
+			throw std::bad_alloc();
+		return *text;
 	}())
 {
 }

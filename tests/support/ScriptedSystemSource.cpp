@@ -129,8 +129,12 @@ ScriptedTeam* CScriptedSystemSource::Team(team_id team)
 
 void CScriptedSystemSource::Count(const char* query)
 {
-	std::lock_guard<std::mutex> hold(fCallsLock);
-	calls[query]++;
+	{
+		std::lock_guard<std::mutex> hold(fCallsLock);
+		calls[query]++;
+	}
+	if (onQuery)
+		onQuery(query);
 }
 
 status_t CScriptedSystemSource::GetSystemInfo(system_info& info)
@@ -233,6 +237,18 @@ status_t CScriptedSystemSource::GetTeamParent(team_id team, team_id& parent)
 	if (scripted == nullptr)
 		return B_BAD_TEAM_ID;
 	parent = scripted->info.parent;
+	return B_OK;
+}
+
+status_t CScriptedSystemSource::GetTeamGroup(team_id team, std::string& path)
+{
+	Count("GetTeamGroup");
+	ScriptedTeam* scripted = Team(team);
+	if (scripted == nullptr)
+		return B_BAD_TEAM_ID;
+	if (scripted->groupStatus != B_OK)
+		return scripted->groupStatus;
+	path = scripted->group;
 	return B_OK;
 }
 

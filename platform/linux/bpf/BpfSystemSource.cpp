@@ -765,4 +765,9 @@ status_t CBpfSystemSource::GetGroupPressure(
 	return fFiles->GetGroupPressure(path, resource, info);
 }
 
+status_t CBpfSystemSource::GetTeamGroup(team_id team, std::string& path)
+{
+	return fFiles->GetTeamGroup(team, path);
+}
+
 } // namespace vantora

@@ -65,6 +65,7 @@ public:
 	status_t GetGroupUsage(const char* path, group_usage_info& info) override;
 	status_t GetGroupPressure(
 		const char* path, pressure_resource resource, pressure_info& info) override;
+	status_t GetTeamGroup(team_id team, std::string& path) override;
 
 private:
 	struct Team {

@@ -550,8 +550,19 @@ TEST_F(OverviewTest, KeysSignalAndReniceTheSelectedProcessAndARefusalIsNews)
 			<< c.what << ": " << view.message;
 	}
 
-	// Renicing sets every thread of the process; n and N step from its level.
+	// The id named another process by the time the choice was confirmed.
+	fSource->signalsSent.clear();
 	fSource->actionStatus = B_OK;
+	press_key(view, 'k');
+	press_key(view, kKeyEnter);
+	fSource->Team(20)->info.start_time += kSecond;
+	if (press_key(view, 'y') == KeyOutcome::kSignal)
+		send_chosen_signal(view);
+	EXPECT_TRUE(fSource->signalsSent.empty());
+	EXPECT_EQ(view.message, "SIGTERM not sent to process 20 (compiler): it has ended (ESRCH)");
+	fSource->Team(20)->info.start_time -= kSecond;
+
+	// Renicing sets every thread of the process; n and N step from its level.
 	for (int key : std::vector<int>{'r', kKeyBackspace, '5', 'n', 'n', 'N'})
 		press_key(view, key);
 	EXPECT_EQ(view.typed, "6");
