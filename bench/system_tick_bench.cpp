@@ -4,8 +4,10 @@
 // parses only the numbers the leaves show.
 //
 // Trees: a generated one of 50 disks (each with a partition), 100
-// interfaces and 500 groups (VANTORA_BENCH_SMOKE: 5, 10 and 20), and this
-// machine as it is.
+// interfaces and 500 groups (VANTORA_BENCH_SMOKE: 5, 10 and 20); this
+// machine as it is, and with as many groups made (root); and the whole
+// tick at those sizes, generated disks and interfaces beside the kernel's
+// own load, pressure and groups.
 #include "host/core/AddOnLoader.h"
 #include "host/core/CounterNamespace.h"
 #include "platform/internal/SystemSource.h"
@@ -16,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -64,45 +67,67 @@ struct CMadeFolder {
 	}
 };
 
+Sizes sizes()
+{
+	return smoke() ? Sizes{5, 10, 20} : Sizes{50, 100, 500};
+}
+
+const char* const kPressure = "some avg10=0.12 avg60=0.64 avg300=2.42 total=25830724\n"
+							  "full avg10=0.00 avg60=0.00 avg300=0.00 total=1234\n";
+
+// Disks of nvme's naming, each with a partition the walk leaves out.
+std::string diskstats_text(int disks)
+{
+	std::string text;
+	for (int i = 0; i < disks; i++) {
+		char line[256];
+		for (const char* part : {"", "1"}) {
+			snprintf(line, sizeof(line),
+				" 259 %d nvme%dn1%s%s 881263 19520 61289446 151842 2517381 1593330 218043906 "
+				"1935101 0 624372 2130287 0 0 0 0 96271 43343\n",
+				i * 2, i, part[0] ? "p" : "", part);
+			text += line;
+		}
+	}
+	return text;
+}
+
+std::string netdev_text(int interfaces)
+{
+	std::string text = "Inter-|   Receive |  Transmit\n face |bytes packets|bytes packets\n";
+	for (int i = 0; i < interfaces; i++) {
+		char line[256];
+		snprintf(line, sizeof(line),
+			"veth%04d: 98765432 81234 2 7 0 0 0 120 12345678 45678 1 3 0 0 0 0\n", i);
+		text += line;
+	}
+	return text;
+}
+
+std::string temporary_root(const char* name)
+{
+	return (std::filesystem::temp_directory_path()
+		/ (std::string(name) + "-" + std::to_string(getpid())))
+		.string();
+}
+
 // A machine of the given sizes under a temporary root.
 const std::string& generated_tree()
 {
 	static const CMadeFolder sRoot{[] {
-		Sizes sizes = smoke() ? Sizes{5, 10, 20} : Sizes{50, 100, 500};
-		std::string root = (std::filesystem::temp_directory_path()
-			/ ("vantora-system-bench-" + std::to_string(getpid())))
-							   .string();
+		std::string root = temporary_root("vantora-system-bench");
 		std::filesystem::path proc = std::filesystem::path(root) / "proc";
 		write(proc / "loadavg", "1.52 0.98 0.40 3/412 20911\n");
-		const char* pressure = "some avg10=0.12 avg60=0.64 avg300=2.42 total=25830724\n"
-							   "full avg10=0.00 avg60=0.00 avg300=0.00 total=1234\n";
 		for (const char* file : {"cpu", "memory", "io"})
-			write(proc / "pressure" / file, pressure);
-		std::string diskstats;
-		for (int i = 0; i < sizes.disks; i++) {
-			char line[256];
-			for (const char* part : {"", "1"}) {
-				snprintf(line, sizeof(line),
-					" 259 %d nvme%dn1%s%s 881263 19520 61289446 151842 2517381 1593330 218043906 "
-					"1935101 0 624372 2130287 0 0 0 0 96271 43343\n",
-					i * 2, i, part[0] ? "p" : "", part);
-				diskstats += line;
-			}
-		}
-		write(proc / "diskstats", diskstats);
-		std::string netdev = "Inter-|   Receive |  Transmit\n face |bytes packets|bytes packets\n";
-		for (int i = 0; i < sizes.interfaces; i++) {
-			char line[256];
-			snprintf(line, sizeof(line),
-				"veth%04d: 98765432 81234 2 7 0 0 0 120 12345678 45678 1 3 0 0 0 0\n", i);
-			netdev += line;
-		}
-		write(proc / "net/dev", netdev);
+			write(proc / "pressure" / file, kPressure);
+		write(proc / "diskstats", diskstats_text(sizes().disks));
+		write(proc / "net/dev", netdev_text(sizes().interfaces));
 		std::filesystem::path cgroup = std::filesystem::path(root) / "sys/fs/cgroup";
 		write(cgroup / "cgroup.controllers", "cpu io memory pids\n");
 		write(cgroup / "cpu.stat", "usage_usec 5490718761\nuser_usec 4921821311\nsystem_usec 1\n");
-		int slices = sizes.groups / 50 > 0 ? sizes.groups / 50 : 1;
-		for (int i = 0; i < sizes.groups; i++) {
+		int groups = sizes().groups;
+		int slices = groups / 50 > 0 ? groups / 50 : 1;
+		for (int i = 0; i < groups; i++) {
 			std::filesystem::path group = i < slices
 				? cgroup / ("slice" + std::to_string(i) + ".slice")
 				: cgroup / ("slice" + std::to_string(i % slices) + ".slice")
@@ -116,12 +141,49 @@ const std::string& generated_tree()
 			write(group / "io.stat",
 				"8:0 rbytes=1459200 wbytes=314773504 rios=192 wios=353 dbytes=0 dios=0\n");
 			for (const char* file : {"cpu.pressure", "memory.pressure", "io.pressure"})
-				write(group / file, pressure);
+				write(group / file, kPressure);
 		}
 		return root;
 	}()};
 	return sRoot.path;
 }
+
+// The calling thread's user and system CPU time, in microseconds.
+struct CThreadTimes {
+	double user = 0;
+	double system = 0;
+
+	static CThreadTimes Now()
+	{
+		rusage usage{};
+		getrusage(RUSAGE_THREAD, &usage);
+		auto micros = [](const timeval& time) { return time.tv_sec * 1e6 + time.tv_usec; };
+		return {micros(usage.ru_utime), micros(usage.ru_stime)};
+	}
+};
+
+// A tick's user and system time apart, as the loop's share of each.
+class CSplitTimes {
+public:
+	explicit CSplitTimes(benchmark::State& state) :
+		fState(state),
+		fStart(CThreadTimes::Now())
+	{
+	}
+	~CSplitTimes()
+	{
+		CThreadTimes end = CThreadTimes::Now();
+		double ticks = static_cast<double>(fState.iterations());
+		if (ticks == 0)
+			return;
+		fState.counters["user_us"] = (end.user - fStart.user) / ticks;
+		fState.counters["system_us"] = (end.system - fStart.system) / ticks;
+	}
+
+private:
+	benchmark::State& fState;
+	CThreadTimes fStart;
+};
 
 // Every leaf of the add-on's branches, gathered once.
 class CAddOnLeaves {
@@ -168,10 +230,13 @@ void add_on_tick(benchmark::State& state, const std::string& root)
 		long long second = 0;
 		CSystemInfo::CreateInstance()->GetSystemInfo(&info, &second);
 		float value;
-		for (auto _ : state) {
-			vantora::begin_sampling_tick();
-			for (IDataProvider* provider : leaves.Providers())
-				benchmark::DoNotOptimize(provider->GetNextValue(value));
+		{
+			CSplitTimes times(state);
+			for (auto _ : state) {
+				vantora::begin_sampling_tick();
+				for (IDataProvider* provider : leaves.Providers())
+					benchmark::DoNotOptimize(provider->GetNextValue(value));
+			}
 		}
 		vantora::end_sampling_ticks();
 		state.counters["leaves"] = static_cast<double>(leaves.Providers().size());
@@ -323,33 +388,46 @@ private:
 void floor_tick(benchmark::State& state, const std::string& root)
 {
 	CFloor floor(root);
-	for (auto _ : state)
-		benchmark::DoNotOptimize(floor.Tick());
+	{
+		CSplitTimes times(state);
+		for (auto _ : state)
+			benchmark::DoNotOptimize(floor.Tick());
+	}
 	state.counters["groups"] = static_cast<double>(floor.Groups());
 }
 
-// This machine with `groups` more control groups, made in the writable
-// cgroup2 mount (root only) and removed at exit; empty without one.
-const std::string& live_groups_made()
+// The cgroup2 mount this process may make groups in (root only); empty
+// without one.
+const std::string& writable_cgroup2_mount()
 {
-	static const CMadeFolder sMade{[]() -> std::string {
+	static const std::string sMount = []() -> std::string {
+		if (geteuid() != 0)
+			return {};
 		std::ifstream mounts("/proc/self/mountinfo");
-		std::string line, tree;
+		std::string line;
 		while (std::getline(mounts, line)) {
-			size_t dash = line.find(" - cgroup2 ");
-			if (dash == std::string::npos)
+			if (line.find(" - cgroup2 ") == std::string::npos)
 				continue;
 			std::istringstream fields(line);
 			std::string id, parent, device, root, mountPoint;
 			fields >> id >> parent >> device >> root >> mountPoint;
-			if (access(mountPoint.c_str(), W_OK) == 0) {
-				tree = mountPoint;
-				break;
-			}
+			if (access(mountPoint.c_str(), W_OK) == 0)
+				return mountPoint;
 		}
-		if (tree.empty() || geteuid() != 0)
+		return {};
+	}();
+	return sMount;
+}
+
+// This machine with `groups` more control groups, made in the writable
+// cgroup2 mount and removed at exit; empty without one.
+const std::string& live_groups_made()
+{
+	static const CMadeFolder sMade{[]() -> std::string {
+		const std::string& tree = writable_cgroup2_mount();
+		if (tree.empty())
 			return {};
-		int groups = smoke() ? 20 : 500;
+		int groups = sizes().groups;
 		std::filesystem::path top
 			= std::filesystem::path(tree) / ("vantora-bench-" + std::to_string(getpid()));
 		int slices = groups / 50 > 0 ? groups / 50 : 1;
@@ -362,6 +440,30 @@ const std::string& live_groups_made()
 		return top.string();
 	}()};
 	return sMade.path;
+}
+
+// The whole tick at its sizes on the kernel's own files where this machine
+// has them: the load and pressure files and the control groups (with the
+// groups made above) are the kernel's, reached through links, and only
+// diskstats and net/dev, of more disks and interfaces than a machine here
+// has, are generated. Empty without the groups.
+const std::string& mixed_tree()
+{
+	static const CMadeFolder sRoot{[]() -> std::string {
+		if (live_groups_made().empty())
+			return {};
+		std::string root = temporary_root("vantora-system-bench-mixed");
+		std::filesystem::path proc = std::filesystem::path(root) / "proc";
+		write(proc / "diskstats", diskstats_text(sizes().disks));
+		write(proc / "net/dev", netdev_text(sizes().interfaces));
+		std::filesystem::create_symlink("/proc/loadavg", proc / "loadavg");
+		std::filesystem::create_symlink("/proc/pressure", proc / "pressure");
+		std::filesystem::create_directories(std::filesystem::path(root) / "sys/fs");
+		std::filesystem::create_directory_symlink(
+			writable_cgroup2_mount(), std::filesystem::path(root) / "sys/fs/cgroup");
+		return root;
+	}()};
+	return sRoot.path;
 }
 
 void BM_AddOnTickGenerated(benchmark::State& state)
@@ -407,5 +509,25 @@ void BM_FloorTickLiveGroups(benchmark::State& state)
 	floor_tick(state, "/");
 }
 BENCHMARK(BM_FloorTickLiveGroups)->Unit(benchmark::kMicrosecond);
+
+void BM_AddOnTickMixed(benchmark::State& state)
+{
+	if (mixed_tree().empty()) {
+		state.SkipWithError("making control groups needs root and a writable cgroup2 mount");
+		return;
+	}
+	add_on_tick(state, mixed_tree());
+}
+BENCHMARK(BM_AddOnTickMixed)->Unit(benchmark::kMicrosecond);
+
+void BM_FloorTickMixed(benchmark::State& state)
+{
+	if (mixed_tree().empty()) {
+		state.SkipWithError("making control groups needs root and a writable cgroup2 mount");
+		return;
+	}
+	floor_tick(state, mixed_tree());
+}
+BENCHMARK(BM_FloorTickMixed)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -71,11 +71,11 @@ int watch_leaves(
 	host::CExitWatchdog watchdog(host::kStuckTickPatience);
 	const bigtime_t interval = interval_microseconds(options.interval);
 	// A CPU time or a rate is a difference: its starting point comes one
-	// interval before the first line. When every leaf has a value at once,
-	// the first line is now.
+	// interval before the first line. When every leaf is a level, or every
+	// difference has a value at once, the first line is now.
 	bigtime_t next = host::steady_microseconds();
 	sampler.BeginTick();
-	if (host::needs_second_sample(leaves, host::sample_leaves(sampler, leaves)))
+	if (host::prime_differences(sampler, leaves))
 		next = sampler.TickTime() + interval;
 	for (int tick = 0; options.count == 0 || tick < options.count; tick++) {
 		if (wait.Until(next) == host::CTickWait::kInterrupted)

@@ -97,4 +97,17 @@ bool needs_second_sample(
 	return false;
 }
 
+bool prime_differences(CSampler& sampler, std::vector<WatchedLeaf>& leaves)
+{
+	bool again = false;
+	for (WatchedLeaf& leaf : leaves) {
+		if ((leaf.flags & DATA_PROVIDER_FLAG_ABSOLUTE) != 0)
+			continue;
+		Reading reading = sampler.Sample(leaf);
+		bool time = (leaf.flags & DATA_PROVIDER_FLAG_TIME) != 0;
+		again = again || !reading.value || (time && reading.intervalSeconds == 0);
+	}
+	return again;
+}
+
 } // namespace vantora::host

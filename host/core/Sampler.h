@@ -68,6 +68,12 @@ std::vector<Reading> sample_leaves(CSampler& sampler, std::vector<WatchedLeaf>& 
 bool needs_second_sample(
 	const std::vector<WatchedLeaf>& leaves, const std::vector<Reading>& readings);
 
+// The starting points of the leaves that are differences (CPU times,
+// rates), for a front-end that samples every leaf again from the next tick
+// on: a level answers when it is read, and reading it now too would be a
+// read for nothing. True when one of them needs a second sample.
+bool prime_differences(CSampler& sampler, std::vector<WatchedLeaf>& leaves);
+
 } // namespace vantora::host
 
 #endif

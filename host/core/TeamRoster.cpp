@@ -1,5 +1,7 @@
 #include "host/core/TeamRoster.h"
 
+#include "platform/internal/TeamWalkScope.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -31,9 +33,49 @@ CTeamRoster::~CTeamRoster() = default;
 
 void CTeamRoster::Start(std::optional<double> teamCount)
 {
-	if (_Gather() == Listing::kDone)
+	if ((fOptions.describeWhenAsked && _StartFromTemplates()) || _Gather() == Listing::kDone)
 		_Listed(teamCount);
 	ReleaseNodes();
+}
+
+bool CTeamRoster::_StartFromTemplates()
+{
+	{
+		vantora::CTeamWalkScope one(B_CURRENT_TEAM);
+		CPointerList<IPerformanceCounter> gathered;
+		fTree.Namespace()->EnumChildren("/Teams", &gathered);
+		for (int32 i = 0; i < gathered.CountItems() && !fTeamCPU; i++) {
+			auto* node = static_cast<IPerformanceCounter*>(gathered.ItemAt(i));
+			RosterTeam team;
+			team.id = node != nullptr ? id_of(node->InternalName()) : -1;
+			if (team.id < 0)
+				continue;
+			team.cpu = copied_leaf(child_named(node, "CPU Usage"));
+			team.memory = copied_leaf(child_named(node, "Memory Usage"));
+			team.threads = copied_leaf(child_named(node, "Thread Count"));
+			_TakeTemplates(node, team);
+		}
+	}
+	if (!fTeamCPU)
+		return false;
+	std::vector<team_id> listed;
+	int32 cookie = 0;
+	team_id id;
+	status_t end;
+	while ((end = get_next_team_id(&cookie, &id)) == B_OK)
+		listed.push_back(id);
+	// A walk ends with B_BAD_VALUE; any other end is a listing that could
+	// not be read.
+	if (end != B_BAD_VALUE || listed.empty())
+		return false;
+	for (team_id team : listed) {
+		std::optional<OwnedLeaf> cpu = made_leaf(fTeamCPU, team, "/Teams", "CPU Usage");
+		if (!cpu)
+			return false;
+		_Hold(team, "", std::move(cpu), made_leaf(fTeamMemory, team, "/Teams", "Memory Usage"),
+			made_leaf(fTeamThreads, team, "/Teams", "Thread Count"));
+	}
+	return true;
 }
 
 void CTeamRoster::SampleCPU(RosterTeam& team)
@@ -212,6 +254,10 @@ CTeamRoster::Made CTeamRoster::_List(std::optional<size_t> came)
 		std::optional<OwnedLeaf> cpu = made_leaf(fTeamCPU, team.id, "/Teams", "CPU Usage");
 		if (!cpu)
 			return Made::kUnmade;
+		if (fOptions.describeWhenAsked) {
+			newcomers.push_back({team, "", std::move(cpu)});
+			continue;
+		}
 		cpu->leaf.displayName = cpu->provider->DisplayName().String();
 		std::optional<std::string> name = fTeamCPU->NodeName(cpu->leaf.displayName);
 		if (!name)
@@ -225,9 +271,9 @@ CTeamRoster::Made CTeamRoster::_List(std::optional<size_t> came)
 		team_id id = team.listed.id;
 		std::optional<OwnedLeaf> memory = made_leaf(fTeamMemory, id, "/Teams", "Memory Usage");
 		std::optional<OwnedLeaf> threads = made_leaf(fTeamThreads, id, "/Teams", "Thread Count");
-		if (memory)
+		if (memory && !team.name.empty())
 			memory->leaf.displayName = fTeamMemory->DisplayName(team.name).value_or("");
-		if (threads)
+		if (threads && !team.name.empty())
 			threads->leaf.displayName = fTeamThreads->DisplayName(team.name).value_or("");
 		_Hold(id, std::move(team.name), std::move(team.cpu), std::move(memory), std::move(threads),
 			team.listed.startTime);
@@ -248,14 +294,8 @@ void CTeamRoster::_Hold(team_id id, std::string name, std::optional<OwnedLeaf> c
 	team->memory = std::move(memory);
 	team->threads = std::move(threads);
 	team->startTime = startTime;
-	// The owner and command line are read once: they are what filters
-	// match, and reading them every tick would cost a file per team.
-	team_info info;
-	if (fOptions.takeRecords && get_team_info_etc(id, &info, 0) == B_OK) {
-		team->uid = info.uid;
-		team->commandLine = info.args;
-		team->startTime = info.start_time;
-	}
+	if (!fOptions.describeWhenAsked)
+		Describe(*team);
 	// The starting point, taken in this tick, which so has no share to
 	// give it.
 	if (team->cpu)
@@ -316,6 +356,38 @@ void CTeamRoster::NameOnce(RosterTeam& team)
 		team.memory->leaf.displayName = fTeamMemory->DisplayName(*name).value_or("");
 	if (team.threads && team.threads->leaf.displayName.empty())
 		team.threads->leaf.displayName = fTeamThreads->DisplayName(*name).value_or("");
+}
+
+void CTeamRoster::Describe(RosterTeam& team)
+{
+	if (team.described)
+		return;
+	team.described = true;
+	if (team.name.empty())
+		team.name = _NameOf(team);
+	// The owner and command line are read once: they are what filters
+	// match, and reading them every tick would cost a file per team.
+	team_info info;
+	if (!fOptions.takeRecords || get_team_info_etc(team.id, &info, 0) != B_OK)
+		return;
+	if (team.startTime >= 0 && info.start_time != team.startTime) {
+		team.ended = true;
+		return;
+	}
+	team.uid = info.uid;
+	team.commandLine = info.args;
+	team.startTime = info.start_time;
+}
+
+std::string CTeamRoster::_NameOf(RosterTeam& team)
+{
+	auto node = fNodes.find(team.id);
+	if (node != fNodes.end())
+		return node->second->Name();
+	NameOnce(team);
+	if (!fTeamCPU || !team.cpu)
+		return "";
+	return fTeamCPU->NodeName(team.cpu->leaf.displayName).value_or("");
 }
 
 std::optional<std::pair<OwnedLeaf, std::string>> CTeamRoster::MakeThreadCPU(

@@ -29,7 +29,7 @@ struct RosterTeam {
 	virtual ~RosterTeam() = default;
 
 	team_id id = -1;
-	std::string name; // as its node shows it, when first found
+	std::string name; // as its node shows it, when first found or described
 	std::optional<OwnedLeaf> cpu;
 	std::optional<OwnedLeaf> memory;
 	std::optional<OwnedLeaf> threads;
@@ -46,6 +46,8 @@ struct RosterTeam {
 	double cpuSeconds = 0; // since its first sample
 	bool answered = false; // its CPU time has come at least once
 	bool ended = false;
+	// Its name and record taken: when found, or when the front-end asked.
+	bool described = false;
 };
 
 struct RosterOptions {
@@ -53,6 +55,10 @@ struct RosterOptions {
 	bigtime_t rescanSpacing = 0;
 	// Each team's owner and command line, read once when it is found.
 	bool takeRecords = false;
+	// Names and records only when asked (Describe), for a front-end that
+	// shows a few teams of many: the first listing builds the node of one
+	// team, to make the others' providers from, instead of naming them all.
+	bool describeWhenAsked = false;
 	// The front-end's own kind of team; a RosterTeam when not given.
 	std::function<std::unique_ptr<RosterTeam>()> makeTeam;
 	// A team held from now on, its starting point taken.
@@ -96,6 +102,10 @@ public:
 	// The display names of a team's leaves, asked once: each names the
 	// team, so one is asked and the others follow from it.
 	void NameOnce(RosterTeam& team);
+	// The team's name and, where the roster takes them, its record, once.
+	// A record of another start time than the one listed is another team's:
+	// the team held has ended.
+	void Describe(RosterTeam& team);
 	// A thread's CPU leaf made from a held one's, with the name its node
 	// would show; none before a team's threads were gathered, or when the
 	// name cannot be told.
@@ -110,6 +120,10 @@ private:
 	};
 
 	Made _List(std::optional<size_t> came);
+	// The first listing without a node for every team: templates from one
+	// team's node, every team's providers made from them. False when they
+	// cannot be made.
+	bool _StartFromTemplates();
 	// Ids are handed out in rising order from the newest team's, wrapping
 	// at the system's limit: the teams that came since lie after it, and a
 	// walk from there finds them without asking for every team's record.
@@ -120,6 +134,7 @@ private:
 		std::optional<OwnedLeaf> memory, std::optional<OwnedLeaf> threads,
 		bigtime_t startTime = -1);
 	void _TakeTemplates(IPerformanceCounter* teamNode, const RosterTeam& team);
+	std::string _NameOf(RosterTeam& team);
 	void _EndTeamsNotIn(const std::set<team_id>& listed);
 	void _Listed(std::optional<double> teamCount);
 

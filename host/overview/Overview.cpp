@@ -65,6 +65,9 @@ RosterOptions COverview::_RosterOptions()
 	// waits a while after the last.
 	options.rescanSpacing = kRescanSpacing;
 	options.takeRecords = true;
+	// A team is named and its record read when it is shown, or when a
+	// filter or the sort needs its name, owner or command line.
+	options.describeWhenAsked = true;
 	return options;
 }
 
@@ -97,10 +100,16 @@ void COverview::_RescanVolumes()
 
 std::vector<RosterTeam*> COverview::_Matching(const OverviewQuery& query)
 {
+	bool describe = !query.nameFilter.empty() || !query.user.empty();
 	std::vector<RosterTeam*> matching;
 	for (auto& [id, team] : fRoster.Teams()) {
+		if (describe)
+			fRoster.Describe(*team);
+		if (team->ended)
+			continue;
 		const std::string* user = team->uid ? &fUserNames.Of(*team->uid) : nullptr;
-		if (team_matches(id, team->name, team->commandLine, user, query))
+		if (team_matches(id, team->name, team->commandLine, user, query)
+			&& (query.groupOf.empty() || _InGroup(id, query.groupOf)))
 			matching.push_back(team.get());
 	}
 	return matching;
@@ -159,8 +168,8 @@ OverviewFrame COverview::Tick(const OverviewQuery& query)
 	_SampleBranches(frame);
 
 	// Sorted by CPU, every team the filters let through is read; sorted by
-	// another key, only the teams shown are, below.
-	if (query.sort == OverviewSort::kCPU) {
+	// another key, only the teams shown are, below; in the group view none.
+	if (query.sort == OverviewSort::kCPU && !query.groups) {
 		for (RosterTeam* team : _Matching(query))
 			fRoster.SampleCPU(*team);
 	}
@@ -210,12 +219,23 @@ void COverview::Rank(const OverviewQuery& query, OverviewFrame& frame)
 	_Rank(query, frame, false);
 }
 
+bool COverview::_InGroup(team_id team, const std::string& group)
+{
+	char path[B_PATH_NAME_LENGTH];
+	return get_team_group(team, path, sizeof(path)) == B_OK && in_group(path, group);
+}
+
 void COverview::_Rank(const OverviewQuery& query, OverviewFrame& frame, bool sampleCPU)
 {
 	if (query.threadsOf >= 0) {
 		_RankThreads(query, frame, sampleCPU);
 		return;
 	}
+	if (query.groups) {
+		_RankGroups(query, frame);
+		return;
+	}
+	frame.groupOf = query.groupOf;
 	std::vector<RosterTeam*> matching = _Matching(query);
 	frame.teamsMatching = matching.size();
 	frame.teams.clear();
@@ -224,6 +244,8 @@ void COverview::_Rank(const OverviewQuery& query, OverviewFrame& frame, bool sam
 	auto row = [&](RosterTeam& team) {
 		OverviewTeam shown;
 		shown.id = team.id;
+		if (query.sort == OverviewSort::kName)
+			fRoster.Describe(team);
 		shown.name = team.name;
 		if (team.cpuTick == fSampler.TickTime())
 			shown.cpuPercent = team.cpuPercent;
@@ -278,6 +300,10 @@ void COverview::_Rank(const OverviewQuery& query, OverviewFrame& frame, bool sam
 				continue;
 			team.cpuPercent = held->cpuPercent;
 		}
+		fRoster.Describe(*held);
+		if (held->ended)
+			continue;
+		team.name = held->name;
 		if (query.sort != OverviewSort::kMemory)
 			team.memoryBytes = _Sample(held->memory).bytes;
 		if (query.sort != OverviewSort::kThreads)
@@ -308,8 +334,10 @@ void COverview::_RankThreads(const OverviewQuery& query, OverviewFrame& frame, b
 	frame.threadsOf = query.threadsOf;
 	frame.threads.clear();
 	auto held = fRoster.Teams().find(query.threadsOf);
-	if (held != fRoster.Teams().end())
+	if (held != fRoster.Teams().end()) {
+		fRoster.Describe(*held->second);
 		frame.threadsOfName = held->second->name;
+	}
 	if (fThreadsOf != query.threadsOf) {
 		fThreadsOf = query.threadsOf;
 		fThreadTimes.clear();
@@ -366,6 +394,27 @@ void COverview::_RankThreads(const OverviewQuery& query, OverviewFrame& frame, b
 	frame.selected = ids.empty() ? -1 : ids[window.selected];
 	for (size_t i = window.first; i < rows.size() && frame.threads.size() < query.shown; i++)
 		frame.threads.push_back(std::move(rows[i].second));
+}
+
+void COverview::_RankGroups(const OverviewQuery& query, OverviewFrame& frame)
+{
+	frame.groups = true;
+	std::vector<OverviewGroup> rows = branch_groups(fBranches.Leaves(), kGroupsBranch);
+	fGroupIds.Assign(rows);
+	order_groups(rows, query.groupSort, query.groupReversed);
+	frame.groupsMatching = rows.size();
+	std::vector<int32> ids;
+	ids.reserve(rows.size());
+	for (const OverviewGroup& group : rows)
+		ids.push_back(group.id);
+	RowWindow window = place_selection(
+		ids, query.selected, query.selectedIndex, query.move, query.top, query.shown);
+	frame.firstShown = window.first;
+	frame.selectedIndex = window.selected;
+	frame.selected = ids.empty() ? -1 : ids[window.selected];
+	frame.groupRows.clear();
+	for (size_t i = window.first; i < rows.size() && frame.groupRows.size() < query.shown; i++)
+		frame.groupRows.push_back(std::move(rows[i]));
 }
 
 } // namespace vantora::host

@@ -14,6 +14,7 @@
 #include "host/core/TeamRoster.h"
 #include "host/core/UserNames.h"
 #include "host/format/ReadingFormat.h"
+#include "host/overview/GroupRows.h"
 
 #include <cstdint>
 #include <map>
@@ -105,6 +106,13 @@ struct OverviewQuery {
 	bool details = false;
 	// The threads of this team in place of the teams, when not -1.
 	team_id threadsOf = -1;
+	// The control groups in place of the teams, each level in the group
+	// key's order; or, when `groupOf` names one, only the teams in that
+	// group and below it.
+	bool groups = false;
+	GroupSort groupSort = GroupSort::kCPU;
+	bool groupReversed = false;
+	std::string groupOf;
 	// The selected row, by its id; where it is gone, the row at its index.
 	// `move` rows further (kToFirst, kToLast: the ends) and the view's
 	// first row `top` moved the least that keeps the selection in view.
@@ -145,6 +153,12 @@ struct OverviewFrame {
 	std::string threadsOfName;
 	size_t threadsMatching = 0;
 	std::vector<OverviewThread> threads;
+	// The group view's rows, chosen as the teams are; the group the teams
+	// shown are narrowed to.
+	bool groups = false;
+	size_t groupsMatching = 0;
+	std::vector<OverviewGroup> groupRows;
+	std::string groupOf;
 };
 
 class COverview {
@@ -178,6 +192,10 @@ private:
 	Reading _Sample(std::optional<WatchedLeaf>& leaf);
 	Reading _Sample(std::optional<OwnedLeaf>& leaf);
 	void _RankThreads(const OverviewQuery& query, OverviewFrame& frame, bool sampleCPU);
+	void _RankGroups(const OverviewQuery& query, OverviewFrame& frame);
+	// Whether the team is in `group` or below it; asked only while the
+	// teams are narrowed to a group.
+	bool _InGroup(team_id team, const std::string& group);
 
 	CCounterTree& fTree;
 	CSampler& fSampler;
@@ -195,6 +213,7 @@ private:
 	team_id fThreadsOf = -1;
 	bigtime_t fThreadsTick = -1;
 	std::map<thread_id, ThreadTime> fThreadTimes;
+	CGroupIds fGroupIds;
 };
 
 } // namespace vantora::host

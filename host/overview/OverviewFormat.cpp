@@ -2,6 +2,7 @@
 
 #include "host/format/SystemText.h"
 #include "host/overview/BranchFolderLines.h"
+#include "host/overview/HeaderBranches.h"
 #include "host/overview/ProcessTable.h"
 #include "host/overview/ScreenText.h"
 
@@ -72,6 +73,21 @@ const char* sort_title(OverviewSort sort)
 	return "CPU";
 }
 
+const char* group_sort_title(GroupSort sort)
+{
+	switch (sort) {
+		case GroupSort::kMemory:
+			return "memory";
+		case GroupSort::kIO:
+			return "I/O";
+		case GroupSort::kName:
+			return "name";
+		case GroupSort::kCPU:
+			break;
+	}
+	return "CPU";
+}
+
 // A part of the header in its forms, from the whole one to the one of
 // fewest words; an empty form leaves the part out.
 struct HeaderPart {
@@ -79,10 +95,13 @@ struct HeaderPart {
 	size_t form = 0;
 };
 
-std::string header_text(const std::vector<HeaderPart>& parts, const std::string& gap)
+// The parts in the order `order` gives.
+std::string header_text(
+	const std::vector<HeaderPart>& parts, const std::vector<size_t>& order, const std::string& gap)
 {
 	std::string text;
-	for (const HeaderPart& part : parts) {
+	for (size_t index : order) {
+		const HeaderPart& part = parts[index];
 		const std::string& shown = part.forms[part.form];
 		if (shown.empty())
 			continue;
@@ -93,8 +112,11 @@ std::string header_text(const std::vector<HeaderPart>& parts, const std::string&
 
 // On a narrow terminal the header gives up its words before its figures,
 // and its least needed figures before the CPUs and the keys' hint; no part
-// is ever cut.
-ScreenLine header_line(const OverviewFrame& frame, const OverviewView& view, size_t width)
+// is ever cut. The small branches follow the CPUs in the room the rest
+// leaves: shortened, then left out, the last first; `inHeader` tells which
+// of the frame's branches it shows.
+ScreenLine header_line(
+	const OverviewFrame& frame, const OverviewView& view, size_t width, std::vector<bool>& inHeader)
 {
 	enum { kTitle, kClock, kInterval, kCPUs, kSort, kHint };
 	std::vector<HeaderPart> parts(kHint + 1);
@@ -114,16 +136,30 @@ ScreenLine header_line(const OverviewFrame& frame, const OverviewView& view, siz
 	}
 	parts[kCPUs].forms
 		= {std::to_string(frame.cpuCount) + (frame.cpuCount == 1 ? " CPU" : " CPUs")};
-	std::string key = sort_title(view.settings.sort);
-	if (view.reversed)
+	std::string key
+		= view.groups ? group_sort_title(view.groupSort) : sort_title(view.settings.sort);
+	if (view.groups ? view.groupReversed : view.reversed)
 		parts[kSort].forms
 			= {"sort " + key + " (reversed)", "sort " + key + " rev", "by " + key + " rev", ""};
 	else
 		parts[kSort].forms = {"sort " + key, "by " + key, ""};
 	parts[kHint].forms = {"h: keys"};
+	std::vector<size_t> order{kTitle, kClock, kInterval, kCPUs};
+	std::vector<size_t> branchParts(frame.branches.size(), 0);
+	// Laid out with the widest values; shown with this tick's.
+	for (size_t i = 0; i < frame.branches.size(); i++) {
+		std::vector<std::string> forms = header_forms(frame.branches[i], true);
+		if (forms.empty())
+			continue;
+		forms.emplace_back();
+		branchParts[i] = parts.size();
+		order.push_back(parts.size());
+		parts.push_back({forms});
+	}
+	order.insert(order.end(), {kSort, kHint});
 
 	std::string gap = "  ";
-	auto fits = [&] { return display_width(header_text(parts, gap)) <= width; };
+	auto fits = [&] { return display_width(header_text(parts, order, gap)) <= width; };
 	auto shrink = [&](HeaderPart& part, bool wordsOnly) {
 		size_t last = part.forms.size() - 1;
 		// The empty form goes last, with the figures.
@@ -133,6 +169,10 @@ ScreenLine header_line(const OverviewFrame& frame, const OverviewView& view, siz
 		part.form++;
 		return true;
 	};
+	// The branches take only the room the rest leaves.
+	for (size_t part = parts.size(); part-- > kHint + 1;) {
+		while (!fits() && shrink(parts[part], false)) { }
+	}
 	if (!fits())
 		gap = " ";
 	while (!fits() && shrink(parts[kTitle], false)) { }
@@ -142,12 +182,22 @@ ScreenLine header_line(const OverviewFrame& frame, const OverviewView& view, siz
 	for (size_t part : {kClock, kInterval, kSort}) {
 		while (!fits() && shrink(parts[part], false)) { }
 	}
-	return {{header_text(parts, gap), Tone::kTitle}};
+	inHeader.assign(frame.branches.size(), false);
+	for (size_t i = 0; i < frame.branches.size(); i++) {
+		if (branchParts[i] == 0)
+			continue;
+		HeaderPart& part = parts[branchParts[i]];
+		inHeader[i] = !part.forms[part.form].empty();
+		if (inHeader[i])
+			part.forms[part.form] = header_forms(frame.branches[i]).at(part.form);
+	}
+	return {{header_text(parts, order, gap), Tone::kTitle}};
 }
 
 // The filters and what is being typed; none when there is nothing to say.
 // The hint of the keys gives way on a narrow terminal.
-std::optional<ScreenLine> status_line(const OverviewView& view, size_t width)
+std::optional<ScreenLine> status_line(
+	const OverviewFrame& frame, const OverviewView& view, size_t width)
 {
 	std::string text, hint, message;
 	if (view.prompt == OverviewView::kNamePrompt) {
@@ -184,6 +234,10 @@ std::optional<ScreenLine> status_line(const OverviewView& view, size_t width)
 		if (!text.empty())
 			hint = "(Escape drops)";
 		message = view.message;
+		// Said plainly, so that an empty view is not taken for idle groups.
+		if (frame.groups && frame.groupsMatching == 0)
+			message = "no control groups in the tree  (no add-on publishes /Groups,"
+					  " or the system has no cgroup v2)";
 	}
 	auto joined = [](const std::vector<const std::string*>& parts) {
 		std::string line;
@@ -469,7 +523,9 @@ void add_screen_lines(const OverviewFrame& frame, const OverviewView& view, size
 	}
 	size_t beforeBranches = lines.size();
 	add_branch_lines(frame, view, width, roomLines, lines);
-	if (rows != 0 && lines.size() - beforeBranches > branchLines)
+	// Their room is kept whether they fill it or not, so that the table
+	// stays put as their folders come and go busy.
+	if (rows != 0)
 		lines.resize(beforeBranches + branchLines);
 	add_process_lines(frame, view, width, teamLines, lines, geometry);
 }
@@ -481,13 +537,24 @@ std::vector<ScreenLine> layout_overview(const OverviewFrame& frame, const Overvi
 {
 	size_t width = std::max(columns, kMinimumWidth);
 	std::vector<ScreenLine> lines;
-	lines.push_back(header_line(frame, view, width));
-	if (std::optional<ScreenLine> status = status_line(view, width))
+	std::vector<bool> inHeader;
+	lines.push_back(header_line(frame, view, width, inHeader));
+	if (std::optional<ScreenLine> status = status_line(frame, view, width))
 		lines.push_back(*status);
 	if (view.help)
 		add_help_lines(width, lines);
-	else
+	else if (std::find(inHeader.begin(), inHeader.end(), true) == inHeader.end())
 		add_screen_lines(frame, view, width, rows, lines, geometry);
+	else {
+		// The branches the header shows take no line below the volumes.
+		OverviewFrame below = frame;
+		below.branches.clear();
+		for (size_t i = 0; i < frame.branches.size(); i++) {
+			if (!inHeader[i])
+				below.branches.push_back(frame.branches[i]);
+		}
+		add_screen_lines(below, view, width, rows, lines, geometry);
+	}
 	if (rows != 0 && lines.size() > rows)
 		lines.resize(rows);
 	return lines;

@@ -32,6 +32,15 @@ double next_interval(double now, bool longer)
 	return now;
 }
 
+KeyOutcome change_interval(OverviewView& view, bool longer)
+{
+	double interval = next_interval(view.settings.interval, longer);
+	if (interval == view.settings.interval)
+		return KeyOutcome::kNothing;
+	view.settings.interval = interval;
+	return KeyOutcome::kReschedule;
+}
+
 KeyOutcome sort_by(OverviewView& view, OverviewSort sort)
 {
 	if (view.settings.sort == sort)
@@ -206,6 +215,65 @@ KeyOutcome fold_key(OverviewView& view, int key)
 	return KeyOutcome::kReorder;
 }
 
+KeyOutcome sort_groups_by(OverviewView& view, GroupSort sort)
+{
+	view.groupReversed = view.groupSort == sort && !view.groupReversed;
+	view.groupSort = sort;
+	return KeyOutcome::kReorder;
+}
+
+// Another list in place of the one shown: its selection starts at the top,
+// or on the row `selected` where that is not -1.
+KeyOutcome switch_list(OverviewView& view, int32 selected = -1)
+{
+	view.shownSelected = selected;
+	view.holdSelection = selected >= 0;
+	view.selectedIndex = 0;
+	view.top = 0;
+	view.move = 0;
+	return KeyOutcome::kReorder;
+}
+
+// The group view's own keys; the ones that act on a process do nothing
+// there, as its rows are no processes.
+std::optional<KeyOutcome> group_view_key(OverviewView& view, int key)
+{
+	switch (key) {
+		case 'P':
+			return sort_groups_by(view, GroupSort::kCPU);
+		case 'M':
+			return sort_groups_by(view, GroupSort::kMemory);
+		case 'I':
+			return sort_groups_by(view, GroupSort::kIO);
+		case 'A':
+			return sort_groups_by(view, GroupSort::kName);
+		case kKeyEnter:
+			if (view.shownSelected < 0 || view.selectedGroup.empty())
+				return KeyOutcome::kNothing;
+			view.groups = false;
+			view.groupOf = view.selectedGroup;
+			view.groupOfId = view.shownSelected;
+			return switch_list(view);
+		case 'g':
+		case kKeyEscape:
+			view.groups = false;
+			return switch_list(view);
+		case 'q':
+		case 'h':
+		case '?':
+		case '1':
+		case 'v':
+		case ' ':
+		case 'W':
+			return std::nullopt;
+		case '+':
+		case '-':
+			return change_interval(view, key == '+');
+		default:
+			return KeyOutcome::kNothing;
+	}
+}
+
 } // namespace
 
 KeyOutcome press_key(OverviewView& view, int key)
@@ -230,6 +298,10 @@ KeyOutcome press_key(OverviewView& view, int key)
 	}
 	if (std::optional<int64> move = move_of(view, key))
 		return move_by(view, *move);
+	if (view.groups) {
+		if (std::optional<KeyOutcome> outcome = group_view_key(view, key))
+			return *outcome;
+	}
 	switch (key) {
 		case 'q':
 			return KeyOutcome::kQuit;
@@ -267,11 +339,7 @@ KeyOutcome press_key(OverviewView& view, int key)
 			// In the tree they fold and unfold the selected process.
 			if (view.tree && view.threadsOf < 0)
 				return fold_key(view, key);
-			double interval = next_interval(view.settings.interval, key == '+');
-			if (interval == view.settings.interval)
-				return KeyOutcome::kNothing;
-			view.settings.interval = interval;
-			return KeyOutcome::kReschedule;
+			return change_interval(view, key == '+');
 		}
 		case 'H':
 		case kKeyEnter:
@@ -297,6 +365,16 @@ KeyOutcome press_key(OverviewView& view, int key)
 		case 'v':
 			view.branch++;
 			return KeyOutcome::kRedraw;
+		case 'g':
+			if (view.threadsOf >= 0)
+				return KeyOutcome::kNothing;
+			view.groups = true;
+			// Back from a group's processes onto that group.
+			if (!view.groupOf.empty()) {
+				view.groupOf.clear();
+				return switch_list(view, view.groupOfId);
+			}
+			return switch_list(view);
 		case ' ':
 			return KeyOutcome::kRefresh;
 		case 'W':
@@ -310,6 +388,8 @@ KeyOutcome press_key(OverviewView& view, int key)
 				view.threadsOf = -1;
 				return KeyOutcome::kReorder;
 			}
+			if (!view.groupOf.empty())
+				return press_key(view, 'g');
 			if (view.nameFilter.empty() && view.userFilter.empty())
 				return KeyOutcome::kNothing;
 			view.nameFilter.clear();
@@ -340,8 +420,12 @@ void follow_frame(OverviewView& view, const OverviewFrame& frame)
 	view.selectedName.clear();
 	view.selectedNice.reset();
 	view.selectedStart = -1;
+	view.selectedGroup.clear();
 	size_t at = frame.selectedIndex - std::min(frame.selectedIndex, frame.firstShown);
-	if (frame.threadsOf >= 0 && at < frame.threads.size()) {
+	if (frame.groups) {
+		if (at < frame.groupRows.size())
+			view.selectedGroup = frame.groupRows[at].path;
+	} else if (frame.threadsOf >= 0 && at < frame.threads.size()) {
 		view.selectedName = frame.threads[at].name;
 		view.selectedNice = frame.threads[at].nice;
 	} else if (frame.threadsOf < 0 && at < frame.teams.size()) {
@@ -364,6 +448,10 @@ OverviewQuery view_query(const OverviewView& view, size_t shown)
 	query.tree = view.tree;
 	query.folded = view.folded;
 	query.threadsOf = view.threadsOf;
+	query.groups = view.groups;
+	query.groupSort = view.groupSort;
+	query.groupReversed = view.groupReversed;
+	query.groupOf = view.groupOf;
 	query.selected = view.holdSelection ? view.shownSelected : -1;
 	query.selectedIndex = view.selectedIndex;
 	query.top = view.top;
@@ -405,11 +493,14 @@ const std::vector<std::pair<std::string, std::string>>& overview_keys()
 		{"t", "the tree: each process under its parent"},
 		{"- +", "in the tree, fold or unfold the selected process's children"},
 		{"H, Enter", "the selected process's threads (Escape goes back)"},
+		{"g",
+			"control groups as a tree: P M I A sort by CPU, memory, I/O, name;"
+			" Enter shows a group's processes; g or Escape goes back"},
 		{"k", "send the selected process a signal (SIGTERM first, then asked to confirm)"},
 		{"r", "renice the selected process: type a nice level, or n (nicer) and N"},
 		{"/", "show only processes whose name holds the text typed (Enter keeps it)"},
 		{"u", "show only one user's processes (an empty name shows all)"},
-		{"Escape", "back from the threads, else drop both filters"},
+		{"Escape", "back from the threads or a group's processes, else drop both filters"},
 		{"c", "the whole command line in place of the name"},
 		{"1", "CPU% of one CPU as top shows it (up to 100% per CPU), or MACH% of the machine"},
 		{"v", "the next branch of another add-on gets the room below the volumes"},

@@ -28,6 +28,13 @@ struct OverviewView {
 	bool tree = false;
 	std::vector<team_id> folded;
 	team_id threadsOf = -1; // the thread view's team
+	// The group view in place of the teams, sorted by its own key; or the
+	// teams narrowed to the group `groupOf` (that row's id `groupOfId`).
+	bool groups = false;
+	GroupSort groupSort = GroupSort::kCPU;
+	bool groupReversed = false;
+	std::string groupOf;
+	int32 groupOfId = -1;
 
 	// The selected row as the last frame showed it, and its place; once a
 	// person has moved it, it keeps to its id, before that to its place.
@@ -43,6 +50,7 @@ struct OverviewView {
 	std::string selectedName;
 	std::optional<int32> selectedNice;
 	bigtime_t selectedStart = -1; // a team's; -1 in the thread view
+	std::string selectedGroup; // the selected group's path, in the group view
 
 	// A filter being typed (the keys go into it until Enter or Escape), a
 	// signal being chosen and confirmed, a nice level being typed.

@@ -1,6 +1,7 @@
 #include "host/overview/ProcessTable.h"
 
 #include "host/format/SystemText.h"
+#include "host/overview/GroupTable.h"
 #include "host/overview/ScreenText.h"
 
 #include <algorithm>
@@ -174,9 +175,9 @@ std::string name_cell(const OverviewTeam& team, const OverviewView& view, const 
 			layout.nameWidth - std::min(layout.nameWidth, layout.nameColumn + 1));
 }
 
-// The selected row in its tone, or marked where the right-aligned id
-// leaves room.
-void add_row(
+} // namespace
+
+void add_table_row(
 	ScreenLine line, bool selected, OverviewView::SelectionMark mark, std::vector<ScreenLine>& out)
 {
 	if (selected && mark == OverviewView::kToned) {
@@ -188,6 +189,8 @@ void add_row(
 	}
 	out.push_back(std::move(line));
 }
+
+namespace {
 
 void add_geometry(const Layout& layout, size_t headerRow, TableGeometry* geometry)
 {
@@ -241,7 +244,7 @@ void add_thread_lines(const OverviewFrame& frame, const OverviewView& view, size
 				 {std::to_string(thread.id), std::string(1, thread.state), nice_text(thread.nice),
 					 percent_text(cpu), cpu_time_text(thread.cpuSeconds)})
 				+ padded(visible_text(thread.name), layout.nameWidth)}};
-		add_row(std::move(line), frame.firstShown + shown == frame.selectedIndex,
+		add_table_row(std::move(line), frame.firstShown + shown == frame.selectedIndex,
 			view.selectionMark, out);
 		shown++;
 	}
@@ -279,8 +282,8 @@ KeyOutcome click_table(OverviewView& view, size_t column, size_t row, const Tabl
 		return KeyOutcome::kNothing;
 	if (row == table.headerRow) {
 		for (const TableColumn& cell : table.columns) {
-			if (column >= cell.begin && column < cell.end && cell.sort)
-				return press_key(view, sort_letter(*cell.sort));
+			if (column >= cell.begin && column < cell.end && (cell.sort || cell.key != 0))
+				return press_key(view, cell.sort ? sort_letter(*cell.sort) : cell.key);
 		}
 		return KeyOutcome::kNothing;
 	}
@@ -304,6 +307,19 @@ void add_process_lines(const OverviewFrame& frame, const OverviewView& view, siz
 	if (frame.threadsOf >= 0) {
 		add_thread_lines(frame, view, width, lines, out, geometry);
 		return;
+	}
+	if (frame.groups) {
+		add_group_lines(frame, view, width, lines, out, geometry);
+		return;
+	}
+	if (!frame.groupOf.empty()) {
+		out.push_back(
+			{{padded("processes of group " + visible_text(frame.groupOf) + ": "
+					  + std::to_string(frame.teamsMatching) + "  (Escape: back to the groups)",
+				  width),
+				Tone::kTitle}});
+		if (lines > 0)
+			lines--;
 	}
 	Layout layout = team_layout(view, width);
 	layout.nameColumn = name_column(frame, layout);
@@ -337,7 +353,7 @@ void add_process_lines(const OverviewFrame& frame, const OverviewView& view, siz
 			}
 		}
 		line.back().text += name_cell(team, view, layout);
-		add_row(std::move(line), frame.firstShown + shown == frame.selectedIndex,
+		add_table_row(std::move(line), frame.firstShown + shown == frame.selectedIndex,
 			view.selectionMark, out);
 		shown++;
 	}

@@ -19,6 +19,7 @@ struct TableColumn {
 	size_t begin; // display columns, end excluded
 	size_t end;
 	std::optional<OverviewSort> sort;
+	char key = 0; // what a click on the title presses, where no team key sorts by it
 };
 
 struct TableGeometry {
@@ -35,6 +36,11 @@ bool wide_table(size_t width);
 // The header and at most `lines` - 1 rows (0: every row of the frame).
 void add_process_lines(const OverviewFrame& frame, const OverviewView& view, size_t width,
 	size_t lines, std::vector<ScreenLine>& out, TableGeometry* geometry);
+
+// A row of a table, the selected one in its tone (or marked with ">" where
+// the right-aligned first cell leaves room).
+void add_table_row(
+	ScreenLine line, bool selected, OverviewView::SelectionMark mark, std::vector<ScreenLine>& out);
 
 // A click on the table: on a column's title it sorts by that column (again
 // reverses), on a row it selects the row.

@@ -278,5 +278,11 @@ status_t get_group_usage_info(const char* path, group_usage_info* info);
 // each costs the kernel a pass over every CPU to gather. B_NOT_SUPPORTED
 // where the group keeps none; otherwise get_group_usage_info's statuses.
 status_t get_group_pressure_info(const char* path, pressure_resource resource, pressure_info* info);
+// The group the team is in, named as get_next_group_info names it.
+// B_NOT_SUPPORTED without a unified (v2) tree, B_BAD_TEAM_ID for a team
+// that has ended, B_ENTRY_NOT_FOUND when its group has been removed (the
+// team is ending) or lies outside the caller's view of the tree,
+// B_BUFFER_OVERFLOW when `size` bytes cannot hold the path.
+status_t get_team_group(team_id team, char* path, size_t size);
 
 #endif

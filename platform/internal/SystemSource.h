@@ -96,6 +96,9 @@ public:
 	virtual status_t GetGroupPressure(
 		const char* path, pressure_resource resource, pressure_info& info)
 		= 0;
+	// The unified tree's group the team is in; the statuses are
+	// get_team_group's.
+	virtual status_t GetTeamGroup(team_id team, std::string& path) = 0;
 };
 
 // The source every kit query uses. Until one is installed, the Linux source

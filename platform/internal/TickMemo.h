@@ -5,7 +5,10 @@
 // ticks nothing is answered, so every query reads afresh. The entries stay
 // for the next tick to write over in place, which spares an allocation per
 // team and tick; those of teams no tick asks for any more are dropped when
-// they come to outnumber the live ones.
+// they come to outnumber the live ones. Before the table, the entry last
+// looked at is tried, then the one that came after it in the previous tick:
+// the leaves of one team or group are sampled one after another, each
+// asking for the same key, and a tick samples in the order of the last.
 #ifndef VANTORA_KERNEL_TICK_MEMO_H
 #define VANTORA_KERNEL_TICK_MEMO_H
 
@@ -13,7 +16,6 @@
 #include <SupportDefs.h>
 
 #include <functional>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -63,10 +65,7 @@ public:
 			return;
 		std::lock_guard<std::mutex> hold(fLock);
 		_Follow(tick, scope);
-		auto found = fEntries.find(key);
-		if (found == fEntries.end())
-			found = fEntries.emplace(Key(key), Entry()).first;
-		Entry& entry = found->second;
+		Entry& entry = _Locate(key, true)->second;
 		if (entry.tick != tick)
 			fRemembered++;
 		entry.tick = tick;
@@ -88,10 +87,13 @@ public:
 	}
 
 private:
+	struct Entry;
+	using Node = std::pair<const Key, Entry>;
 	struct Entry {
 		uint64 tick = 0;
 		status_t status = B_OK;
 		Record record{};
+		Node* next = nullptr; // looked at after this one; table nodes stay until erased
 	};
 
 	// `look` at the open tick's entry for `key`, under the lock; false
@@ -104,9 +106,30 @@ private:
 			return false;
 		std::lock_guard<std::mutex> hold(fLock);
 		_Follow(tick, scope);
-		auto found = fEntries.find(key);
-		return found != fEntries.end() && found->second.tick == tick
-			&& look(std::as_const(found->second));
+		Node* node = _Locate(key, false);
+		return node != nullptr && node->second.tick == tick && look(std::as_const(node->second));
+	}
+
+	// The entry of `key`, made when `make` is true; null when there is none.
+	template <typename Lookup>
+	Node* _Locate(const Lookup& key, bool make)
+	{
+		if (fLast != nullptr && fLast->first == key)
+			return fLast;
+		Node* node = fLast != nullptr ? fLast->second.next : nullptr;
+		if (node == nullptr || !(node->first == key)) {
+			auto found = fEntries.find(key);
+			if (found == fEntries.end()) {
+				if (!make)
+					return nullptr;
+				found = fEntries.emplace(Key(key), Entry()).first;
+			}
+			node = &*found;
+			if (fLast != nullptr)
+				fLast->second.next = node;
+		}
+		fLast = node;
+		return node;
 	}
 
 	void _Follow(uint64 tick, const void* scope)
@@ -114,10 +137,18 @@ private:
 		if (tick == fTick && scope == fScope)
 			return;
 		if (scope != fScope) {
+			fLast = nullptr;
 			fEntries.clear();
 		} else if (fEntries.size() > 2 * fRemembered + 64) {
-			for (auto it = fEntries.begin(); it != fEntries.end();)
-				it = it->second.tick == fTick ? std::next(it) : fEntries.erase(it);
+			fLast = nullptr;
+			for (auto it = fEntries.begin(); it != fEntries.end();) {
+				if (it->second.tick != fTick) {
+					it = fEntries.erase(it);
+				} else {
+					it->second.next = nullptr;
+					++it;
+				}
+			}
 		}
 		fRemembered = 0;
 		fTick = tick;
@@ -132,6 +163,7 @@ private:
 	std::unordered_map<Key, Entry, std::conditional_t<kText, CStringViewHash, std::hash<Key>>,
 		std::conditional_t<kText, std::equal_to<>, std::equal_to<Key>>>
 		fEntries;
+	Node* fLast = nullptr;
 };
 
 } // namespace vantora

@@ -1,9 +1,11 @@
 #include "platform/internal/SystemSource.h"
 #include "platform/internal/ThreadLocal.h"
 #include "platform/internal/TickMemo.h"
+#include "platform/kernel/CurrentTeam.h"
 
 #include <OS.h>
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,8 @@ struct GroupWalk {
 
 // Every provider of a group asks for its usage in the same tick.
 vantora::CTickMemo<group_usage_info, std::string> sUsageMemo;
+// A front-end narrowing its teams to a group asks again as it sorts anew.
+vantora::CTickMemo<std::string> sTeamGroupMemo;
 
 } // namespace
 
@@ -71,4 +75,23 @@ status_t get_group_pressure_info(const char* path, pressure_resource resource, p
 		|| resource > B_PRESSURE_IRQ)
 		return B_BAD_VALUE;
 	return vantora::system_source().GetGroupPressure(path, resource, *info);
+}
+
+status_t get_team_group(team_id team, char* path, size_t size)
+{
+	if (path == nullptr || size == 0)
+		return B_BAD_VALUE;
+	team = vantora::resolve_team(team);
+	vantora::ISystemSource& source = vantora::system_source();
+	std::string group;
+	status_t status = sTeamGroupMemo.Get(&source, team, group,
+		[&](std::string& record) { return source.GetTeamGroup(team, record); });
+	if (status == B_OK && group.size() >= size)
+		status = B_BUFFER_OVERFLOW;
+	if (status != B_OK) {
+		path[0] = '\0';
+		return status;
+	}
+	memcpy(path, group.c_str(), group.size() + 1);
+	return B_OK;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/internal/PrivateArguments.h"
 #include "platform/internal/SystemSource.h"
+#include "platform/internal/TeamWalkScope.h"
 #include "platform/internal/ThreadLocal.h"
 #include <OS.h>
 
@@ -11,11 +12,28 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 using vantora::resolve_team;
 
 namespace {
+
+// The team a scope narrows this thread's team walks to: a plain value,
+// whose first use registers no destructor.
+thread_local std::optional<team_id> sWalkScope;
+
+// The teams a walk hands out: every one, or the scope's.
+status_t list_teams(vantora::ISystemSource& source, std::vector<int32>& ids)
+{
+	status_t status = source.ListTeams(ids);
+	if (status != B_OK || !sWalkScope || ids.empty())
+		return status;
+	team_id only = std::binary_search(ids.begin(), ids.end(), *sWalkScope) ? *sWalkScope : ids[0];
+	ids.assign(1, only);
+	return B_OK;
+}
 
 // A tick remembers every team's record: its args keep the room they need,
 // not the whole field's kilobyte.
@@ -113,7 +131,7 @@ status_t get_next_team_info(int32* cookie, team_info* info)
 	// What the walk read answers the same tick's later questions of a team
 	// (a host taking the record of each team it was just handed).
 	return walk->Next(
-		0, cookie, [&](std::vector<int32>& ids) { return source.ListTeams(ids); },
+		0, cookie, [&](std::vector<int32>& ids) { return list_teams(source, ids); },
 		[&](int32 id) {
 			status_t status = source.GetTeamInfo(id, *info);
 			vantora::apply_private_arguments(*info);
@@ -156,7 +174,7 @@ status_t get_next_team_info_etc(int32* cookie, team_info* info, uint32 flags)
 		return B_NO_MEMORY;
 	vantora::ISystemSource& source = vantora::system_source();
 	return walk->Next(
-		0, cookie, [&](std::vector<int32>& ids) { return source.ListTeams(ids); },
+		0, cookie, [&](std::vector<int32>& ids) { return list_teams(source, ids); },
 		[&](int32 id) { return source.GetTeamInfoWithoutCounts(id, *info); });
 }
 
@@ -170,7 +188,7 @@ status_t get_next_team_id(int32* cookie, team_id* team)
 		return B_NO_MEMORY;
 	vantora::ISystemSource& source = vantora::system_source();
 	return walk->Next(
-		0, cookie, [&](std::vector<int32>& ids) { return source.ListTeams(ids); },
+		0, cookie, [&](std::vector<int32>& ids) { return list_teams(source, ids); },
 		[&](int32 id) {
 			*team = id;
 			return B_OK;
@@ -258,3 +276,18 @@ status_t get_next_thread_info(team_id team, int32* cookie, thread_info* info)
 			return status;
 		});
 }
+
+namespace vantora {
+
+CTeamWalkScope::CTeamWalkScope(team_id team) :
+	fOuter(sWalkScope)
+{
+	sWalkScope = resolve_team(team);
+}
+
+CTeamWalkScope::~CTeamWalkScope()
+{
+	sWalkScope = fOuter;
+}
+
+} // namespace vantora

@@ -187,15 +187,51 @@ void CLinuxGroups::Follow(uint64 tick)
 {
 	if (tick == fTick)
 		return;
-	for (auto it = fKept.begin(); it != fKept.end();) {
-		if (it->second.tick < fTick) {
-			fKeptFds -= it->second.Open();
-			it->second.Close();
-			it = fKept.erase(it);
-		} else
-			++it;
+	// Only when a group went unasked: a sweep visits every kept one.
+	if (fAsked < fKept.size()) {
+		fLast = nullptr;
+		for (auto it = fKept.begin(); it != fKept.end();) {
+			if (it->second.tick < fTick) {
+				fKeptFds -= it->second.Open();
+				it->second.Close();
+				it = fKept.erase(it);
+			} else {
+				it->second.next = nullptr;
+				++it;
+			}
+		}
 	}
+	fAsked = 0;
 	fTick = tick;
+}
+
+CLinuxGroups::Kept* CLinuxGroups::Locate(std::string_view path)
+{
+	if (fLast != nullptr && fLast->first == path)
+		return fLast;
+	Kept* kept = fLast != nullptr ? fLast->second.next : nullptr;
+	if (kept == nullptr || kept->first != path) {
+		auto found = fKept.find(path);
+		if (found == fKept.end())
+			return nullptr;
+		kept = &*found;
+		if (fLast != nullptr)
+			fLast->second.next = kept;
+	}
+	fLast = kept;
+	return kept;
+}
+
+void CLinuxGroups::Forget(Kept* kept)
+{
+	fKeptFds -= kept->second.Open();
+	if (kept->second.tick == fTick)
+		fAsked--;
+	kept->second.Close();
+	for (auto& [path, other] : fKept)
+		other.next = nullptr;
+	fKept.erase(fKept.find(std::string_view(kept->first)));
+	fLast = nullptr;
 }
 
 namespace {
@@ -208,7 +244,7 @@ constexpr size_t kFirstPressureFile = 5;
 } // namespace
 
 status_t CLinuxGroups::ReadFile(
-	GroupFiles& group, const std::string& directory, size_t index, std::string& text, bool& present)
+	GroupFiles& group, const GroupPlace& place, size_t index, std::string& text, bool& present)
 {
 	int& fd = group.files[index];
 	present = false;
@@ -217,7 +253,7 @@ status_t CLinuxGroups::ReadFile(
 		return B_OK;
 	if (fd < 0) {
 		if (group.directory < 0) {
-			group.directory = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+			group.directory = open(place.Directory().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 			if (group.directory < 0)
 				return status_from_errno(errno);
 		}
@@ -235,15 +271,14 @@ status_t CLinuxGroups::ReadFile(
 	return status;
 }
 
-status_t CLinuxGroups::ReadUsage(
-	GroupFiles& group, const std::string& directory, group_usage_info& info)
+status_t CLinuxGroups::ReadUsage(GroupFiles& group, const GroupPlace& place, group_usage_info& info)
 {
 	CScratchText scratch;
 	std::string& text = scratch.Text();
 	info = group_usage_info();
 	bool present;
 	// Every group of the tree has cpu.stat: without it the group has gone.
-	status_t status = ReadFile(group, directory, 0, text, present);
+	status_t status = ReadFile(group, place, 0, text, present);
 	if (status == B_OK && !present)
 		status = B_ENTRY_NOT_FOUND;
 	if (status != B_OK)
@@ -265,14 +300,14 @@ status_t CLinuxGroups::ReadUsage(
 		= {{1, info.memory_bytes, info.has_memory}, {2, info.memory_limit, info.has_memory_limit},
 			{3, info.process_count, info.has_process_count}};
 	for (Value& value : values) {
-		if ((status = ReadFile(group, directory, value.file, text, present)) != B_OK)
+		if ((status = ReadFile(group, place, value.file, text, present)) != B_OK)
 			return status;
 		value.has = present && parse_cgroup_value(text, value.value) == B_OK;
 		if (!value.has)
 			value.value = 0;
 	}
 
-	if ((status = ReadFile(group, directory, 4, text, present)) != B_OK)
+	if ((status = ReadFile(group, place, 4, text, present)) != B_OK)
 		return status;
 	CgroupIoStat io;
 	if (present && parse_cgroup_io_stat(text, io) == B_OK) {
@@ -283,13 +318,13 @@ status_t CLinuxGroups::ReadUsage(
 	return B_OK;
 }
 
-status_t CLinuxGroups::ReadPressure(GroupFiles& group, const std::string& directory,
-	pressure_resource resource, pressure_info& info)
+status_t CLinuxGroups::ReadPressure(
+	GroupFiles& group, const GroupPlace& place, pressure_resource resource, pressure_info& info)
 {
 	CScratchText scratch;
 	bool present;
 	status_t status
-		= ReadFile(group, directory, kFirstPressureFile + resource, scratch.Text(), present);
+		= ReadFile(group, place, kFirstPressureFile + resource, scratch.Text(), present);
 	if (status != B_OK)
 		return status;
 	PressureTotals totals;
@@ -300,10 +335,10 @@ status_t CLinuxGroups::ReadPressure(GroupFiles& group, const std::string& direct
 	return B_OK;
 }
 
-bool CLinuxGroups::ControllersChanged(GroupFiles& group, const std::string& directory)
+bool CLinuxGroups::ControllersChanged(GroupFiles& group, const GroupPlace& place)
 {
 	if (group.controllers < 0) {
-		group.controllers = open_file(AT_FDCWD, (directory + "/" + kMarker).c_str());
+		group.controllers = open_file(AT_FDCWD, (place.Directory() + "/" + kMarker).c_str());
 		if (group.controllers < 0) {
 			group.controllers = kUnopened;
 			return true;
@@ -318,6 +353,11 @@ bool CLinuxGroups::ControllersChanged(GroupFiles& group, const std::string& dire
 	return changed;
 }
 
+std::string CLinuxGroups::GroupPlace::Directory() const
+{
+	return strcmp(path, "/") == 0 ? tree : tree + path;
+}
+
 template <typename Query>
 status_t CLinuxGroups::Access(const char* path, Query query)
 {
@@ -326,65 +366,64 @@ status_t CLinuxGroups::Access(const char* path, Query query)
 		return B_NOT_SUPPORTED;
 	if (!ValidPath(path))
 		return B_BAD_VALUE;
-	std::string directory = tree + (strcmp(path, "/") == 0 ? "" : path);
+	const GroupPlace place{tree, path};
 	uint64 tick = sampling_tick();
 	if (!fKernelTree || tick == 0) {
 		GroupFiles group;
-		status_t status = query(group, directory);
+		status_t status = query(group, place);
 		group.Close();
 		return status;
 	}
 
 	std::lock_guard<std::mutex> hold(fLock);
 	Follow(tick);
-	auto found = fKept.find(std::string_view(path));
-	if (found != fKept.end()) {
+	if (Kept* found = Locate(path)) {
 		GroupFiles& kept = found->second;
 		size_t before = kept.Open();
 		// Once a tick at most, and every few ticks: a read each.
-		if (kept.tick != tick)
-			kept.lookAgain = tick % kLookAgainTicks == 0 && ControllersChanged(kept, directory);
+		if (kept.tick != tick) {
+			kept.lookAgain = tick % kLookAgainTicks == 0 && ControllersChanged(kept, place);
+			fAsked++;
+		}
 		kept.tick = tick;
-		status_t status = query(kept, directory);
+		status_t status = query(kept, place);
 		kept.CloseDirectory();
 		fKeptFds += kept.Open() - before;
 		// Removed, or removed and made again: what holds the path now is
 		// opened afresh below.
 		if (status != B_ENTRY_NOT_FOUND)
 			return status;
-		fKeptFds -= kept.Open();
-		kept.Close();
-		fKept.erase(found);
+		Forget(found);
 	}
 	GroupFiles group;
-	status_t status = query(group, directory);
+	status_t status = query(group, place);
 	group.CloseDirectory();
 	if ((status != B_OK && status != B_NOT_SUPPORTED) || fKeptFds + kFileCount + 1 > fCap) {
 		group.Close();
 		return status;
 	}
 	// What the files just looked for went by.
-	ControllersChanged(group, directory);
+	ControllersChanged(group, place);
 	group.tick = tick;
 	fKeptFds += group.Open();
 	fKept.emplace(path, group);
+	fAsked++;
 	return status;
 }
 
 status_t CLinuxGroups::Usage(const char* path, group_usage_info& info)
 {
 	info = group_usage_info();
-	return Access(path, [&](GroupFiles& group, const std::string& directory) {
-		return ReadUsage(group, directory, info);
-	});
+	return Access(path,
+		[&](GroupFiles& group, const GroupPlace& place) { return ReadUsage(group, place, info); });
 }
 
 status_t CLinuxGroups::Pressure(const char* path, pressure_resource resource, pressure_info& info)
 {
 	if (resource < B_PRESSURE_CPU || resource > B_PRESSURE_IRQ)
 		return B_BAD_VALUE;
-	return Access(path, [&](GroupFiles& group, const std::string& directory) {
-		return ReadPressure(group, directory, resource, info);
+	return Access(path, [&](GroupFiles& group, const GroupPlace& place) {
+		return ReadPressure(group, place, resource, info);
 	});
 }
 

@@ -19,7 +19,9 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vantora {
@@ -67,28 +69,45 @@ private:
 		// Within `tick`: its lacking files are looked for again.
 		bool lookAgain = false;
 		uint64 tick = 0;
+		// The group asked for after this one in the last tick; table
+		// nodes stay where they are until erased.
+		std::pair<const std::string, GroupFiles>* next = nullptr;
+	};
+	using Kept = std::pair<const std::string, GroupFiles>;
+
+	// Where a group is; its directory's path is made only to open a file.
+	struct GroupPlace {
+		const std::string& tree;
+		const char* path; // valid
+		std::string Directory() const;
 	};
 
 	// The tree's directory, found on first use; empty without one.
 	const std::string& Tree();
-	// One file through `group`'s descriptor, opened in `directory` when it
+	// One file through `group`'s descriptor, opened in its directory when it
 	// is not open; B_OK with `present` false for a file the group lacks.
-	static status_t ReadFile(GroupFiles& group, const std::string& directory, size_t index,
-		std::string& text, bool& present);
-	static status_t ReadUsage(
-		GroupFiles& group, const std::string& directory, group_usage_info& info);
-	static status_t ReadPressure(GroupFiles& group, const std::string& directory,
+	static status_t ReadFile(
+		GroupFiles& group, const GroupPlace& place, size_t index, std::string& text, bool& present);
+	static status_t ReadUsage(GroupFiles& group, const GroupPlace& place, group_usage_info& info);
+	static status_t ReadPressure(GroupFiles& group, const GroupPlace& place,
 		pressure_resource resource, pressure_info& info);
 	// Whether the group's controllers differ from when last read (or could
 	// not be read); the first read notes them.
-	static bool ControllersChanged(GroupFiles& group, const std::string& directory);
-	// `query(group, directory)` on the group's kept files within a tick of
+	static bool ControllersChanged(GroupFiles& group, const GroupPlace& place);
+	// `query(group, place)` on the group's kept files within a tick of
 	// the kernel's tree, else on files opened for it alone; once more on
 	// fresh ones when kept ones turn out to be of a removed group.
 	template <typename Query>
 	status_t Access(const char* path, Query query);
 	// Closes what the previous tick did not use, on entering a new one.
 	void Follow(uint64 tick);
+	// The kept files of `path`, or null: the group last asked for and the
+	// one that followed it in the last tick are tried before the table, as
+	// a group's usage and pressure are asked for one after the other, and
+	// a tick asks in the order of the last.
+	Kept* Locate(std::string_view path);
+	// Closes a kept group's files and drops it.
+	void Forget(Kept* kept);
 
 	const std::string fRoot;
 	const std::string fProc;
@@ -98,6 +117,8 @@ private:
 
 	std::mutex fLock;
 	std::unordered_map<std::string, GroupFiles, CStringViewHash, std::equal_to<>> fKept;
+	Kept* fLast = nullptr;
+	size_t fAsked = 0; // kept groups asked for in fTick
 	uint64 fTick = 0;
 	size_t fKeptFds = 0;
 	size_t fCap = 0; // descriptors

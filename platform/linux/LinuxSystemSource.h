@@ -60,6 +60,7 @@ public:
 	status_t GetGroupUsage(const char* path, group_usage_info& info) override;
 	status_t GetGroupPressure(
 		const char* path, pressure_resource resource, pressure_info& info) override;
+	status_t GetTeamGroup(team_id team, std::string& path) override;
 
 	// How many descriptors are kept for the next tick, and how many may be.
 	size_t KeptDescriptors() { return fKept->KeptCount(); }

@@ -6,6 +6,7 @@
 #include "platform/linux/DiskStats.h"
 #include "platform/linux/NetDev.h"
 #include "platform/linux/Pressure.h"
+#include "platform/linux/ProcCgroup.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,42 @@ TEST(CgroupFiles, ReadTheirValues)
 		EXPECT_EQ(parse_cgroup_value(c.text, value), c.status) << c.text;
 		if (c.status == B_OK) {
 			EXPECT_EQ(value, c.value) << c.text;
+		}
+	}
+}
+
+TEST(ProcCgroup, TakesTheUnifiedTreesLine)
+{
+	struct Case {
+		const char* text;
+		status_t status;
+		const char* path;
+		bool removed;
+	} cases[] = {
+		{"0::/system.slice/ssh.service\n", B_OK, "/system.slice/ssh.service", false},
+		{"0::/\n", B_OK, "/", false},
+		// Beside first-version hierarchies; a space and a ':' are the path's.
+		{"4:memory:/user.slice\n1:name=systemd:/x\n0::/user.slice/app session:2\n", B_OK,
+			"/user.slice/app session:2", false},
+		// A group removed under an ending task.
+		{"0::/system.slice/gone.service (deleted)\n", B_OK, "/system.slice/gone.service", true},
+		// A host with first-version hierarchies only, and one with none.
+		{"12:cpu,cpuacct:/user.slice\n1:name=systemd:/\n", B_NOT_SUPPORTED, "", false},
+		{"", B_NOT_SUPPORTED, "", false},
+		// A name holding a line end splits its line; no path is made up.
+		{"0::/a\nb\n", B_BAD_DATA, "", false},
+		{"0::/a\n0::/b\n", B_BAD_DATA, "", false},
+		{"0::relative\n", B_BAD_DATA, "", false},
+		{"x::/a\n", B_BAD_DATA, "", false},
+		{"0:/a\n", B_BAD_DATA, "", false},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.text);
+		ProcCgroup group;
+		EXPECT_EQ(parse_proc_cgroup(c.text, group), c.status);
+		if (c.status == B_OK) {
+			EXPECT_EQ(group.path, c.path);
+			EXPECT_EQ(group.removed, c.removed);
 		}
 	}
 }

@@ -146,10 +146,29 @@ TEST(RecordedTree, IdsThatAreNoTeamFailAsBadTeamIds)
 		EXPECT_EQ(walk(id, areas, get_next_area_info), B_BAD_TEAM_ID);
 		std::vector<image_info> images;
 		EXPECT_EQ(walk(id, images, get_next_image_info), B_BAD_TEAM_ID);
+		// 301 and 4242 have a cgroup file: a thread's, and an ended process's.
+		char group[B_PATH_NAME_LENGTH];
+		EXPECT_EQ(get_team_group(id, group, sizeof(group)), B_BAD_TEAM_ID);
 	}
 	thread_info thread;
 	EXPECT_EQ(get_thread_info(999, &thread), B_BAD_THREAD_ID);
 	EXPECT_EQ(get_thread_info(4242, &thread), B_BAD_THREAD_ID);
+}
+
+TEST(RecordedTree, ATeamsGroupIsItsUnifiedTreesLine)
+{
+	CInstalledTree tree(recorded_tree());
+	char group[B_PATH_NAME_LENGTH];
+	ASSERT_EQ(get_team_group(120, group, sizeof(group)), B_OK);
+	EXPECT_STREQ(group, "/user.slice/user 1000.slice/app session");
+	ASSERT_EQ(get_team_group(2, group, sizeof(group)), B_OK);
+	EXPECT_STREQ(group, "/");
+	// What the buffer cannot hold whole is not cut into another group's path.
+	char small[8] = "x";
+	EXPECT_EQ(get_team_group(300, small, sizeof(small)), B_BUFFER_OVERFLOW);
+	EXPECT_STREQ(small, "");
+	EXPECT_EQ(get_team_group(300, nullptr, 8), B_BAD_VALUE);
+	EXPECT_EQ(get_team_group(300, group, 0), B_BAD_VALUE);
 }
 
 TEST(RecordedTree, ThreadsCarryTheirOwnNamesTeamsAndPreciseTimes)

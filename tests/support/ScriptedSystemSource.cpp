@@ -240,6 +240,18 @@ status_t CScriptedSystemSource::GetTeamParent(team_id team, team_id& parent)
 	return B_OK;
 }
 
+status_t CScriptedSystemSource::GetTeamGroup(team_id team, std::string& path)
+{
+	Count("GetTeamGroup");
+	ScriptedTeam* scripted = Team(team);
+	if (scripted == nullptr)
+		return B_BAD_TEAM_ID;
+	if (scripted->groupStatus != B_OK)
+		return scripted->groupStatus;
+	path = scripted->group;
+	return B_OK;
+}
+
 status_t CScriptedSystemSource::SendSignal(thread_id thread, int signal)
 {
 	Count("SendSignal");

@@ -27,6 +27,8 @@ struct ScriptedTeam {
 	status_t memoryStatus = B_OK; // what GetTeamMemory answers instead, if not B_OK
 	status_t areasStatus = B_OK; // what ListAreas answers instead, if not B_OK
 	status_t imagesStatus = B_OK; // likewise for ListImages
+	std::string group = "/"; // what GetTeamGroup answers
+	status_t groupStatus = B_OK; // what it answers instead, if not B_OK
 };
 
 struct ScriptedVolume {
@@ -130,6 +132,7 @@ public:
 	status_t GetGroupUsage(const char* path, group_usage_info& info) override;
 	status_t GetGroupPressure(
 		const char* path, pressure_resource resource, pressure_info& info) override;
+	status_t GetTeamGroup(team_id team, std::string& path) override;
 
 private:
 	void Count(const char* query);

@@ -6,6 +6,8 @@
 
 #include "tests/support/Eventually.h"
 
+#include "platform/internal/SystemSource.h"
+
 #include <OS.h>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -228,6 +231,73 @@ TEST(SystemLive, AGroupCountsTheCPUOfItsBusyChild)
 	EXPECT_TRUE(vantora::test::eventually([&] { return std::filesystem::remove(directory); }));
 	EXPECT_FALSE(provider.GetNextValue(value));
 	EXPECT_EQ(get_group_usage_info(path.c_str(), &end), B_ENTRY_NOT_FOUND);
+}
+
+// Within ticks a group's files stay open and are found by the order of the
+// last tick: in any order, after a removal and a re-creation and after a
+// tick that left groups out, each group still gives its own figures.
+TEST(SystemLive, KeptGroupsAnswerForThemselvesAcrossTicks)
+{
+	if (geteuid() != 0)
+		GTEST_SKIP() << "making a control group needs root";
+	std::string tree = writable_group_tree();
+	if (tree.empty())
+		GTEST_SKIP() << "no writable cgroup2 mount";
+	std::string top = "/vantora-test-kept-" + std::to_string(getpid());
+	std::vector<std::string> paths;
+	for (int i = 0; i < 4; i++)
+		paths.push_back(top + "/group" + std::to_string(i));
+	for (const std::string& path : paths)
+		ASSERT_TRUE(std::filesystem::create_directories(tree + path)) << path;
+
+	// Only the busy child's group uses CPU time.
+	const size_t busy = 2;
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		volatile uint64 spin = 0;
+		for (;;)
+			spin = spin + 1;
+	}
+	std::ofstream(tree + paths[busy] + "/cgroup.procs") << child << std::flush;
+	group_usage_info usage;
+	EXPECT_TRUE(vantora::test::eventually([&] {
+		return get_group_usage_info(paths[busy].c_str(), &usage) == B_OK && usage.cpu_time > 0;
+	}));
+
+	// Each group's status, and whether its CPU time is the busy one's.
+	auto tick = [&](const std::vector<size_t>& order) {
+		vantora::begin_sampling_tick();
+		std::string seen;
+		for (size_t i : order) {
+			status_t status = get_group_usage_info(paths[i].c_str(), &usage);
+			pressure_info pressure;
+			get_group_pressure_info(paths[i].c_str(), B_PRESSURE_MEMORY, &pressure);
+			seen += std::to_string(i)
+				+ (status != B_OK            ? "-"
+						: usage.cpu_time > 0 ? "busy"
+											 : "idle")
+				+ " ";
+		}
+		return seen;
+	};
+	EXPECT_EQ(tick({0, 1, 2, 3}), "0idle 1idle 2busy 3idle ");
+	EXPECT_EQ(tick({0, 1, 2, 3}), "0idle 1idle 2busy 3idle ");
+	EXPECT_EQ(tick({3, 1, 2, 0}), "3idle 1idle 2busy 0idle ");
+	ASSERT_TRUE(std::filesystem::remove(tree + paths[1]));
+	EXPECT_EQ(tick({0, 1, 2, 3}), "0idle 1- 2busy 3idle ");
+	ASSERT_TRUE(std::filesystem::create_directory(tree + paths[1]));
+	EXPECT_EQ(tick({2, 1, 0, 3}), "2busy 1idle 0idle 3idle ");
+	EXPECT_EQ(tick({0, 2}), "0idle 2busy ");
+	EXPECT_EQ(tick({3, 2, 1, 0}), "3idle 2busy 1idle 0idle ");
+	vantora::end_sampling_ticks();
+
+	kill(child, SIGKILL);
+	waitpid(child, nullptr, 0);
+	for (const std::string& path : paths)
+		EXPECT_TRUE(
+			vantora::test::eventually([&] { return std::filesystem::remove(tree + path); }));
+	std::filesystem::remove(tree + top);
 }
 
 } // namespace

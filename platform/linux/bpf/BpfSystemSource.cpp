@@ -27,6 +27,10 @@ namespace {
 
 constexpr uint32 kIdleState = 0x402; // TASK_IDLE: uninterruptible, not counted as load
 
+// The teams of a tick whose images the files list, each on its own, before
+// one walk of every team's mappings lists the rest.
+constexpr size_t kImagesListedAlone = 64;
+
 // The letter /proc shows, from the lowest reported state bit set.
 char state_letter(const vantora_task_record& task)
 {
@@ -206,6 +210,7 @@ bool CBpfSystemSource::_Walked()
 	}
 	fTick = tick;
 	fImagesWalked = false;
+	fImageAsks = 0;
 	fTeams.clear();
 	fThreads.clear();
 	fTeamIds.clear();
@@ -292,7 +297,9 @@ CBpfSystemSource::Known* CBpfSystemSource::_Know(team_id team, const vantora_tas
 status_t CBpfSystemSource::_Images(
 	team_id team, const vantora_task_record& leader, const Known*& known)
 {
-	if (!fImagesWalked)
+	// A front-end naming the few teams it shows has them listed by the
+	// files; a walk of every team's mappings is for a tick that asks many.
+	if (!fImagesWalked && ++fImageAsks > kImagesListedAlone)
 		_WalkImages();
 	Known* teamKnown = _Know(team, leader);
 	known = teamKnown;
@@ -763,6 +770,11 @@ status_t CBpfSystemSource::GetGroupPressure(
 	const char* path, pressure_resource resource, pressure_info& info)
 {
 	return fFiles->GetGroupPressure(path, resource, info);
+}
+
+status_t CBpfSystemSource::GetTeamGroup(team_id team, std::string& path)
+{
+	return fFiles->GetTeamGroup(team, path);
 }
 
 } // namespace vantora

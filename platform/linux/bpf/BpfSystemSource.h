@@ -65,6 +65,7 @@ public:
 	status_t GetGroupUsage(const char* path, group_usage_info& info) override;
 	status_t GetGroupPressure(
 		const char* path, pressure_resource resource, pressure_info& info) override;
+	status_t GetTeamGroup(team_id team, std::string& path) override;
 
 private:
 	struct Team {
@@ -145,6 +146,7 @@ private:
 	std::unordered_map<thread_id, size_t> fThreads; // into fTasks
 	std::unordered_map<team_id, Known> fKnown;
 	bool fImagesWalked = false;
+	size_t fImageAsks = 0; // this tick's teams asked for their images
 	std::vector<image_info> fImageRecords; // scratch
 };
 

@@ -173,6 +173,36 @@ TEST_F(SamplerTest, PagesBecomeBytesByTheTicksPageSize)
 	EXPECT_FALSE(unreadable.bytes);
 }
 
+// A watch takes the starting points of its differences before its first
+// line and reads every leaf from then on: a level is left to that line.
+TEST_F(SamplerTest, PrimingReadsTheDifferencesAlone)
+{
+	const uint32 kRate = DATA_PROVIDER_FLAG_PERCENT;
+	struct Case {
+		const char* what;
+		uint32 flags;
+		std::optional<float> first;
+		bool again;
+	};
+	const Case cases[] = {
+		{"a level", kLevel, 5.f, false},
+		{"a CPU time taking its starting point", kTime, std::nullopt, true},
+		{"a CPU time of unknown start", kTime, 300000.f, true},
+		{"a rate taking its starting point", kRate, std::nullopt, true},
+		{"a rate with a value", kRate, 0.5f, false},
+	};
+	for (const Case& c : cases) {
+		CScriptedProvider provider(c.flags, DATA_PROVIDER_UNIT_NONE, {c.first, 7.f});
+		std::vector<WatchedLeaf> leaves{vantora::host::watched_leaf("/Leaf", &provider)};
+		fSampler.BeginTick();
+		EXPECT_EQ(vantora::host::prime_differences(fSampler, leaves), c.again) << c.what;
+		// A level's first answer is still the provider's next.
+		float next = 0;
+		ASSERT_TRUE(provider.GetNextValue(next)) << c.what;
+		EXPECT_EQ(next, c.flags == kLevel ? 5.f : 7.f) << c.what;
+	}
+}
+
 TEST(SharedSnapshot, ATickSharesOneSnapshotAndCallsBeforeTheFirstAskTheKernel)
 {
 	vantora::test::CScopedScriptedSource source;

@@ -323,6 +323,61 @@ TEST(TeamRosterReuseTest, AnIdListedWithAnotherStartTimeIsAnotherTeam)
 	vantora::end_sampling_ticks();
 }
 
+// A front-end that describes its teams when it shows them may hold a team
+// for a while before: a record of another start time than the listing's
+// is another team's, taken up under the id since, and the team held ends
+// without its name or command line.
+TEST(TeamRosterReuseTest, ARecordOfAnotherStartTimeEndsTheTeamDescribed)
+{
+	vantora::test::system_info_script() = {};
+	vantora::test::CScopedScriptedSource source;
+	source->SetCPUs({1000, 1000});
+	auto add = [&source](team_id id, const char* args, bigtime_t startTime) {
+		source->AddTeam(id, args).usage = {1000, 1000};
+		source->Team(id)->info.start_time = startTime;
+		source->AddThread(id, id * 100, "main");
+	};
+	add(10, "program", 100);
+	add(20, "program", 100);
+	source->System().used_teams = 2;
+	vantora::host::CCounterTree tree;
+	std::vector<std::string> problems;
+	ASSERT_TRUE(tree.Load(problems));
+	bigtime_t now = 0;
+	vantora::host::CSampler sampler([&now] { return now; });
+	vantora::host::RosterOptions options;
+	options.takeRecords = true;
+	options.describeWhenAsked = true;
+	CTeamRoster roster(tree, sampler, options);
+	vantora::begin_sampling_tick();
+	sampler.BeginTick();
+	roster.Start(2.0);
+	// A newcomer has the teams listed whole, with their start times.
+	add(30, "newcomer", 500);
+	now += kTick;
+	vantora::begin_sampling_tick();
+	sampler.BeginTick();
+	ASSERT_TRUE(roster.RescanDue(3.0));
+	ASSERT_EQ(roster.Rescan(3.0), CTeamRoster::Listing::kDone);
+	ASSERT_EQ(roster.Count(), 3u);
+
+	source->RemoveTeam(10);
+	add(10, "other", 900);
+	now += kTick;
+	vantora::begin_sampling_tick();
+	sampler.BeginTick();
+	vantora::host::RosterTeam& reused = *roster.Teams().at(10);
+	roster.Describe(reused);
+	EXPECT_TRUE(reused.ended);
+	EXPECT_EQ(reused.commandLine, "");
+	vantora::host::RosterTeam& kept = *roster.Teams().at(20);
+	roster.Describe(kept);
+	EXPECT_FALSE(kept.ended);
+	EXPECT_EQ(kept.name, "program");
+	EXPECT_EQ(kept.commandLine, "program");
+	vantora::end_sampling_ticks();
+}
+
 // The overview shows no image or area count: neither its first gathering
 // nor a listing that finds a newcomer reads a team's mappings for them.
 TEST(TeamRosterRecordTest, TheOverviewTakesEachTeamsRecordWithoutItsCounts)

@@ -115,20 +115,34 @@ TEST_F(OverviewTest, ShowsTheSystemAndTheBusiestTeamsFirst)
 	EXPECT_NEAR(frame.teams[1].cpuPercent.value_or(-1), 10.0, 1e-6);
 }
 
-TEST_F(OverviewTest, ReadsEveryTeamsCPUOnceButMemoryAndThreadsOnlyOfTheShownTeams)
+// Naming a team walks its images: one team is named to start (its providers
+// are the others' templates), then each team when it is first shown.
+TEST_F(OverviewTest, ReadsEveryTeamsCPUOnceButNamesAndTheRestOnlyOfTheShownTeams)
 {
-	fOverview->Start();
-	Run(30, 100000);
 	fSource->calls.clear();
-	OverviewFrame frame = TickAt(kSecond, 1);
-	ASSERT_EQ(frame.teams.size(), 1u);
-	EXPECT_EQ(frame.teams[0].id, 30);
-	EXPECT_EQ(fSource->calls["GetTeamUsage"], 3);
-	EXPECT_EQ(fSource->calls["GetTeamMemory"], 1);
-	EXPECT_EQ(fSource->calls["ListAreas"], 0);
-	// The team count did not change: no team is listed or named again.
-	EXPECT_EQ(fSource->calls["ListTeams"], 0);
-	EXPECT_EQ(fSource->calls["ListImages"], 0);
+	fOverview->Start();
+	// One team's: its node's name and the three display names its
+	// providers' templates learn from.
+	EXPECT_EQ(fSource->calls["ListImages"], 4);
+	EXPECT_EQ(fSource->calls["GetTeamInfoWithoutCounts"], 0);
+	for (bigtime_t second : {1, 2}) {
+		SCOPED_TRACE(second);
+		Run(30, 100000);
+		fSource->calls.clear();
+		OverviewFrame frame = TickAt(second * kSecond, 1);
+		ASSERT_EQ(frame.teams.size(), 1u);
+		EXPECT_EQ(frame.teams[0].id, 30);
+		EXPECT_EQ(frame.teams[0].name, "daemon");
+		EXPECT_EQ(frame.teams[0].commandLine, "daemon");
+		EXPECT_EQ(fSource->calls["GetTeamUsage"], 3);
+		EXPECT_EQ(fSource->calls["GetTeamMemory"], 1);
+		EXPECT_EQ(fSource->calls["ListAreas"], 0);
+		// The team count did not change: no team is listed again, and the
+		// one shown is named and its record read once.
+		EXPECT_EQ(fSource->calls["ListTeams"], 0);
+		EXPECT_EQ(fSource->calls["ListImages"], second == 1 ? 1 : 0);
+		EXPECT_EQ(fSource->calls["GetTeamInfoWithoutCounts"], second == 1 ? 1 : 0);
+	}
 }
 
 std::vector<team_id> shown_ids(const OverviewFrame& frame)

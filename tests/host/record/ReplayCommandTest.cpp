@@ -47,8 +47,9 @@ TEST_F(ReplayCommandTest, ShowsTheOverviewOfTheTimeAskedFor)
 	EXPECT_NE(outcome.out.find(" 101 root "), std::string::npos) << outcome.out;
 	EXPECT_EQ(outcome.out.find('\x1b'), std::string::npos);
 	EXPECT_NE(outcome.out.find("\\u{202E}evil"), std::string::npos) << outcome.out;
-	// Another add-on's branch, as the live overview shows it.
-	EXPECT_NE(outcome.out.find("Average 1 min"), std::string::npos) << outcome.out;
+	// Another add-on's branch, as the live overview shows it: one value, in
+	// the header.
+	EXPECT_NE(outcome.out.find("Load 1.50  sort CPU"), std::string::npos) << outcome.out;
 
 	Outcome early = run_vantora({"replay", File(), "--at", "2025-06-01"});
 	ASSERT_EQ(early.exitCode, 0) << early.err;
