@@ -3,8 +3,8 @@ exporting every program, runs a table of hostile names, whose every scrape
 promtool finds clean, and tells apart two programs that display alike; then
 it stops, and for a minute 20 distinct short-lived programs a second churn
 while long-lived ones take turns being busy: the first server's series stay
-within the budget, no churned program gets series of its own, and the new
-series Prometheus made stay within what the top's admissions allow."""
+within the budget, no churned program gets series of its own, and its new
+series of teams and programs stay within what the top's admissions allow."""
 
 import os
 import shutil
@@ -13,7 +13,7 @@ import tempfile
 import time
 import urllib.parse
 
-from serve_support import (Server, fail, get, get_json, metrics, query, start_prometheus,
+from serve_support import (Server, fail, get_json, metrics, query, start_prometheus,
                            vantora_from_arguments, wait_for)
 
 # The README's budget with the default options.
@@ -42,15 +42,19 @@ def new_series_allowed(seconds):
     return sum(int(1 + places * seconds / 3600) * series for places, series in SEAT_SETS)
 
 
-def series_created(prometheus):
-    """Prometheus' own count of the series its head ever made."""
-    status, _, body = get(prometheus + "/metrics")
-    if status != 200:
-        fail("Prometheus' /metrics answered %d" % status)
-    for line in body.decode().splitlines():
-        if line.startswith("prometheus_tsdb_head_series_created_total "):
-            return float(line.split()[1])
-    fail("Prometheus has no prometheus_tsdb_head_series_created_total")
+def top_series(prometheus, job, start, end):
+    """The series of teams and programs, those the top's admissions govern,
+    that `job` had between `start` and `end`. Other series may come with
+    what other tests on the machine make (a control group, a mount) and are
+    bounded by the series budget instead."""
+    seen = set()
+    for match in ('{%s,team!=""}' % job, '{%s,executable!=""}' % job):
+        answer = get_json(prometheus + "/api/v1/series?" + urllib.parse.urlencode(
+            {"match[]": match, "start": "%.3f" % start, "end": "%.3f" % end}))
+        if answer.get("status") != "success":
+            fail("series %s: %r" % (match, answer))
+        seen.update(tuple(sorted(labels.items())) for labels in answer["data"])
+    return seen
 
 
 def promtool_clean(text):
@@ -135,14 +139,14 @@ def check_hostile_names(url, every, folder):
 
 def check_churn(url, bounded, folder, turns):
     bounded_job = 'instance="127.0.0.1:%d"' % bounded.port
-    before = series_created(url)
     began = time.monotonic()
     began_wall = time.time()
+    before = top_series(url, bounded_job, began_wall - 3600, began_wall)
     started = churn(folder, turns)
     # The ticks that saw the last of them, scraped.
     time.sleep(3)
     seconds = time.monotonic() - began
-    created = series_created(url) - before
+    created = len(top_series(url, bounded_job, began_wall, time.time()) - before)
     allowed = new_series_allowed(seconds)
     most = value(url, "max_over_time(scrape_samples_scraped{%s}[%ds])"
                  % (bounded_job, int(seconds)))
