@@ -32,6 +32,20 @@ std::vector<int32> ids_of(const Rows& rows)
 	return ids;
 }
 
+// Places the selection among the rows for the frame; the window of rows
+// to show.
+template <typename Rows>
+RowWindow place_rows(const Rows& rows, const OverviewQuery& query, OverviewFrame& frame)
+{
+	std::vector<int32> ids = ids_of(rows);
+	RowWindow window = place_selection(
+		ids, query.selected, query.selectedIndex, query.move, query.top, query.shown);
+	frame.firstShown = window.first;
+	frame.selectedIndex = window.selected;
+	frame.selected = ids.empty() ? -1 : ids[window.selected];
+	return window;
+}
+
 } // namespace
 
 struct COverview::Volume {
@@ -281,12 +295,7 @@ void COverview::_Rank(const OverviewQuery& query, OverviewFrame& frame, bool sam
 		}
 		rows = std::move(ordered);
 	}
-	std::vector<int32> ids = ids_of(rows);
-	RowWindow window = place_selection(
-		ids, query.selected, query.selectedIndex, query.move, query.top, query.shown);
-	frame.firstShown = window.first;
-	frame.selectedIndex = window.selected;
-	frame.selected = ids.empty() ? -1 : ids[window.selected];
+	RowWindow window = place_rows(rows, query, frame);
 	for (size_t i = window.first; i < rows.size(); i++) {
 		auto& [team, held] = rows[i];
 		if (frame.teams.size() == query.shown)
@@ -386,12 +395,7 @@ void COverview::_RankThreads(const OverviewQuery& query, OverviewFrame& frame, b
 	std::sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
 		return team_comes_before(a.first, b.first, query.sort, query.reversed);
 	});
-	std::vector<int32> ids = ids_of(rows);
-	RowWindow window = place_selection(
-		ids, query.selected, query.selectedIndex, query.move, query.top, query.shown);
-	frame.firstShown = window.first;
-	frame.selectedIndex = window.selected;
-	frame.selected = ids.empty() ? -1 : ids[window.selected];
+	RowWindow window = place_rows(rows, query, frame);
 	for (size_t i = window.first; i < rows.size() && frame.threads.size() < query.shown; i++)
 		frame.threads.push_back(std::move(rows[i].second));
 }

@@ -77,6 +77,9 @@ private:
 	// never was, or a thread that is not its group's leader).
 	status_t ReadTeamStat(
 		team_id team, CProcessFiles& files, std::string& statText, TaskStat& stat);
+	// The same for a query that needs the stat alone, through the team's
+	// kept files; `stat` points into `statText`.
+	status_t ReadTeamStatAlone(team_id team, std::string& statText, TaskStat& stat);
 	// Whether the ids read are the caller's live processes: the kernel's
 	// own /proc at the root.
 	bool ActsOnProcesses() const;

@@ -199,44 +199,43 @@ status_t CLinuxSystemSource::GetTeamUsage(team_id team, team_usage_info& info)
 	});
 }
 
+status_t CLinuxSystemSource::ReadTeamStatAlone(team_id team, std::string& statText, TaskStat& stat)
+{
+	return with_process_files(*fKept, team,
+		[&](CProcessFiles& files) { return ReadTeamStat(team, files, statText, stat); });
+}
+
 // The stat alone, which within a tick the team's usage has already read.
 status_t CLinuxSystemSource::GetTeamThreadCount(team_id team, int32& count)
 {
-	return with_process_files(*fKept, team, [&](CProcessFiles& files) -> status_t {
-		CScratchText scratch;
-		TaskStat stat;
-		status_t status = ReadTeamStat(team, files, scratch.Text(), stat);
-		if (status == B_OK)
-			count = group_thread_count(stat);
-		return status;
-	});
+	CScratchText scratch;
+	TaskStat stat;
+	status_t status = ReadTeamStatAlone(team, scratch.Text(), stat);
+	if (status == B_OK)
+		count = group_thread_count(stat);
+	return status;
 }
 
 // The stat's state letter (proc(5)); within a tick, the stat already read.
 status_t CLinuxSystemSource::GetTeamState(team_id team, team_state& state)
 {
-	return with_process_files(*fKept, team, [&](CProcessFiles& files) -> status_t {
-		CScratchText scratch;
-		TaskStat stat;
-		status_t status = ReadTeamStat(team, files, scratch.Text(), stat);
-		if (status != B_OK)
-			return status;
+	CScratchText scratch;
+	TaskStat stat;
+	status_t status = ReadTeamStatAlone(team, scratch.Text(), stat);
+	if (status == B_OK)
 		state = team_state_of(stat.state);
-		return B_OK;
-	});
+	return status;
 }
 
 // The stat's parent; within a tick, the stat already read.
 status_t CLinuxSystemSource::GetTeamParent(team_id team, team_id& parent)
 {
-	return with_process_files(*fKept, team, [&](CProcessFiles& files) -> status_t {
-		CScratchText scratch;
-		TaskStat stat;
-		status_t status = ReadTeamStat(team, files, scratch.Text(), stat);
-		if (status == B_OK)
-			parent = stat.parent;
-		return status;
-	});
+	CScratchText scratch;
+	TaskStat stat;
+	status_t status = ReadTeamStatAlone(team, scratch.Text(), stat);
+	if (status == B_OK)
+		parent = stat.parent;
+	return status;
 }
 
 // The entries of /proc/PID/fd (less the one this count opens, for the
